@@ -1,0 +1,60 @@
+// Errors: error pairs (area, code) with fixed texts, and the guarded-operation monitor.
+//
+// A guarded operation has one fixed shape, provided by MonGuard:
+//   MonEnter(); try { work } catch (...) { MonCatch(); } MonLeave();
+// A failure inside the work (MonSetError, or any exception) rolls back the tracked memory
+// and files registered since MonEnter, writes one error report to the trace and leaves the
+// outermost guarded operation as an EMon whose message is the innermost failure's text.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+// The one exception type of the framework; it carries only its message.
+class EMon : public std::runtime_error {
+  public:
+    explicit EMon(const std::string& message) : std::runtime_error(message) {}
+};
+
+constexpr int32_t MonMaxDepth = 256;
+constexpr int32_t MonUnexpectedCode = 2147483647; // area 3: an unexpected exception
+
+// Areas shared by all framework code.
+enum ErrorArea : int32_t {
+    AreaGeneral = 4,
+    AreaMemory = 5,
+    AreaFile = 6,
+    AreaImage = 7,
+};
+
+std::string ErrorText(int32_t area, int32_t code);
+
+void MonEnter();
+void MonCatch(); // call only inside a catch handler
+void MonLeave();
+[[noreturn]] void MonAbort();
+void MonSetError(int32_t area, int32_t code);
+void MonWarn(int32_t area, int32_t code);
+void MonRollback();
+
+template <class Work> void MonGuard(Work&& work) {
+    MonEnter();
+    try {
+        work();
+    } catch (...) {
+        MonCatch();
+    }
+    MonLeave();
+}
+
+// Monitor state, for the trace writer and for tests.
+int32_t MonDepth();
+int32_t MonLastArea();
+int32_t MonLastCode();
+const std::string& MonLastMessage();
+bool MonSuppressed();
+void MonSetSuppressed(bool on);
+
+// Writes the "Monitoring failure" block when guarded operations are still open.
+void ErrorsShutdown();
