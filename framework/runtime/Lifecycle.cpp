@@ -1,0 +1,18 @@
+#include "framework/runtime/Lifecycle.h"
+
+#include "framework/runtime/Basic.h"
+#include "framework/runtime/Errors.h"
+
+#include <cstdlib>
+
+void RuntimeStart(RuntimeOrder order) {
+    // atexit runs its steps in reverse order of registration: the unit that starts first
+    // stops last.
+    if (order == RuntimeOrder::ErrorsFirst) {
+        std::atexit(ErrorsShutdown);
+        std::atexit(BasicShutdown);
+    } else {
+        std::atexit(BasicShutdown);
+        std::atexit(ErrorsShutdown);
+    }
+}
