@@ -1,0 +1,47 @@
+// Registry: the store behind the settings key and the file associations.
+//
+// Each root (HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER, HKEY_CLASSES_ROOT) is one REGEDIT4 text
+// file named after it ("HKEY_LOCAL_MACHINE.reg") in the settings folder: $VORLA_SETTINGS_DIR,
+// else $XDG_CONFIG_HOME/vorlatic-effect, else ~/.config/vorlatic-effect.
+//
+// Readers take the file as it is: writers replace it whole with rename(), so a reader sees
+// either the old or the new file. Every change locks "<root>.reg.lock" (never renamed, so all
+// writers lock the same inode), re-reads the file under the lock, writes "<root>.reg.tmp",
+// fsyncs it and renames it over the file. A file that does not parse reads as having no keys
+// and, before the next write replaces it, is moved aside to "<root>.reg.damaged-<time>-<pid>".
+//
+// Keys are opened with full access: a key opens only when the folder and the file (where it
+// exists) may be read and written by this process. Key paths are below the root, components
+// joined by "\" ("Software\Vorlatic Effect\1.0"); the empty path is the root itself.
+//
+//   if (RegStoreOpenKey(HKEY_LOCAL_MACHINE, "Software\\X", true)) {
+//       RegStoreWriteValue(HKEY_LOCAL_MACHINE, "Software\\X", {"Name", REG_SZ, "v\0"s});
+//   }
+#pragma once
+
+#include "platform/RegFile.h"
+
+#include <cstdint>
+#include <string>
+
+constexpr uint32_t HKEY_CLASSES_ROOT = 0x80000000u;
+constexpr uint32_t HKEY_CURRENT_USER = 0x80000001u;
+constexpr uint32_t HKEY_LOCAL_MACHINE = 0x80000002u;
+
+// The root's name ("HKEY_CURRENT_USER"), empty for a root the store does not keep.
+std::string RegRootName(uint32_t root);
+// The settings folder, without a trailing "/".
+std::string RegSettingsFolder();
+// The root's file: settings folder + "/" + root name + ".reg".
+std::string RegRootFile(uint32_t root);
+
+// Opens the key with full access, creating it (and the settings folder) when `create` is
+// set. False when access is refused, the key is missing and not created, or the path is
+// not a valid key path.
+bool RegStoreOpenKey(uint32_t root, const std::string& path, bool create);
+// Reads one value of an existing key. False when the key or the value is missing.
+bool RegStoreReadValue(uint32_t root, const std::string& path, const std::string& name,
+                       QregValue& value);
+// Sets one value, creating the key when it has vanished meanwhile. False when the change
+// could not be made durable.
+bool RegStoreWriteValue(uint32_t root, const std::string& path, const QregValue& value);

@@ -1,0 +1,110 @@
+#include "framework/settings/Common1.h"
+
+#include "tests/support/SettingsDir.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::string Hklm = "HKEY_LOCAL_MACHINE.reg";
+
+std::string SettingsFile(const std::string& values) {
+    return "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Vorlatic Effect\\1.0]\n" + values;
+}
+
+TEST(Common1, FrameDelayIsClampedAndTypeChecked) {
+    struct Case {
+        const char* stored;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"", 17},
+        {"\"FrameDelay\"=dword:00000000\n", 1},
+        {"\"FrameDelay\"=dword:ffffffff\n", 1}, // -1
+        {"\"FrameDelay\"=dword:80000000\n", 1}, // most negative
+        {"\"FrameDelay\"=dword:00000001\n", 1},
+        {"\"FrameDelay\"=dword:00000014\n", 20},
+        {"\"FrameDelay\"=dword:00000028\n", 40},
+        {"\"FrameDelay\"=dword:00000029\n", 40},
+        {"\"FrameDelay\"=dword:7fffffff\n", 40},
+        {"\"FrameDelay\"=\"20\"\n", 17},          // a string is not an integer
+        {"\"FrameDelay\"=hex(4):14,00,00\n", 17}, // a DWORD must be four bytes
+        {"\"FrameDelay\"=hex:14,00,00,00\n", 17}, // binary, not a DWORD
+        {"\"framedelay\"=dword:00000014\n", 20},  // registry names ignore case
+    };
+    for (const Case& c : cases) {
+        SettingsDir dir;
+        dir.Put(Hklm, SettingsFile(c.stored));
+        EXPECT_EQ(ReadFrameDelay(), c.expected) << c.stored;
+    }
+}
+
+TEST(Common1, FrameDelayWithoutKeyCreatesItAndWriteStoresUnclamped) {
+    SettingsDir dir;
+    EXPECT_EQ(ReadFrameDelay(), 17);
+    EXPECT_NE(dir.Get(Hklm).find("[HKEY_LOCAL_MACHINE\\Software\\Vorlatic Effect\\1.0]"),
+              std::string::npos);
+
+    WriteFrameDelay(99);
+    EXPECT_NE(dir.Get(Hklm).find("\"FrameDelay\"=dword:00000063"), std::string::npos);
+    EXPECT_EQ(ReadFrameDelay(), 40);
+    WriteFrameDelay(-3);
+    EXPECT_EQ(ReadFrameDelay(), 1);
+    WriteFrameDelay(23);
+    EXPECT_EQ(ReadFrameDelay(), 23);
+}
+
+TEST(Common1, FirstRunIsTrueUnlessStoredAsZero) {
+    struct Case {
+        const char* stored;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"", true},
+        {"\"FirstRun\"=dword:00000002\n", true},
+        {"\"FirstRun\"=dword:00000001\n", true},
+        {"\"FirstRun\"=dword:00000000\n", false},
+        {"\"FirstRun\"=\"0\"\n", true},
+    };
+    for (const Case& c : cases) {
+        SettingsDir dir;
+        dir.Put(Hklm, SettingsFile(c.stored));
+        EXPECT_EQ(ReadFirstRun(), c.expected) << c.stored;
+    }
+}
+
+TEST(Common1, FirstRunWritesDword) {
+    SettingsDir dir;
+    EXPECT_TRUE(ReadFirstRun());
+    WriteFirstRun(false);
+    EXPECT_NE(dir.Get(Hklm).find("\"FirstRun\"=dword:00000000"), std::string::npos);
+    EXPECT_FALSE(ReadFirstRun());
+    WriteFirstRun(true);
+    EXPECT_NE(dir.Get(Hklm).find("\"FirstRun\"=dword:00000001"), std::string::npos);
+    EXPECT_TRUE(ReadFirstRun());
+}
+
+TEST(Common1, InstFolderEndsInSlashAndCreatesNothing) {
+    {
+        SettingsDir dir;
+        EXPECT_EQ(ReadInstFolder(), "");
+        EXPECT_FALSE(dir.Has(Hklm));
+    }
+    struct Case {
+        const char* stored;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"\"InstFolder\"=\"/opt/vorla\"\n", "/opt/vorla/"},
+        {"\"InstFolder\"=\"/opt/vorla/\"\n", "/opt/vorla/"},
+        {"\"InstFolder\"=\"\"\n", ""},
+        {"\"InstFolder\"=dword:00000001\n", ""},
+    };
+    for (const Case& c : cases) {
+        SettingsDir dir;
+        dir.Put(Hklm, SettingsFile(c.stored));
+        EXPECT_EQ(ReadInstFolder(), c.expected) << c.stored;
+    }
+}
+
+} // namespace
