@@ -1,0 +1,212 @@
+// ImagePipe: pack records from and to byte files. See ImagePipe.h for the record layout.
+#include "player/ImagePipe.h"
+
+#include "framework/runtime/Basic.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
+static_assert(sizeof(Qpalette) == PipeMaxPaletteBytes, "a palette is 256 entries of 3 bytes");
+
+namespace {
+
+int32_t GetLe32(const uint8_t* p) {
+    return static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
+                                uint32_t(p[3]) << 24);
+}
+
+void PutLe32(uint8_t* p, int32_t value) {
+    const auto v = static_cast<uint32_t>(value);
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+    p[2] = uint8_t(v >> 16);
+    p[3] = uint8_t(v >> 24);
+}
+
+uint8_t* PaletteBytes(Qimage& picture) { return reinterpret_cast<uint8_t*>(&picture.palette); }
+const uint8_t* PaletteBytes(const Qimage& picture) {
+    return reinterpret_cast<const uint8_t*>(&picture.palette);
+}
+
+// Reads exactly `count` bytes unless the file ends or fails first; the offset follows.
+bool ReadExact(QpipeFile& file, void* dst, size_t count) {
+    const size_t got = std::fread(dst, 1, count, file.handle);
+    file.offset += static_cast<int64_t>(got);
+    return got == count;
+}
+
+bool WriteExact(QpipeFile& file, const void* src, size_t count) {
+    const size_t put = std::fwrite(src, 1, count, file.handle);
+    file.offset += static_cast<int64_t>(put);
+    return put == count;
+}
+
+bool IsGreyRamp(const Qimage& picture) {
+    const uint8_t* p = PaletteBytes(picture);
+    for (int i = 0; i < 256; ++i, p += 3)
+        if (p[0] != i || p[1] != i || p[2] != i)
+            return false;
+    return true;
+}
+
+bool OpenAs(QpipeFile& file, const std::string& path, const char* mode, bool writing) {
+    PipeClose(file);
+    std::FILE* handle = std::fopen(path.c_str(), mode);
+    if (!handle)
+        return false;
+    struct stat info {};
+    if (fstat(fileno(handle), &info) != 0 || !S_ISREG(info.st_mode)) {
+        std::fclose(handle);
+        return false;
+    }
+    file.handle = handle;
+    file.offset = 0;
+    file.writing = writing;
+    return true;
+}
+
+// The body of PipeReadRecord once the header is known to be sound.
+PipeFault ReadBody(QpipeFile& file, Qimage& picture, const QpipeHeader& header) {
+    try {
+        ImgAlloc(picture, header.width, header.height, header.bitsPerPixel);
+    } catch (...) {
+        return PipeFault::NoMemory;
+    }
+    // A record that was never cleared must not keep palette bytes of an earlier picture.
+    MemFill(PaletteBytes(picture), PipeMaxPaletteBytes, 0);
+    if (header.paletteSize > 0) {
+        if (!ReadExact(file, PaletteBytes(picture), size_t(header.paletteSize)))
+            return std::ferror(file.handle) ? PipeFault::ReadError : PipeFault::ShortPalette;
+    } else if (header.bitsPerPixel == 8) {
+        ImgGreyPalette(picture.palette);
+    }
+    auto* pixels = reinterpret_cast<uint8_t*>(picture.data);
+    if (!ReadExact(file, pixels, size_t(header.dataSize)))
+        return std::ferror(file.handle) ? PipeFault::ReadError : PipeFault::ShortPixels;
+    // A fresh buffer's contents are undefined; a short record must not show them.
+    MemFill(pixels + header.dataSize, picture.size - header.dataSize, 0);
+    return PipeFault::None;
+}
+
+} // namespace
+
+const char* PipeFaultText(PipeFault fault) {
+    switch (fault) {
+    case PipeFault::None: return "record is sound";
+    case PipeFault::PipeEnd: return "end of pack";
+    case PipeFault::ShortHeader: return "record header cut short";
+    case PipeFault::BadHeaderSize: return "header size is not 24";
+    case PipeFault::BadGeometry: return "width or height outside 1..30000";
+    case PipeFault::BadDepth: return "bits per pixel not 8, 15, 16, 24 or 32";
+    case PipeFault::BadPalette: return "palette size outside 0..768";
+    case PipeFault::BadDataSize: return "pixel data size outside 1..width x height x bytes per pixel";
+    case PipeFault::ShortPalette: return "palette cut short";
+    case PipeFault::ShortPixels: return "pixel data cut short";
+    case PipeFault::NoMemory: return "picture too large for memory";
+    case PipeFault::ReadError: return "read error";
+    }
+    return "unknown fault";
+}
+
+PipeFault PipeCheckHeader(const QpipeHeader& header) {
+    if (header.headerSize != PipeHeaderSize)
+        return PipeFault::BadHeaderSize;
+    if (header.width < 1 || header.width > PipeMaxExtent || header.height < 1 ||
+        header.height > PipeMaxExtent)
+        return PipeFault::BadGeometry;
+    switch (header.bitsPerPixel) {
+    case 8: case 15: case 16: case 24: case 32: break;
+    default: return PipeFault::BadDepth;
+    }
+    if (header.paletteSize < 0 || header.paletteSize > PipeMaxPaletteBytes)
+        return PipeFault::BadPalette;
+    const int64_t buffer =
+        int64_t(header.width) * header.height * ((header.bitsPerPixel + 7) / 8);
+    if (header.dataSize < 1 || header.dataSize > buffer)
+        return PipeFault::BadDataSize;
+    return PipeFault::None;
+}
+
+bool PipeOpen(QpipeFile& file, const std::string& path) {
+    return OpenAs(file, path, "rb", false);
+}
+
+PipeFault PipeReadRecord(QpipeFile& file, Qimage& picture, int64_t& at, QpipeHeader& header) {
+    header = QpipeHeader{};
+    at = file.offset;
+    if (!file.handle || file.writing)
+        return PipeFault::ReadError;
+    uint8_t raw[PipeHeaderSize];
+    const size_t got = std::fread(raw, 1, sizeof raw, file.handle);
+    file.offset += static_cast<int64_t>(got);
+    if (got < sizeof raw) {
+        if (std::ferror(file.handle))
+            return PipeFault::ReadError;
+        return got == 0 ? PipeFault::PipeEnd : PipeFault::ShortHeader;
+    }
+    header.headerSize = GetLe32(raw);
+    header.width = GetLe32(raw + 4);
+    header.height = GetLe32(raw + 8);
+    header.bitsPerPixel = GetLe32(raw + 12);
+    header.paletteSize = GetLe32(raw + 16);
+    header.dataSize = GetLe32(raw + 20);
+    PipeFault fault = PipeCheckHeader(header);
+    if (fault != PipeFault::None)
+        return fault;
+    fault = ReadBody(file, picture, header);
+    if (fault != PipeFault::None)
+        ImgFree(picture);
+    return fault;
+}
+
+bool PipeReadImage(QpipeFile& file, Qimage& picture) {
+    int64_t at = 0;
+    QpipeHeader header{};
+    return PipeReadRecord(file, picture, at, header) == PipeFault::None;
+}
+
+void PipeClose(QpipeFile& file) {
+    if (file.handle)
+        std::fclose(file.handle);
+    file = QpipeFile{};
+}
+
+bool PipeCreate(QpipeFile& file, const std::string& path) {
+    return OpenAs(file, path, "wb", true);
+}
+
+bool PipeWriteImage(QpipeFile& file, const Qimage& picture) {
+    if (!file.handle || !file.writing || !picture.data)
+        return false;
+    QpipeHeader header{PipeHeaderSize, picture.width, picture.height, picture.bitsPerPixel, 0, 0};
+    const int64_t bytes = int64_t(picture.width) * picture.height * picture.bytesPerPixel;
+    if (bytes > picture.size || bytes > INT32_MAX)
+        return false;
+    header.dataSize = static_cast<int32_t>(bytes);
+    if (picture.bitsPerPixel == 8 && !IsGreyRamp(picture))
+        header.paletteSize = PipeMaxPaletteBytes;
+    if (PipeCheckHeader(header) != PipeFault::None)
+        return false;
+    uint8_t raw[PipeHeaderSize];
+    PutLe32(raw, header.headerSize);
+    PutLe32(raw + 4, header.width);
+    PutLe32(raw + 8, header.height);
+    PutLe32(raw + 12, header.bitsPerPixel);
+    PutLe32(raw + 16, header.paletteSize);
+    PutLe32(raw + 20, header.dataSize);
+    return WriteExact(file, raw, sizeof raw) &&
+           WriteExact(file, PaletteBytes(picture), size_t(header.paletteSize)) &&
+           WriteExact(file, picture.data, size_t(header.dataSize));
+}
+
+bool PipeFinish(QpipeFile& file) {
+    if (!file.handle || !file.writing)
+        return false;
+    bool ok = std::fflush(file.handle) == 0 && !std::ferror(file.handle);
+    ok = fsync(fileno(file.handle)) == 0 && ok;
+    ok = std::fclose(file.handle) == 0 && ok;
+    file = QpipeFile{};
+    return ok;
+}

@@ -1,0 +1,100 @@
+// ImagePipe: reads and writes the picture records of a pack file ("data.dat").
+//
+// A pack is a plain run of records with no file header, count or trailer. Each record is a
+// 24-byte header of six little-endian signed 32-bit numbers (header size 24, width, height,
+// bits per pixel, palette bytes, pixel bytes), then the palette bytes (blue, green, red per
+// entry), then the pixel bytes in the Qimage layout. Reading stops at the first record that
+// cannot be read whole; the records before it stay good.
+//
+// The reader holds against hostile files: a record with a width or height outside 1..30000,
+// a depth other than 8, 15, 16, 24 or 32, more than 768 palette bytes, or more pixel bytes than
+// the picture's buffer is rejected before anything is allocated, and nothing is ever written
+// past the palette or the buffer. Pixel data shorter than the buffer leaves the rest zero.
+//
+//   QpipeFile file;
+//   if (PipeOpen(file, "data.dat")) {
+//       Qimage picture;
+//       ImgClear(picture);
+//       while (PipeReadImage(file, picture)) { ...use picture...; ImgFree(picture); }
+//       PipeClose(file);
+//   }
+//
+// Writing: PipeCreate, PipeWriteImage per picture, PipeFinish (which reports flush errors).
+// PipeReadRecord is the detailed form of PipeReadImage for tools that must say why a record
+// was refused and where it starts.
+#pragma once
+
+#include "framework/image/ImgBasic.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+// An open pack file. `offset` is the byte position of the next record.
+struct QpipeFile {
+    std::FILE* handle = nullptr;
+    int64_t offset = 0;
+    bool writing = false;
+};
+
+constexpr int32_t PipeHeaderSize = 24;
+constexpr int32_t PipeMaxExtent = 30000;      // widths and heights, in pixels
+constexpr int32_t PipeMaxPaletteBytes = 768; // 256 entries of 3 bytes
+
+// The six header fields of one record, as stored.
+struct QpipeHeader {
+    int32_t headerSize;
+    int32_t width;
+    int32_t height;
+    int32_t bitsPerPixel;
+    int32_t paletteSize; // bytes
+    int32_t dataSize;    // bytes
+};
+
+// Why a record could not be read. PipeEnd is the clean end of a pack: no byte left where the
+// next record would start.
+enum class PipeFault {
+    None,
+    PipeEnd,
+    ShortHeader,   // fewer than 24 bytes left for the header
+    BadHeaderSize, // header size is not 24
+    BadGeometry,   // width or height outside 1..30000
+    BadDepth,      // bits per pixel not 8, 15, 16, 24 or 32
+    BadPalette,    // palette size negative or above 768
+    BadDataSize,   // pixel data size below 1 or above width x height x bytes per pixel
+    ShortPalette,  // the file ends inside the palette
+    ShortPixels,   // the file ends inside the pixel data
+    NoMemory,      // the picture's buffer could not be allocated
+    ReadError,     // the system refused the read
+};
+
+// One line of English naming the fault, e.g. "pixel data cut short".
+const char* PipeFaultText(PipeFault fault);
+
+// Rejection rules applied to a header before anything is allocated; None when it is sound.
+PipeFault PipeCheckHeader(const QpipeHeader& header);
+
+// Opens `path` for reading; true if it opened without error (a folder does not open).
+bool PipeOpen(QpipeFile& file, const std::string& path);
+
+// Reads the next record into `picture` (a cleared Qimage). True if the whole record was read.
+// On false the picture holds no buffer; failures never escape as exceptions.
+bool PipeReadImage(QpipeFile& file, Qimage& picture);
+
+// PipeReadImage with the details: the record's start offset and header (as far as read) go to
+// `at` and `header`, and the result says why a record was refused. Used by the pack tools.
+PipeFault PipeReadRecord(QpipeFile& file, Qimage& picture, int64_t& at, QpipeHeader& header);
+
+// Closes the file; errors are ignored. Safe on a file that never opened.
+void PipeClose(QpipeFile& file);
+
+// Creates or truncates `path` for writing records.
+bool PipeCreate(QpipeFile& file, const std::string& path);
+
+// Appends one record for `picture`: its geometry, depth and whole pixel buffer. An 8-bit
+// picture's palette goes with it unless it is the grey ramp, which readers give to an 8-bit
+// record without a palette. False on a write error or a picture without pixels.
+bool PipeWriteImage(QpipeFile& file, const Qimage& picture);
+
+// Flushes and closes a file made by PipeCreate; false if any write or the flush failed.
+bool PipeFinish(QpipeFile& file);

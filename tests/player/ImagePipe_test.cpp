@@ -1,0 +1,223 @@
+#include "player/ImagePipe.h"
+
+#include "framework/runtime/Basic.h"
+#include "tests/PackFixtures.h"
+
+#include <cstring>
+
+namespace {
+
+// Everything a pack gave: the pictures that were read whole, and why reading stopped.
+struct PackResult {
+    std::vector<Qimage> pictures;
+    PipeFault stop = PipeFault::None;
+    int64_t stopAt = -1;
+
+    ~PackResult() {
+        for (Qimage& p : pictures)
+            ImgFree(p);
+    }
+};
+
+void ReadPack(const std::string& path, PackResult& result) {
+    QpipeFile file;
+    ASSERT_TRUE(PipeOpen(file, path));
+    for (;;) {
+        Qimage picture;
+        ImgClear(picture);
+        QpipeHeader header{};
+        result.stop = PipeReadRecord(file, picture, result.stopAt, header);
+        if (result.stop != PipeFault::None) {
+            EXPECT_EQ(picture.data, nullptr) << "a refused record keeps no buffer";
+            break;
+        }
+        result.pictures.push_back(picture);
+    }
+    PipeClose(file);
+}
+
+PackBytes Pixels(const Qimage& p) { return PackBytes(p.data, p.data + p.size); }
+
+RawRecord With(RawRecord r, void (*change)(RawRecord&)) {
+    change(r);
+    return r;
+}
+
+struct ReaderCase {
+    const char* name;
+    std::vector<RawRecord> records;
+    size_t cut; // bytes dropped from the end of the file
+    size_t good;
+    PipeFault stop;
+};
+
+const RawRecord A = SoundRecord(1), B = SoundRecord(2, 5, 2, 24), C = SoundRecord(3, 3, 3, 16);
+constexpr int64_t RecordA = 24 + 12; // bytes of record A
+
+std::vector<ReaderCase> ReaderCases() {
+    return {
+        {"empty file", {}, 0, 0, PipeFault::PipeEnd},
+        {"three good records", {A, B, C}, 0, 3, PipeFault::PipeEnd},
+        {"three good then header size 20",
+         {A, B, C, With(A, [](RawRecord& r) { r.headerSize = 20; })}, 0, 3,
+         PipeFault::BadHeaderSize},
+        {"pixel data size 0", {A, With(A, [](RawRecord& r) { r.dataSize = 0; })}, 0, 1,
+         PipeFault::BadDataSize},
+        {"cut in the pixel data", {A, B}, 7, 1, PipeFault::ShortPixels},
+        {"cut in the palette", {A, With(A, [](RawRecord& r) { r.palette.assign(768, 9); })},
+         12 + 10, 1, PipeFault::ShortPalette},
+        {"stray bytes after the last record", {A, With(A, [](RawRecord& r) {
+                                                   r.pixels.clear();
+                                                   r.paletteSize = r.dataSize = 0;
+                                               })},
+         14, 1, PipeFault::ShortHeader},
+        {"width 0", {With(A, [](RawRecord& r) { r.width = 0; })}, 0, 0, PipeFault::BadGeometry},
+        {"width 30001", {With(A, [](RawRecord& r) { r.width = 30001; })}, 0, 0,
+         PipeFault::BadGeometry},
+        {"negative height", {With(A, [](RawRecord& r) { r.height = -3; })}, 0, 0,
+         PipeFault::BadGeometry},
+        {"12 bits per pixel", {With(A, [](RawRecord& r) { r.bitsPerPixel = 12; })}, 0, 0,
+         PipeFault::BadDepth},
+        {"palette of 769 bytes",
+         {With(A, [](RawRecord& r) { r.palette.assign(769, 1); })}, 0, 0, PipeFault::BadPalette},
+        {"negative palette size", {With(A, [](RawRecord& r) { r.paletteSize = -4; })}, 0, 0,
+         PipeFault::BadPalette},
+        {"pixel data beyond the buffer",
+         {With(A, [](RawRecord& r) { r.pixels.push_back(0); })}, 0, 0, PipeFault::BadDataSize},
+        {"pixel data size near the 32-bit limit",
+         {With(A, [](RawRecord& r) { r.width = r.height = 30000; r.dataSize = 2147483647; })}, 0,
+         0, PipeFault::BadDataSize},
+    };
+}
+
+TEST(ImagePipe, ReadsGoodRecordsAndStopsAtTheFirstBadOne) {
+    TempFolder folder;
+    for (const ReaderCase& c : ReaderCases()) {
+        SCOPED_TRACE(c.name);
+        PackBytes bytes = MakePack(c.records);
+        bytes.resize(bytes.size() - c.cut);
+        const int32_t before = MemCount();
+        {
+            PackResult result;
+            ReadPack(folder.Write("case.dat", bytes), result);
+            EXPECT_EQ(result.stop, c.stop);
+            ASSERT_EQ(result.pictures.size(), c.good);
+            for (size_t i = 0; i < c.good; ++i) {
+                const RawRecord& r = c.records[i];
+                const Qimage& p = result.pictures[i];
+                EXPECT_EQ(p.width, r.width);
+                EXPECT_EQ(p.height, r.height);
+                EXPECT_EQ(p.bitsPerPixel, r.bitsPerPixel);
+                EXPECT_EQ(Pixels(p), r.pixels);
+            }
+            // The refused record starts right after the good ones.
+            int64_t start = 0;
+            for (size_t i = 0; i < c.good; ++i)
+                start += int64_t(MakePack({c.records[i]}).size());
+            EXPECT_EQ(result.stopAt, start);
+        }
+        EXPECT_EQ(MemCount(), before) << "every buffer is released";
+    }
+}
+
+TEST(ImagePipe, PaletteIsCopiedOrGreyRampOrClear) {
+    TempFolder folder;
+    RawRecord withPalette = SoundRecord(4);
+    for (int i = 0; i < 768; ++i)
+        withPalette.palette.push_back(uint8_t(255 - i % 256));
+    const RawRecord grey = SoundRecord(5);
+    const RawRecord deep = SoundRecord(6, 4, 3, 32);
+    PackResult result;
+    ReadPack(folder.Write("p.dat", MakePack({withPalette, grey, deep})), result);
+    ASSERT_EQ(result.pictures.size(), 3u);
+    EXPECT_EQ(0, std::memcmp(result.pictures[0].palette.bytes, withPalette.palette.data(), 768));
+    for (int i = 0; i < 256; ++i) {
+        const uint8_t* g = result.pictures[1].palette[i];
+        ASSERT_TRUE(g[0] == i && g[1] == i && g[2] == i) << "grey entry " << i;
+    }
+    const Qpalette clear{};
+    EXPECT_EQ(0, std::memcmp(result.pictures[2].palette.bytes, clear.bytes, 768));
+}
+
+TEST(ImagePipe, ShortPixelDataLeavesTheRestZero) {
+    TempFolder folder;
+    RawRecord r = SoundRecord(7, 40, 30, 24);
+    r.pixels.resize(100);
+    const std::string path = folder.Write("short.dat", MakePack({r}));
+    // Once into a fresh record, once into one whose old buffer is full of 0xFF.
+    for (bool reused : {false, true}) {
+        SCOPED_TRACE(reused ? "reused record" : "fresh record");
+        Qimage picture;
+        ImgClear(picture);
+        if (reused) {
+            ImgAlloc(picture, 40, 30, 24);
+            std::memset(picture.data, 0xFF, size_t(picture.size));
+        }
+        QpipeFile file;
+        ASSERT_TRUE(PipeOpen(file, path));
+        ASSERT_TRUE(PipeReadImage(file, picture));
+        PipeClose(file);
+        ASSERT_EQ(picture.size, 40 * 30 * 3);
+        PackBytes expected = r.pixels;
+        expected.resize(size_t(picture.size), 0);
+        EXPECT_EQ(Pixels(picture), expected);
+        ImgFree(picture);
+    }
+}
+
+TEST(ImagePipe, WrittenPicturesReadBackUnchanged) {
+    TempFolder folder;
+    std::vector<Qimage> written(4);
+    const int32_t depths[] = {8, 8, 24, 15};
+    for (size_t i = 0; i < written.size(); ++i) {
+        Qimage& p = written[i];
+        ImgClear(p);
+        ImgAlloc(p, 7 + int32_t(i), 5, depths[i]);
+        const PackBytes pixels = CountingPixels(p.width, p.height, p.bitsPerPixel, int(i));
+        std::memcpy(p.data, pixels.data(), pixels.size());
+        ImgGreyPalette(p.palette);
+    }
+    written[1].palette[3][2] = 77; // not the grey ramp: the palette must travel
+    const std::string path = folder.File("w.dat");
+    QpipeFile out;
+    ASSERT_TRUE(PipeCreate(out, path));
+    for (const Qimage& p : written)
+        ASSERT_TRUE(PipeWriteImage(out, p));
+    ASSERT_TRUE(PipeFinish(out));
+
+    PackResult result;
+    ReadPack(path, result);
+    EXPECT_EQ(result.stop, PipeFault::PipeEnd);
+    ASSERT_EQ(result.pictures.size(), written.size());
+    for (size_t i = 0; i < written.size(); ++i) {
+        const Qimage& a = written[i];
+        const Qimage& b = result.pictures[i];
+        EXPECT_EQ(b.width, a.width);
+        EXPECT_EQ(b.bitsPerPixel, a.bitsPerPixel);
+        EXPECT_EQ(Pixels(b), Pixels(a));
+        if (a.bitsPerPixel == 8) {
+            EXPECT_EQ(0, std::memcmp(a.palette.bytes, b.palette.bytes, 768)) << i;
+        }
+    }
+    // The grey picture is stored without palette bytes, the other 8-bit one with 768.
+    const PackBytes bytes = ReadAll(path);
+    EXPECT_EQ(bytes[16], 0);
+    const size_t second = 24 + 7 * 5;
+    EXPECT_EQ(bytes[second + 16] | bytes[second + 17] << 8, 768);
+    for (Qimage& p : written)
+        ImgFree(p);
+}
+
+TEST(ImagePipe, OpenRefusesWhatIsNotAReadableFile) {
+    TempFolder folder;
+    QpipeFile file;
+    EXPECT_FALSE(PipeOpen(file, folder.File("missing.dat")));
+    EXPECT_FALSE(PipeOpen(file, folder.Path().string()));
+    EXPECT_EQ(file.handle, nullptr);
+    Qimage picture;
+    ImgClear(picture);
+    EXPECT_FALSE(PipeReadImage(file, picture)) << "reading a file that never opened";
+    PipeClose(file);
+}
+
+} // namespace
