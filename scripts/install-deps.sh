@@ -12,7 +12,7 @@ packages=(
 )
 for arg in "$@"; do
   case "$arg" in
-    --bench) packages+=(libbenchmark-dev libimagequant-dev valgrind) ;;
+    --bench) packages+=(libbenchmark-dev libimagequant-dev valgrind mate-backgrounds) ;;
     --fuzz) packages+=(clang libclang-rt-14-dev) ;;
     *) echo "install-deps: unknown option $arg (known: --bench, --fuzz)" >&2; exit 2 ;;
   esac
