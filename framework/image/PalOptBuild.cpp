@@ -1,0 +1,293 @@
+// Colour reduction, first half: counting pixels into colour cells and building the palette by
+// box splitting.
+#include "framework/image/PalOpt.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr int32_t Cell(int32_t r, int32_t g, int32_t b) { return r + 64 * g + 4096 * b; }
+
+// A fresh cell holds -1; each pixel adds one, and a full cell stays full.
+inline void CountPixel(int32_t& cell) {
+    if (cell != ReduceSaturated) ++cell;
+}
+
+void HistogramColour(QreduceWork& work, const uint8_t* p, int64_t pixels, int32_t step) {
+    int32_t* cells = work.cells;
+    for (int64_t i = 0; i < pixels; ++i, p += step)
+        CountPixel(cells[(p[2] >> 2) | (p[1] >> 2) << 6 | (p[0] >> 2) << 12]);
+}
+
+// 15 and 16 bits: five-bit channels count at twice their value, a six-bit green at its own.
+void HistogramWord(QreduceWork& work, const uint8_t* p, int64_t pixels, bool sixBitGreen) {
+    int32_t* cells = work.cells;
+    const int32_t redShift = sixBitGreen ? 11 : 10;
+    for (int64_t i = 0; i < pixels; ++i, p += 2) {
+        const int32_t w = p[0] | p[1] << 8;
+        const int32_t b = (w & 31) * 2;
+        const int32_t g = sixBitGreen ? (w >> 5) & 63 : ((w >> 5) & 31) * 2;
+        const int32_t r = ((w >> redShift) & 31) * 2;
+        CountPixel(cells[Cell(r, g, b)]);
+    }
+}
+
+void HistogramIndexed(QreduceWork& work, const Qimage& source, int64_t pixels) {
+    int64_t counts[256] = {};
+    for (int64_t i = 0; i < pixels; ++i) ++counts[source.data[i]];
+    for (int32_t i = 0; i < 256; ++i) {
+        if (counts[i] <= 0) continue;
+        const uint8_t* e = source.palette[i];
+        int32_t& cell = work.cells[Cell(e[2] >> 2, e[1] >> 2, e[0] >> 2)];
+        const int64_t sum = cell + counts[i];
+        cell = sum > ReduceSaturated ? ReduceSaturated : static_cast<int32_t>(sum);
+    }
+}
+
+// round(num / den) with halves to even; num >= 0, den > 0.
+int64_t RoundDiv(int64_t num, int64_t den) {
+    int64_t q = num / den;
+    const int64_t twice = 2 * (num - q * den);
+    if (twice > den || (twice == den && (q & 1))) ++q;
+    return q;
+}
+
+// weight x (mean - level) squared x channel weight, formed exactly and handed over as a double.
+double Term(int64_t weight, int32_t deviation, int32_t channelWeight) {
+    const __int128 t = static_cast<__int128>(weight) * (deviation * deviation) * channelWeight;
+    return static_cast<double>(t);
+}
+
+// Per-level sums over the occupied cells of a box: counts (pixels) and weights (pixels - 1).
+struct SliceSums {
+    int64_t count[3][64];
+    int64_t weight[3][64];
+};
+
+void SumSlices(const QreduceWork& work, const Qbox& box, SliceSums& s) {
+    std::memset(&s, 0, sizeof s);
+    for (int32_t b = box.bLo; b <= box.bHi; ++b) {
+        for (int32_t g = box.gLo; g <= box.gHi; ++g) {
+            const int32_t* row = work.cells + Cell(0, g, b);
+            int64_t rowCount = 0, rowWeight = 0;
+            for (int32_t r = box.rLo; r <= box.rHi; ++r) {
+                const int64_t v = row[r];
+                const int64_t c = v + 1;             // 0 for an empty cell
+                const int64_t w = v > 0 ? v : 0;     // 0 for an empty or single-pixel cell
+                s.count[0][r] += c;
+                s.weight[0][r] += w;
+                rowCount += c;
+                rowWeight += w;
+            }
+            s.count[1][g] += rowCount;
+            s.weight[1][g] += rowWeight;
+            s.count[2][b] += rowCount;
+            s.weight[2][b] += rowWeight;
+        }
+    }
+}
+
+// Narrows [lo, hi] to the levels whose slice holds an occupied cell; kept when there is none.
+void Narrow(const int64_t* count, int32_t& lo, int32_t& hi) {
+    int32_t a = lo, z = hi;
+    while (a <= hi && count[a] == 0) ++a;
+    while (z >= lo && count[z] == 0) --z;
+    if (a <= z) {
+        lo = a;
+        hi = z;
+    }
+}
+
+// Mean, variance and split level of one channel from its slice sums.
+void ChannelStats(const SliceSums& s, int32_t ch, int32_t lo, int32_t hi, int32_t channelWeight,
+                  double& var, int32_t& split) {
+    int64_t total = 0, moment = 0;
+    for (int32_t v = lo; v <= hi; ++v) {
+        total += s.count[ch][v];
+        moment += s.count[ch][v] * v;
+    }
+    const int32_t mean = total > 0 ? static_cast<int32_t>(RoundDiv(moment, total)) : 0;
+    var = 0.0;
+    for (int32_t v = lo; v <= hi; ++v) var += Term(s.weight[ch][v], mean - v, channelWeight);
+    // The last level at which the running sum has not yet passed half the variance.
+    split = lo;
+    double run = 0.0;
+    for (int32_t v = lo; v < hi; ++v) {
+        run += Term(s.weight[ch][v], mean - v, channelWeight);
+        if (run > var * 0.5) break;
+        split = v;
+    }
+}
+
+// Shrinks the box to its occupied cells, then computes extents, spread, variances and splits.
+void Shrink(const QreduceWork& work, Qbox& box) {
+    static SliceSums s; // 6 KB; one reduction at a time, and kept off the stack
+    SumSlices(work, box, s);
+    // Every occupied cell lies inside the tight bounds, so narrowing each channel from the same
+    // sums gives the same box as narrowing red, then green within it, then blue.
+    Narrow(s.count[0], box.rLo, box.rHi);
+    Narrow(s.count[1], box.gLo, box.gHi);
+    Narrow(s.count[2], box.bLo, box.bHi);
+    box.rExtent = box.rHi - box.rLo;
+    box.gExtent = box.gHi - box.gLo;
+    box.bExtent = box.bHi - box.bLo;
+    box.spread = box.rExtent * box.rExtent * ReduceWeightRed +
+                 box.gExtent * box.gExtent * ReduceWeightGreen +
+                 box.bExtent * box.bExtent * ReduceWeightBlue;
+    ChannelStats(s, 0, box.rLo, box.rHi, ReduceWeightRed, box.rVar, box.rSplit);
+    ChannelStats(s, 1, box.gLo, box.gHi, ReduceWeightGreen, box.gVar, box.gSplit);
+    ChannelStats(s, 2, box.bLo, box.bHi, ReduceWeightBlue, box.bVar, box.bSplit);
+}
+
+// The box and channel with the largest variance among boxes with a non-zero spread; strict
+// comparisons keep the earlier box and red before green before blue. False when none qualifies.
+bool ChooseBox(const QreduceWork& work, int32_t& chosen, int32_t& channel) {
+    double best = -1.0;
+    chosen = -1;
+    for (int32_t i = 0; i < work.boxCount; ++i) {
+        const Qbox& box = work.boxes[i];
+        if (box.spread <= 0) continue;
+        const double var[3] = {box.rVar, box.gVar, box.bVar};
+        for (int32_t ch = 0; ch < 3; ++ch) {
+            if (var[ch] > best) {
+                best = var[ch];
+                chosen = i;
+                channel = ch;
+            }
+        }
+    }
+    return chosen >= 0;
+}
+
+void SplitBoxes(QreduceWork& work) {
+    work.boxCount = 1;
+    Qbox& all = work.boxes[0];
+    std::memset(&all, 0, sizeof all);
+    all.rHi = all.gHi = all.bHi = ReduceLevels - 1;
+    Shrink(work, all);
+    while (work.boxCount < work.target) {
+        int32_t c, ch;
+        if (!ChooseBox(work, c, ch)) break;
+        const int32_t m = work.boxCount++;
+        Qbox& old = work.boxes[c];
+        Qbox& box = work.boxes[m];
+        box = old;
+        switch (ch) {
+        case 0:
+            old.rHi = old.rSplit;
+            box.rLo = old.rSplit + 1;
+            break;
+        case 1:
+            old.gHi = old.gSplit;
+            box.gLo = old.gSplit + 1;
+            break;
+        default:
+            old.bHi = old.bSplit;
+            box.bLo = old.bSplit + 1;
+            break;
+        }
+        Shrink(work, old);
+        Shrink(work, box);
+    }
+}
+
+// Each box's count-weighted mean of 4 x level, truncated and put through LevelMap, becomes its
+// entry; every cell inside the box, occupied or not, becomes the box's index.
+void BoxColours(QreduceWork& work) {
+    for (int32_t i = 0; i < work.boxCount; ++i) {
+        const Qbox& box = work.boxes[i];
+        int64_t total = 0, sum[3] = {0, 0, 0};
+        for (int32_t b = box.bLo; b <= box.bHi; ++b)
+            for (int32_t g = box.gLo; g <= box.gHi; ++g) {
+                const int32_t* row = work.cells + Cell(0, g, b);
+                for (int32_t r = box.rLo; r <= box.rHi; ++r) {
+                    const int64_t c = static_cast<int64_t>(row[r]) + 1;
+                    total += c;
+                    sum[0] += c * r;
+                    sum[1] += c * g;
+                    sum[2] += c * b;
+                }
+            }
+        uint8_t* entry = work.palette[i];
+        for (int32_t ch = 0; ch < 3; ++ch) {
+            const int64_t level4 = total > 0 ? 4 * sum[ch] / total : 0;
+            entry[2 - ch] = static_cast<uint8_t>(work.levelMap[level4]);
+        }
+        for (int32_t b = box.bLo; b <= box.bHi; ++b)
+            for (int32_t g = box.gLo; g <= box.gHi; ++g) {
+                int32_t* row = work.cells + Cell(0, g, b);
+                for (int32_t r = box.rLo; r <= box.rHi; ++r) row[r] = i;
+            }
+    }
+}
+
+// At most `target` occupied cells: one entry per cell, in cell order.
+void EntryPerCell(QreduceWork& work) {
+    int32_t next = 0;
+    for (int32_t c = 0; c < ReduceCells; ++c) {
+        if (work.cells[c] == -1) continue;
+        uint8_t* entry = work.palette[next];
+        entry[0] = static_cast<uint8_t>(work.levelMap[4 * (c >> 12)]);
+        entry[1] = static_cast<uint8_t>(work.levelMap[4 * ((c >> 6) & 63)]);
+        entry[2] = static_cast<uint8_t>(work.levelMap[4 * (c & 63)]);
+        work.cells[c] = next++;
+    }
+}
+
+// The entry nearest to black moves to index 0, and the cells follow it.
+void DarkestFirst(QreduceWork& work) {
+    QnearestIndex index;
+    ReduceNearestIndex(work, index);
+    const int32_t k = ReduceNearest(index, 0, 0, 0);
+    if (k == 0) return;
+    std::swap_ranges(work.palette[0], work.palette[0] + 3, work.palette[k]);
+    for (int32_t& cell : work.cells) {
+        if (cell == 0)
+            cell = k;
+        else if (cell == k)
+            cell = 0;
+    }
+}
+
+} // namespace
+
+void ReduceClear(QreduceWork& work) {
+    std::fill(std::begin(work.cells), std::end(work.cells), -1);
+    work.distinct = 0;
+}
+
+void ReduceHistogram(QreduceWork& work, const Qimage& source) {
+    if (!source.data || source.width <= 0 || source.height <= 0) return;
+    const int64_t pixels = static_cast<int64_t>(source.width) * source.height;
+    switch (source.bitsPerPixel) {
+    case 8:
+        HistogramIndexed(work, source, pixels);
+        break;
+    case 15:
+    case 16:
+        HistogramWord(work, source.data, pixels, source.bitsPerPixel == 16);
+        break;
+    case 24:
+    case 32:
+        HistogramColour(work, source.data, pixels, source.bytesPerPixel);
+        break;
+    default:
+        break;
+    }
+}
+
+void ReduceBuildPalette(QreduceWork& work, int32_t target) {
+    std::memset(work.palette.bytes, 255, sizeof work.palette.bytes);
+    work.target = std::clamp(target, 2, 256);
+    work.distinct = static_cast<int32_t>(
+        ReduceCells - std::count(std::begin(work.cells), std::end(work.cells), -1));
+    for (int32_t i = 0; i < 256; ++i) work.levelMap[i] = i < 4 ? 0 : i;
+    if (work.distinct > work.target) {
+        SplitBoxes(work);
+        BoxColours(work);
+    } else {
+        EntryPerCell(work);
+    }
+    DarkestFirst(work);
+}
