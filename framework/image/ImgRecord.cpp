@@ -17,12 +17,11 @@ int32_t BytesPerPixel(int32_t bitsPerPixel) {
 }
 
 // The byte count of a width x height x bytesPerPixel buffer, or 0 when the geometry lies outside
-// the declared extents or the count would not fit a signed 32-bit size (with the tracked
-// memory's own padding).
+// the declared extents or the count would not fit the tracked memory's signed 32-bit sizes.
 int32_t BufferBytes(int32_t width, int32_t height, int32_t bytesPerPixel) {
     if (width < 1 || width > ImgMaxExtent || height < 1 || height > ImgMaxExtent) return 0;
     const int64_t bytes = int64_t{width} * height * bytesPerPixel;
-    if (bytes <= 0 || bytes > std::numeric_limits<int32_t>::max() - 64) return 0;
+    if (bytes <= 0 || bytes > std::numeric_limits<int32_t>::max()) return 0;
     return static_cast<int32_t>(bytes);
 }
 
