@@ -1,0 +1,234 @@
+#include "tools/PackTool.h"
+
+#include "player/ImagePipe.h"
+#include "tests/PackFixtures.h"
+
+#include <stb/stb_image.h>
+#include <stb/stb_image_write.h>
+
+#include <cstring>
+
+namespace {
+
+// Runs one vorlapack command line in-process; returns its exit status and what it printed.
+struct ToolRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+std::string Slurp(std::FILE* f) {
+    std::rewind(f);
+    std::string text;
+    char buffer[512];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        text.append(buffer, n);
+    std::fclose(f);
+    return text;
+}
+
+ToolRun Vorlapack(std::vector<std::string> args) {
+    args.insert(args.begin(), "vorlapack");
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    const int status = VorlapackMain(int(argv.size()), argv.data(), out, err);
+    return {status, Slurp(out), Slurp(err)};
+}
+
+// An RGB image whose pixel (x, y) is colour(x, y).
+template <class Colour> std::vector<uint8_t> MakeRgb(int w, int h, Colour colour) {
+    std::vector<uint8_t> rgb;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const auto [r, g, b] = colour(x, y);
+            rgb.insert(rgb.end(), {uint8_t(r), uint8_t(g), uint8_t(b)});
+        }
+    return rgb;
+}
+
+struct Rgb3 {
+    int r, g, b;
+};
+
+// Two halves: left (30, 60, 90), right (200, 100, 0).
+Rgb3 Halves(int x, int w) { return x < w / 2 ? Rgb3{30, 60, 90} : Rgb3{200, 100, 0}; }
+
+std::vector<Qimage> ReadPictures(const std::string& path) {
+    std::vector<Qimage> pictures;
+    QpipeFile file;
+    EXPECT_TRUE(PipeOpen(file, path));
+    for (;;) {
+        Qimage p;
+        ImgClear(p);
+        if (!PipeReadImage(file, p))
+            break;
+        pictures.push_back(p);
+    }
+    PipeClose(file);
+    return pictures;
+}
+
+void FreeAll(std::vector<Qimage>& pictures) {
+    for (Qimage& p : pictures)
+        ImgFree(p);
+}
+
+TEST(Vorlapack, BuildStoresEachImageAsTheScreenGreyPicture) {
+    TempFolder folder;
+    const auto halves = [](int x, int) { return Halves(x, 320); };
+    const auto wide = [](int x, int) { return Halves(x, 1280); };
+    const std::string png = folder.File("a.png"), bmp = folder.File("b.bmp"),
+                      tga = folder.File("c.tga");
+    auto rgb = MakeRgb(320, 240, halves);
+    ASSERT_TRUE(stbi_write_png(png.c_str(), 320, 240, 3, rgb.data(), 320 * 3));
+    rgb = MakeRgb(1280, 960, wide);
+    ASSERT_TRUE(stbi_write_bmp(bmp.c_str(), 1280, 960, 3, rgb.data()));
+    rgb = MakeRgb(2, 1, [](int x, int) { return x ? Rgb3{255, 255, 255} : Rgb3{3, 6, 9}; });
+    ASSERT_TRUE(stbi_write_tga(tga.c_str(), 2, 1, 3, rgb.data()));
+
+    const std::string pack = folder.File("out.dat");
+    const ToolRun run = Vorlapack({"build", pack, png, bmp, tga});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<Qimage> pictures = ReadPictures(pack);
+    ASSERT_EQ(pictures.size(), 3u);
+    for (const Qimage& p : pictures) {
+        EXPECT_EQ(p.width, 640);
+        EXPECT_EQ(p.height, 480);
+        EXPECT_EQ(p.bitsPerPixel, 8);
+    }
+    // Grey is the plain channel average: (30+60+90)/3 = 60, (200+100+0)/3 = 100, (3+6+9)/3 = 6.
+    for (int i = 0; i < 2; ++i)
+        for (int y : {0, 239, 479})
+            for (int x : {0, 319, 320, 639})
+                ASSERT_EQ(pictures[size_t(i)].data[y * 640 + x], x < 320 ? 60 : 100)
+                    << "picture " << i << " at " << x << "," << y;
+    EXPECT_EQ(pictures[2].data[0], 6);
+    EXPECT_EQ(pictures[2].data[639], 255);
+    FreeAll(pictures);
+}
+
+TEST(Vorlapack, KeepStoresOwnSizeAt24Bits) {
+    TempFolder folder;
+    const std::string png = folder.File("k.png");
+    const auto rgb = MakeRgb(3, 2, [](int x, int y) { return Rgb3{x * 10, y * 20, 7}; });
+    ASSERT_TRUE(stbi_write_png(png.c_str(), 3, 2, 3, rgb.data(), 3 * 3));
+    const std::string pack = folder.File("k.dat");
+    ASSERT_EQ(Vorlapack({"build", "--keep", pack, png}).status, 0);
+    std::vector<Qimage> pictures = ReadPictures(pack);
+    ASSERT_EQ(pictures.size(), 1u);
+    EXPECT_EQ(pictures[0].width, 3);
+    EXPECT_EQ(pictures[0].height, 2);
+    ASSERT_EQ(pictures[0].bitsPerPixel, 24);
+    const uint8_t* p = pictures[0].data + 3 * (1 * 3 + 2); // pixel (2, 1): blue, green, red
+    EXPECT_EQ(p[0], 7);
+    EXPECT_EQ(p[1], 20);
+    EXPECT_EQ(p[2], 20);
+    FreeAll(pictures);
+}
+
+TEST(Vorlapack, FailedBuildNamesTheFileAndKeepsTheOldPack) {
+    TempFolder folder;
+    const std::string png = folder.File("ok.png");
+    const auto rgb = MakeRgb(2, 2, [](int, int) { return Rgb3{1, 2, 3}; });
+    ASSERT_TRUE(stbi_write_png(png.c_str(), 2, 2, 3, rgb.data(), 6));
+    const std::string pack = folder.File("pack.dat");
+    ASSERT_EQ(Vorlapack({"build", pack, png}).status, 0);
+    const PackBytes good = ReadAll(pack);
+
+    const std::string junk = folder.Write("junk.png", PackBytes(50, 0x42));
+    ToolRun run = Vorlapack({"build", pack, png, junk});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("junk.png"), std::string::npos) << run.err;
+    run = Vorlapack({"build", pack, folder.File("missing.png")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("missing.png"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadAll(pack), good);
+
+    run = Vorlapack({"build", folder.File("no/such/folder.dat"), png});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("no/such/folder.dat"), std::string::npos) << run.err;
+
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+        files += entry.is_regular_file();
+    EXPECT_EQ(files, 3u) << "no temporary file is left behind";
+    EXPECT_EQ(Vorlapack({"build", pack}).status, 2);
+}
+
+TEST(Vorlapack, CheckTellsDamagedPacksApart) {
+    TempFolder folder;
+    const RawRecord a = SoundRecord(1), b = SoundRecord(2, 2, 2, 24);
+    RawRecord header20 = a, empty = a, noPalette = a;
+    header20.headerSize = 20;
+    empty.dataSize = 0;
+    const int64_t size3 = int64_t(MakePack({a, b, a}).size());
+    struct Case {
+        const char* name;
+        PackBytes bytes;
+        int status;
+        std::string says;
+    };
+    PackBytes cut = MakePack({a, b});
+    cut.resize(cut.size() - 5);
+    const std::vector<Case> cases = {
+        {"three good then header size 20", MakePack({a, b, a, header20}), 1,
+         "record 3 at byte offset " + std::to_string(size3) + ": header size is not 24"},
+        {"pixel data size 0", MakePack({a, empty}), 1,
+         "record 1 at byte offset 36: pixel data size outside"},
+        {"no palette", MakePack({noPalette}), 0, "1 records, all sound"},
+        {"cut in the pixel data", cut, 1, "record 1 at byte offset 36: pixel data cut short"},
+        {"empty file", {}, 1, "empty pack, no records"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.Write("c.dat", c.bytes);
+        const ToolRun run = Vorlapack({"check", path});
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_NE((run.out + run.err).find(c.says), std::string::npos) << run.out << run.err;
+        if (c.status != 0) {
+            EXPECT_NE(run.err.find(path), std::string::npos) << "names the pack";
+        }
+    }
+}
+
+TEST(Vorlapack, ListPrintsOneLinePerRecord) {
+    TempFolder folder;
+    RawRecord withPalette = SoundRecord(3, 2, 2, 8);
+    withPalette.palette.assign(768, 1);
+    const std::string path =
+        folder.Write("l.dat", MakePack({SoundRecord(1), SoundRecord(2, 2, 2, 24), withPalette}));
+    const ToolRun run = Vorlapack({"list", path});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "0 offset 0 4x3 8-bit palette 0 pixels 12\n"
+                       "1 offset 36 2x2 24-bit palette 0 pixels 12\n"
+                       "2 offset 72 2x2 8-bit palette 768 pixels 4\n");
+}
+
+TEST(Vorlapack, SheetShowsEveryPictureAsAThumbnail) {
+    TempFolder folder;
+    const std::string pack =
+        folder.Write("s.dat", MakePack({SoundRecord(1), SoundRecord(2), SoundRecord(3, 5, 5, 24),
+                                        SoundRecord(4), SoundRecord(5)}));
+    const std::string png = folder.File("sheet.png");
+    const ToolRun run = Vorlapack({"sheet", pack, png});
+    ASSERT_EQ(run.status, 0) << run.err;
+    int w = 0, h = 0, n = 0;
+    uint8_t* pixels = stbi_load(png.c_str(), &w, &h, &n, 3);
+    ASSERT_NE(pixels, nullptr);
+    // Four thumbnails of 160 x 120 a row with 4-pixel gaps; five pictures make two rows.
+    EXPECT_EQ(w, 4 + 4 * 164);
+    EXPECT_EQ(h, 4 + 2 * 124);
+    const uint8_t* gap = pixels + (size_t(2) * size_t(w) + 2) * 3;
+    EXPECT_TRUE(gap[0] == gap[1] && gap[1] == gap[2]) << "background between thumbnails";
+    const uint8_t* empty = pixels + (size_t(130) * size_t(w) + 200) * 3; // row 2, cell 2: unused
+    EXPECT_EQ(0, std::memcmp(empty, gap, 3));
+    stbi_image_free(pixels);
+
+    EXPECT_EQ(Vorlapack({"sheet", folder.Write("e.dat", {}), png}).status, 1);
+}
+
+} // namespace
