@@ -1,11 +1,14 @@
 #include "tools/PackTool.h"
 
 #include "player/ImagePipe.h"
+#include "tools/DemoPictures.h"
 #include "tests/PackFixtures.h"
 
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -229,6 +232,46 @@ TEST(Vorlapack, SheetShowsEveryPictureAsAThumbnail) {
     stbi_image_free(pixels);
 
     EXPECT_EQ(Vorlapack({"sheet", folder.Write("e.dat", {}), png}).status, 1);
+}
+
+// The show turns values into colour bands, so a demo picture must use the whole range and
+// change smoothly: few neighbouring pixels may differ by more than an eighth of the range.
+TEST(DemoPack, PicturesAreSmoothFullRangeAndRepeatable) {
+    ASSERT_GE(DemoPictureCount(), 16);
+    std::vector<uint8_t> pixels(DemoWidth * DemoHeight), again(pixels.size());
+    for (int i = 0; i < DemoPictureCount(); ++i) {
+        SCOPED_TRACE(DemoPictureName(i));
+        DemoRender(i, pixels.data());
+        int low = 255, high = 0, jumps = 0;
+        for (int y = 0; y < DemoHeight; ++y)
+            for (int x = 0; x < DemoWidth; ++x) {
+                const int v = pixels[size_t(y * DemoWidth + x)];
+                low = std::min(low, v);
+                high = std::max(high, v);
+                if (x + 1 < DemoWidth && std::abs(v - pixels[size_t(y * DemoWidth + x + 1)]) > 32)
+                    ++jumps;
+                if (y + 1 < DemoHeight && std::abs(v - pixels[size_t((y + 1) * DemoWidth + x)]) > 32)
+                    ++jumps;
+            }
+        EXPECT_EQ(low, 0);
+        EXPECT_EQ(high, 255);
+        EXPECT_LT(jumps, 2 * DemoWidth * DemoHeight / 10) << "at most 10% of neighbour pairs jump";
+        DemoRender(i, again.data());
+        EXPECT_EQ(pixels, again);
+    }
+}
+
+TEST(DemoPack, WrittenPackIsSoundAndFullScreen) {
+    TempFolder folder;
+    const std::string pack = folder.File("data.dat");
+    std::string message;
+    ASSERT_TRUE(PackWriteDemo(pack, message)) << message;
+    std::vector<Qimage> pictures = ReadPictures(pack);
+    EXPECT_EQ(int(pictures.size()), DemoPictureCount());
+    for (const Qimage& p : pictures)
+        EXPECT_TRUE(p.width == 640 && p.height == 480 && p.bitsPerPixel == 8);
+    FreeAll(pictures);
+    EXPECT_EQ(Vorlapack({"check", pack}).status, 0);
 }
 
 } // namespace
