@@ -1,0 +1,77 @@
+// Processes, desktop hand-over and single-instance markers.
+#include "framework/settings/WinUtils.h"
+
+#include "platform/Process.h"
+#include "platform/Semaphore.h"
+
+namespace {
+
+bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+std::string Trim(const std::string& text) {
+    size_t first = 0, last = text.size();
+    while (first < last && IsBlankOrControl(text[first])) ++first;
+    while (last > first && IsBlankOrControl(text[last - 1])) --last;
+    return text.substr(first, last - first);
+}
+
+// The folder part of a program path (up to its last "/"), empty without one.
+std::string ProgramFolderOf(const std::string& program) {
+    size_t slash = program.find_last_of('/');
+    return slash == std::string::npos ? std::string() : TrimDirSlash(program.substr(0, slash + 1));
+}
+
+} // namespace
+
+bool ShellOpen(const std::string& target, const std::string& parameters,
+               const std::string& workFolder, bool) {
+    if (target.empty()) return false;
+    std::vector<std::string> argv;
+    if (Trim(parameters).empty())
+        argv = {"xdg-open", target};
+    else
+        argv = ProcSplitCommandLine(QuotePath(target) + " " + parameters);
+    return ProcStartDetached(argv, workFolder);
+}
+
+std::string QuotePath(const std::string& text) {
+    std::string path = Trim(text);
+    bool enclosed = !path.empty() && path.front() == '"' && path.back() == '"';
+    if (path.find(' ') != std::string::npos && !enclosed) return '"' + path + '"';
+    return path;
+}
+
+std::string TrimDirSlash(const std::string& path) {
+    if (path.size() > 1 && path.back() == '/') return path.substr(0, path.size() - 1);
+    return path;
+}
+
+bool RunAndWait(const std::string& program, const std::string& parameters,
+                const std::string& workFolder, bool) {
+    std::vector<std::string> argv = ProcSplitCommandLine(Trim(QuotePath(program) + " " + parameters));
+    if (argv.empty()) return false;
+    std::string folder = workFolder.empty() ? ProgramFolderOf(argv[0]) : workFolder;
+    pid_t pid;
+    if (!ProcStart(argv, folder, pid)) return false;
+    ProcWait(pid);
+    return true;
+}
+
+bool RunProgram(const std::string& program, const std::string& parameters,
+                const std::string& workFolder, bool minimised, bool wait) {
+    if (wait) return RunAndWait(program, parameters, workFolder, minimised);
+    return ShellOpen(program, parameters, workFolder, minimised);
+}
+
+void OpenDocument(const std::string& target) { RunProgram(target, "", "", false, false); }
+
+SemHandle SemCreate(const std::string& name) {
+    int fd = SemMarkerCreate(name);
+    return fd < 0 ? 0 : fd;
+}
+
+bool SemExists(const std::string& name) { return SemMarkerExists(name); }
+
+void SemClose(SemHandle handle) {
+    if (handle != 0) SemMarkerClose(static_cast<int>(handle));
+}
