@@ -1,8 +1,8 @@
 // Test helper: records how it was started, for the process tests. Writes to the file named by
 // $VORLA_ARGV_OUT, NUL-separated: "cwd=<folder>", "blocked=<signals blocked>",
 // "ignored=<signals ignored>", then "arg=<argument>" for each argument after argv[0].
-// With $VORLA_ARGV_DELAY_MS set it first sleeps that long, so a caller that does not wait
-// finds no file.
+// With $VORLA_ARGV_DELAY_MS set it first sleeps that long; with $VORLA_ARGV_WAIT_FOR set it
+// first waits (up to a minute) until that file exists.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +11,9 @@
 
 int main(int argc, char** argv) {
     if (const char* delay = getenv("VORLA_ARGV_DELAY_MS")) usleep(atoi(delay) * 1000);
+    if (const char* release = getenv("VORLA_ARGV_WAIT_FOR")) {
+        for (int i = 0; i < 6000 && access(release, F_OK) != 0; ++i) usleep(10000);
+    }
     const char* out = getenv("VORLA_ARGV_OUT");
     if (out == nullptr) return 2;
     sigset_t mask;

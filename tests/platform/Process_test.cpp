@@ -1,0 +1,82 @@
+#include "platform/Process.h"
+
+#include "tests/support/Children.h"
+#include "tests/support/SettingsDir.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+TEST(Process, SplitCommandLine) {
+    struct Case {
+        const char* line;
+        Args expected;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"   \t ", {}},
+        {"prog", {"prog"}},
+        {"  prog  a   b ", {"prog", "a", "b"}},
+        {"\"/opt/my app/run\" x", {"/opt/my app/run", "x"}},
+        {"C:\\dir\\prog.exe a", {"C:\\dir\\prog.exe", "a"}}, // backslashes literal in argv[0]
+        {"p \"a b\" c", {"p", "a b", "c"}},
+        {"p a\"b c\"d", {"p", "ab cd"}},
+        {"p \\\"a", {"p", "\"a"}},
+        {"p \\\\\"a b\"", {"p", "\\a b"}},
+        {"p a\\\\b", {"p", "a\\\\b"}},
+        {"p \"\"", {"p", ""}},
+        {"p \"a\"\"b\"", {"p", "a\"b"}},
+        {"p ; $(id) `id` |x", {"p", ";", "$(id)", "`id`", "|x"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ProcSplitCommandLine(c.line), c.expected) << c.line;
+}
+
+TEST(Process, QuoteArgRoundTrips) {
+    const Args args = {"plain", "", "a b", "\"", "a\\", "a\\\\\"b\\", "tab\there", "$(x) `y` ;"};
+    std::string line = "prog";
+    for (const std::string& a : args) line += " " + ProcQuoteArg(a);
+    Args expected = {"prog"};
+    expected.insert(expected.end(), args.begin(), args.end());
+    EXPECT_EQ(ProcSplitCommandLine(line), expected) << line;
+}
+
+TEST(Process, ChildStartsWithDefaultSignalsInItsFolder) {
+    SettingsDir dir;
+    const std::string out = dir.file("argv");
+    setenv("VORLA_ARGV_OUT", out.c_str(), 1);
+    sigset_t block, old;
+    sigemptyset(&block);
+    sigaddset(&block, SIGUSR1);
+    sigaddset(&block, SIGTERM);
+    sigprocmask(SIG_BLOCK, &block, &old);
+    struct sigaction ignore {}, oldInt {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGINT, &ignore, &oldInt);
+
+    pid_t pid = -1;
+    bool started = ProcStart({HelperPath("print_argv"), "x"}, dir.path(), pid);
+
+    sigaction(SIGINT, &oldInt, nullptr);
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    ASSERT_TRUE(started);
+    int status = ProcWait(pid);
+    unsetenv("VORLA_ARGV_OUT");
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(dir.Get("argv"), std::string("cwd=" + dir.path() + '\0' + "blocked=0" + '\0' +
+                                           "ignored=0" + '\0' + "arg=x" + '\0'));
+}
+
+TEST(Process, StartFailuresAreReported) {
+    pid_t pid;
+    EXPECT_FALSE(ProcStart({}, "", pid));
+    EXPECT_FALSE(ProcStart({"/nonexistent/program"}, "", pid));
+    EXPECT_FALSE(ProcStart({"vorla-no-such-program-anywhere"}, "", pid));
+    EXPECT_FALSE(ProcStart({HelperPath("print_argv")}, "/nonexistent/folder", pid));
+    EXPECT_FALSE(ProcStartDetached({"/nonexistent/program"}, ""));
+}
+
+} // namespace
