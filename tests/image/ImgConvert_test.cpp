@@ -176,3 +176,39 @@ TEST_F(ImgConvertTest, UnknownSourceDepthIsLeftAlone) {
     EXPECT_EQ(dst.img.bitsPerPixel, 12);
     EXPECT_EQ(dst.Bytes(), before);
 }
+
+// Modes other than grey reach the colour reduction; with few colours every pixel keeps its colour
+// at 6 bits a channel, and only error diffusion feeds its errors back into the source.
+TEST_F(ImgConvertTest, ReductionModesReachTheOptimisedPalette) {
+    const uint32_t colours[] = {0x000000, 0xFF0000, 0x00FF00, 0x1020F3, 0x808080};
+    for (int32_t mode : {0, 1, 2, 7}) {
+        TestPicture src(4, 4, 24), dst;
+        src.Fill([&](int32_t x, int32_t y) { return colours[(x + 2 * y) % 5]; });
+        TestPicture keep;
+        ImgCopy(src.img, keep.img);
+        ImgConvert(src.img, dst.img, 8, mode);
+        ASSERT_EQ(dst.img.bitsPerPixel, 8);
+        for (int32_t y = 0; y < 4; ++y) {
+            for (int32_t x = 0; x < 4; ++x) {
+                const uint8_t* entry = dst.img.palette[dst.At(x, y)[0]];
+                const uint8_t* was = keep.At(x, y);
+                for (int32_t c = 0; c < 3; ++c)
+                    ASSERT_EQ(entry[c], was[c] & 0xFC)
+                        << "mode " << mode << " at " << x << "," << y;
+            }
+        }
+        EXPECT_EQ(src.Bytes() != keep.Bytes(), mode == ImgModeDiffusion) << "mode " << mode;
+    }
+}
+
+TEST_F(ImgConvertTest, InPlaceReductionReplacesTheBuffer) {
+    TestPicture p(5, 5, 32);
+    p.Fill([](int32_t x, int32_t) { return x < 2 ? 0x00FCFCFCu : 0x00000004u; });
+    const int32_t before = MemCount();
+    ImgConvert(p.img, p.img, 8);
+    EXPECT_EQ(MemCount(), before);
+    EXPECT_EQ(p.img.bitsPerPixel, 8);
+    EXPECT_EQ(p.img.size, 25);
+    EXPECT_EQ(p.Get(4, 4), 0u); // the darkest entry comes first
+    EXPECT_EQ(p.img.palette[p.Get(0, 0)][1], 252);
+}

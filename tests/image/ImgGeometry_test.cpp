@@ -173,3 +173,21 @@ TEST_F(ImgGeometry, KeyPasteConvertsTheDestinationToTheSourceDepth) {
     EXPECT_EQ(dst.Get(0, 0), 0x0000F8u);
     EXPECT_EQ(dst.Get(1, 0), 0x00FF00u);
 }
+
+// A keyed paste works at the source's depth: a 24-bit picture under an 8-bit glyph is first
+// reduced to 8 bits with a palette of its own colours, which the paste then keeps.
+TEST_F(ImgGeometry, KeyPasteOfEightBitsReducesATrueColourPicture) {
+    TestPicture glyph(2, 2, 8), page(4, 4, 24);
+    glyph.Fill([](int32_t x, int32_t) { return x == 0 ? 0u : 3u; });
+    page.Fill([](int32_t x, int32_t) { return x < 2 ? 0x00FC00u : 0x0000FCu; });
+    ImgPaste(glyph.img, page.img, 1, 1, 0);
+    ASSERT_EQ(page.img.bitsPerPixel, 8);
+    EXPECT_EQ(page.img.width, 4);
+    EXPECT_EQ(page.Get(2, 1), 3u);
+    EXPECT_EQ(page.Get(2, 2), 3u);
+    EXPECT_EQ(page.Get(2, 0), page.Get(3, 3));
+    EXPECT_EQ(page.Get(1, 1), page.Get(0, 0));
+    const uint8_t* green = page.img.palette[page.Get(0, 0)];
+    EXPECT_EQ(green[1], 252);
+    EXPECT_EQ(green[2], 0);
+}

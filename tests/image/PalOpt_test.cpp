@@ -41,18 +41,24 @@ void Make24(Picture& p, int w, int h, const std::vector<Rgb>& pixels, int bits =
     }
 }
 
-Rgb Entry(const Qpalette& pal, int i) { return {pal[i][2], pal[i][1], pal[i][0]}; }
+Rgb Entry(const Qpalette& pal, int i) {
+    return {pal[i][2], pal[i][1], pal[i][0]};
+}
 Rgb Pixel(const Qimage& img, int x, int y) {
     const uint8_t* p = img.data + (y * img.width + x) * img.bytesPerPixel;
     return {p[2], p[1], p[0]};
 }
-bool operator==(const Rgb& a, const Rgb& b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
+bool operator==(const Rgb& a, const Rgb& b) {
+    return a.r == b.r && a.g == b.g && a.b == b.b;
+}
 std::ostream& operator<<(std::ostream& os, const Rgb& c) {
     return os << "(" << c.r << ", " << c.g << ", " << c.b << ")";
 }
 
 // The colour a 24-bit pixel's cell stands for when every occupied cell has its own entry.
-Rgb CellColour(const Rgb& c) { return {(c.r >> 2) * 4, (c.g >> 2) * 4, (c.b >> 2) * 4}; }
+Rgb CellColour(const Rgb& c) {
+    return {(c.r >> 2) * 4, (c.g >> 2) * 4, (c.b >> 2) * 4};
+}
 
 // The work area is about 1 MB: keep it on the heap.
 std::unique_ptr<QreduceWork> NewWork() {
@@ -81,21 +87,26 @@ TEST(NoiseMatrix, EachLevelExactly256TimesAndGivenRowStarts) {
     const QnoiseMatrix& m = NoiseMatrix();
     std::array<int, 256> counts{};
     for (const auto& row : m)
-        for (uint8_t v : row) ++counts[v];
+        for (uint8_t v : row)
+            ++counts[v];
     for (int i = 0; i < 64; ++i) {
         const int level = static_cast<int>(std::lround(i * 255.0 / 63.0));
         EXPECT_EQ(counts[level], 256) << "level " << level;
         counts[level] = 0;
     }
-    for (int v = 0; v < 256; ++v) EXPECT_EQ(counts[v], 0) << "value " << v << " is not a level";
-    const uint8_t row0[16] = {0, 166, 93, 20, 69, 158, 28, 61, 251, 93, 162, 206, 125, 190, 36, 130};
-    const uint8_t row1[16] = {121, 231, 146, 219, 190, 138, 210, 109, 174, 16, 113, 28, 69, 146, 251, 53};
+    for (int v = 0; v < 256; ++v)
+        EXPECT_EQ(counts[v], 0) << "value " << v << " is not a level";
+    const uint8_t row0[16] = {0,   166, 93,  20,  69,  158, 28, 61,
+                              251, 93,  162, 206, 125, 190, 36, 130};
+    const uint8_t row1[16] = {121, 231, 146, 219, 190, 138, 210, 109,
+                              174, 16,  113, 28,  69,  146, 251, 53};
     EXPECT_EQ(std::memcmp(m[0], row0, 16), 0);
     EXPECT_EQ(std::memcmp(m[1], row1, 16), 0);
     // A shuffle, not a ramp: neighbouring values differ most of the time.
     int same = 0;
     for (int y = 0; y < 128; ++y)
-        for (int x = 1; x < 128; ++x) same += m[y][x] == m[y][x - 1];
+        for (int x = 1; x < 128; ++x)
+            same += m[y][x] == m[y][x - 1];
     EXPECT_LT(same, 128 * 127 / 16);
 }
 
@@ -106,18 +117,20 @@ TEST(DiffuseTable, ValuesWeakenPastNineteenAndAreOdd) {
     DiffuseTable(5, t5);
     DiffuseTable(7, t7);
     const int first7[22] = {0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 4, 5, 5, 6, 6, 7, 7, 7, 8, 8, 0, 0};
-    for (int e = 0; e < 22; ++e) EXPECT_EQ(t7(e), first7[e]) << "e=" << e;
+    for (int e = 0; e < 22; ++e)
+        EXPECT_EQ(t7(e), first7[e]) << "e=" << e;
     struct Case {
         const QdiffuseTable& t;
         int e, want;
     } cases[] = {
-        {t7, 19, 8}, {t7, 20, 0}, {t7, 38, 4}, {t7, 57, 2}, {t7, 58, 0}, {t7, 256, 0},
-        {t1, 8, 0},  // 0.5 rounds to even
-        {t3, 8, 2},  // 1.5 rounds to even
-        {t5, 8, 2},  // 2.5 rounds to even
-        {t5, 19, 6}, {t3, 27, 1}, {t5, 46, 0}, {t5, 57, 1},
+        {t7, 19, 8}, {t7, 20, 0},  {t7, 38, 4}, {t7, 57, 2},
+        {t7, 58, 0}, {t7, 256, 0}, {t1, 8, 0}, // 0.5 rounds to even
+        {t3, 8, 2},                            // 1.5 rounds to even
+        {t5, 8, 2},                            // 2.5 rounds to even
+        {t5, 19, 6}, {t3, 27, 1},  {t5, 46, 0}, {t5, 57, 1},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.t(c.e), c.want) << "e=" << c.e;
+    for (const Case& c : cases)
+        EXPECT_EQ(c.t(c.e), c.want) << "e=" << c.e;
     for (int e = -256; e <= 256; ++e) {
         EXPECT_EQ(t7(-e), -t7(e));
         EXPECT_EQ(t1(-e), -t1(e));
@@ -138,8 +151,10 @@ TEST(ReducePalette, FewCellsGetOneEntryEachInCellOrderDarkestFirst) {
     ImgReduce(src.img, dst.img, ReducePlain);
     // Cell order: (30,0,0), (9,9,9), (200,10,10), (100,200,50), white; then (9,9,9) swaps to 0.
     const Rgb want[5] = {{8, 8, 8}, {28, 0, 0}, {200, 8, 8}, {100, 200, 48}, {252, 252, 252}};
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(Entry(dst.img.palette, i), want[i]) << "entry " << i;
-    for (int i = 5; i < 256; ++i) EXPECT_EQ(Entry(dst.img.palette, i), (Rgb{255, 255, 255}));
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(Entry(dst.img.palette, i), want[i]) << "entry " << i;
+    for (int i = 5; i < 256; ++i)
+        EXPECT_EQ(Entry(dst.img.palette, i), (Rgb{255, 255, 255}));
     for (int x = 0; x < 5; ++x)
         EXPECT_EQ(Entry(dst.img.palette, dst.img.data[x]), CellColour(colours[x])) << "pixel " << x;
 }
@@ -156,8 +171,10 @@ TEST(ReducePalette, OneColourGivesEntryZero) {
         // 15 and 16 bits keep five (or six) bits per channel: the levels follow from those.
         const Rgb want = bits == 15 ? Rgb{120, 40, 64} : Rgb{120, 44, 64};
         EXPECT_EQ(Entry(dst.img.palette, 0), want) << bits;
-        for (int i = 1; i < 256; ++i) ASSERT_EQ(Entry(dst.img.palette, i), (Rgb{255, 255, 255}));
-        for (int i = 0; i < 30; ++i) ASSERT_EQ(dst.img.data[i], 0) << bits;
+        for (int i = 1; i < 256; ++i)
+            ASSERT_EQ(Entry(dst.img.palette, i), (Rgb{255, 255, 255}));
+        for (int i = 0; i < 30; ++i)
+            ASSERT_EQ(dst.img.data[i], 0) << bits;
     }
 }
 
@@ -171,7 +188,8 @@ TEST(ReducePalette, ManyCellsEndWithExactly256Boxes) {
     EXPECT_GT(work->distinct, 256);
     EXPECT_EQ(work->boxCount, 256);
     for (int i = 0; i < 256; ++i)
-        for (int c = 0; c < 3; ++c) ASSERT_LE(work->palette[i][c], 252) << "entry " << i;
+        for (int c = 0; c < 3; ++c)
+            ASSERT_LE(work->palette[i][c], 252) << "entry " << i;
     // Entry 0 is the one nearest to black.
     for (int i = 1; i < 256; ++i)
         EXPECT_LE(Distance(Entry(work->palette, 0), {0, 0, 0}),
@@ -203,7 +221,8 @@ TEST(ReducePalette, AllWeightsZeroSplitsOnRedEvenIntoEmptyBoxes) {
     EXPECT_EQ(Entry(work->palette, 0), (Rgb{0, 0, 0}));
     EXPECT_EQ(Entry(work->palette, 1), (Rgb{0, 60, 0}));
     EXPECT_EQ(Entry(work->palette, 2), (Rgb{0, 0, 0}));
-    for (int g : {0, 10, 20, 30}) EXPECT_EQ(work->cells[64 * g], 1);
+    for (int g : {0, 10, 20, 30})
+        EXPECT_EQ(work->cells[64 * g], 1);
 
     // Along red instead: split at rHi - 1, then each part shrinks to its cells.
     auto red = NewWork();
@@ -278,7 +297,8 @@ TEST(ReduceMap, IndexedSourceMapsThroughItsPalette) {
         src.img.palette[10 + i][1] = static_cast<uint8_t>(colours[i].g);
         src.img.palette[10 + i][2] = static_cast<uint8_t>(colours[i].r);
     }
-    for (int i = 0; i < 16; ++i) src.img.data[i] = static_cast<uint8_t>(10 + i % 3);
+    for (int i = 0; i < 16; ++i)
+        src.img.data[i] = static_cast<uint8_t>(10 + i % 3);
     ImgReduce(src.img, dst.img, ReduceDiffusion);
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(Entry(dst.img.palette, dst.img.data[i]), CellColour(colours[i % 3])) << i;
@@ -288,7 +308,8 @@ TEST(ReduceMap, IndexedSourceMapsThroughItsPalette) {
 TEST(ReduceMap, ColoursOnTheirEntriesMapAlikeInEveryMapping) {
     // Every colour is exactly an entry's colour: no error to dither or diffuse.
     std::vector<Rgb> px;
-    for (int i = 0; i < 60; ++i) px.push_back({(i * 4) % 256, (i * 12) % 256, (i * 36) % 256});
+    for (int i = 0; i < 60; ++i)
+        px.push_back({(i * 4) % 256, (i * 12) % 256, (i * 36) % 256});
     Picture plain;
     Make24(plain, 10, 6, px);
     Picture want;
@@ -298,7 +319,8 @@ TEST(ReduceMap, ColoursOnTheirEntriesMapAlikeInEveryMapping) {
         Make24(src, 10, 6, px, 32);
         ImgReduce(src.img, dst.img, mapping);
         EXPECT_EQ(std::memcmp(dst.img.data, want.img.data, 60), 0) << mapping;
-        for (int i = 0; i < 60; ++i) ASSERT_EQ(Entry(dst.img.palette, dst.img.data[i]), px[i]);
+        for (int i = 0; i < 60; ++i)
+            ASSERT_EQ(Entry(dst.img.palette, dst.img.data[i]), px[i]);
     }
 }
 
@@ -338,9 +360,10 @@ TEST(ReduceMap, ErrorDiffusionAddsErrorsIntoTheSource) {
 }
 
 TEST(ReduceMap, ConversionModesChooseTheMapping) {
-    const std::pair<int, int> modes[] = {
-        {ImgModePlain, ReducePlain}, {ImgModeDiffusion, ReduceDiffusion},
-        {ImgModeNoise, ReduceNoise}, {77, ReducePlain}};
+    const std::pair<int, int> modes[] = {{ImgModePlain, ReducePlain},
+                                         {ImgModeDiffusion, ReduceDiffusion},
+                                         {ImgModeNoise, ReduceNoise},
+                                         {77, ReducePlain}};
     for (auto [mode, mapping] : modes) {
         Picture a, b, viaReduce, viaConvert;
         MakeGradient(a, 40, 30);
@@ -376,7 +399,8 @@ TEST(ReduceMap, NoiseDitherMixesTheTwoEntriesAroundAColour) {
     Picture small, out;
     Make24(small, 4, 4, {{128, 128, 128}});
     ReduceMap(*work, small.img, out.img, ReducePlain);
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(out.img.data[i], 1);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(out.img.data[i], 1);
 }
 
 TEST(ImgReduce, FailedStepGoesOnAndReleasesTheWorkArea) {
@@ -407,6 +431,7 @@ TEST(ImgReduce, WorkAreaThatCannotBeHadIsAnEMon) {
     src.img.width = src.img.height = 4;
     src.img.bitsPerPixel = 24;
     EXPECT_THROW(ImgReduce(src.img, dst.img, ReducePlain), EMon);
-    for (uint8_t*& p : blocks) MemFree(p);
+    for (uint8_t*& p : blocks)
+        MemFree(p);
     EXPECT_NE(unregistered, nullptr);
 }
