@@ -1,0 +1,83 @@
+// Fuzz target for the pack reader: any byte string, read as a pack file, must give only sound
+// pictures, never touch memory outside them, and leave no buffer behind.
+#include "framework/runtime/Basic.h"
+#include "player/ImagePipe.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+
+namespace {
+
+constexpr int64_t MaxBufferBytes = int64_t(64) << 20;
+
+int32_t Le32(const uint8_t* p) {
+    return static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
+                                uint32_t(p[3]) << 24);
+}
+
+// A sound header may ask for up to 30000 x 30000 pixels with one byte of data. That is valid,
+// but a run spends its time clearing such buffers; inputs that ask for more than 64 MiB in any
+// record are left out so the run explores the parser instead.
+bool BuffersFit(const uint8_t* data, size_t size) {
+    size_t at = 0;
+    while (size - at >= size_t(PipeHeaderSize)) {
+        const uint8_t* p = data + at;
+        const QpipeHeader h{Le32(p), Le32(p + 4), Le32(p + 8), Le32(p + 12), Le32(p + 16), Le32(p + 20)};
+        if (PipeCheckHeader(h) != PipeFault::None)
+            return true;
+        if (int64_t(h.width) * h.height * ((h.bitsPerPixel + 7) / 8) > MaxBufferBytes)
+            return false;
+        at += size_t(PipeHeaderSize) + size_t(h.paletteSize) + size_t(h.dataSize);
+        if (at > size)
+            return true;
+    }
+    return true;
+}
+
+void Require(bool condition) {
+    if (!condition)
+        __builtin_trap();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (!BuffersFit(data, size))
+        return 0;
+    static const int fd = memfd_create("pack", 0);
+    static const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    Require(fd >= 0 && ftruncate(fd, 0) == 0 &&
+            pwrite(fd, data, size, 0) == static_cast<ssize_t>(size));
+
+    const int32_t before = MemCount();
+    QpipeFile file;
+    Require(PipeOpen(file, path));
+    for (;;) {
+        Qimage picture;
+        ImgClear(picture);
+        int64_t at = 0;
+        QpipeHeader h{};
+        const PipeFault fault = PipeReadRecord(file, picture, at, h);
+        if (fault != PipeFault::None) {
+            Require(picture.data == nullptr);
+            break;
+        }
+        // A picture read whole is exactly what its header describes, and its record lies
+        // inside the input.
+        Require(picture.width == h.width && picture.height == h.height &&
+                picture.bitsPerPixel == h.bitsPerPixel);
+        Require(picture.size == h.width * h.height * ((h.bitsPerPixel + 7) / 8));
+        Require(h.dataSize >= 1 && h.dataSize <= picture.size);
+        Require(file.offset == at + PipeHeaderSize + h.paletteSize + h.dataSize);
+        Require(file.offset <= int64_t(size));
+        for (int32_t i = h.dataSize; i < picture.size; ++i)
+            Require(picture.data[i] == 0);
+        ImgFree(picture);
+    }
+    PipeClose(file);
+    Require(MemCount() == before);
+    return 0;
+}
