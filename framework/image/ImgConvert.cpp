@@ -42,14 +42,15 @@ void FromIndexToWord(const Qimage& src, uint8_t* out, int32_t pixels, bool sixBi
         StoreWord(out, table[in[i]]);
 }
 
-void FromIndexToColour(const Qimage& src, uint8_t* out, int32_t pixels, int32_t outBytes) {
+template <int32_t OutBytes>
+void FromIndexToColour(const Qimage& src, uint8_t* out, int32_t pixels) {
     const uint8_t* in = src.data;
-    for (int32_t i = 0; i < pixels; ++i, out += outBytes) {
+    for (int32_t i = 0; i < pixels; ++i, out += OutBytes) {
         const uint8_t* e = src.palette[in[i]];
         out[0] = e[0];
         out[1] = e[1];
         out[2] = e[2];
-        if (outBytes == 4) out[3] = 0;
+        if (OutBytes == 4) out[3] = 0;
     }
 }
 
@@ -111,8 +112,10 @@ void ConvertPixels(Qimage& src, Qimage& result, int32_t mode) {
     } else if (src.bitsPerPixel == 8) {
         if (n == 15 || n == 16)
             FromIndexToWord(src, out, pixels, n == 16);
+        else if (outBytes == 3)
+            FromIndexToColour<3>(src, out, pixels);
         else
-            FromIndexToColour(src, out, pixels, outBytes);
+            FromIndexToColour<4>(src, out, pixels);
     } else if (src.bitsPerPixel == 15 || src.bitsPerPixel == 16) {
         const bool from15 = src.bitsPerPixel == 15;
         if (n == 15 || n == 16)
@@ -135,9 +138,9 @@ struct GreyTable {
     }
 };
 
-void GreyFromColour(const uint8_t* in, uint8_t* out, int32_t pixels, int32_t inBytes,
-                    const GreyTable& t) {
-    for (int32_t i = 0; i < pixels; ++i, in += inBytes)
+template <int32_t InBytes>
+void GreyFromColour(const uint8_t* in, uint8_t* out, int32_t pixels, const GreyTable& t) {
+    for (int32_t i = 0; i < pixels; ++i, in += InBytes)
         out[i] = t.third[in[0] + in[1] + in[2]];
 }
 
@@ -165,8 +168,10 @@ void ImgToGrey(const Qimage& source, Qimage& destination) {
     const int32_t pixels = source.width * source.height;
     switch (source.bitsPerPixel) {
     case 24:
+        GreyFromColour<3>(source.data, destination.data, pixels, table);
+        break;
     case 32:
-        GreyFromColour(source.data, destination.data, pixels, source.bytesPerPixel, table);
+        GreyFromColour<4>(source.data, destination.data, pixels, table);
         break;
     case 15:
     case 16:

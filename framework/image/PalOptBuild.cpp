@@ -7,7 +7,9 @@
 
 namespace {
 
-constexpr int32_t Cell(int32_t r, int32_t g, int32_t b) { return r + 64 * g + 4096 * b; }
+constexpr int32_t Cell(int32_t r, int32_t g, int32_t b) {
+    return r + 64 * g + 4096 * b;
+}
 
 // A fresh cell holds -1; each pixel adds one, and a full cell stays full.
 inline void CountPixel(int32_t& cell) {
@@ -35,7 +37,8 @@ void HistogramWord(QreduceWork& work, const uint8_t* p, int64_t pixels, bool six
 
 void HistogramIndexed(QreduceWork& work, const Qimage& source, int64_t pixels) {
     int64_t counts[256] = {};
-    for (int64_t i = 0; i < pixels; ++i) ++counts[source.data[i]];
+    for (int64_t i = 0; i < pixels; ++i)
+        ++counts[source.data[i]];
     for (int32_t i = 0; i < 256; ++i) {
         if (counts[i] <= 0) continue;
         const uint8_t* e = source.palette[i];
@@ -73,8 +76,8 @@ void SumSlices(const QreduceWork& work, const Qbox& box, SliceSums& s) {
             int64_t rowCount = 0, rowWeight = 0;
             for (int32_t r = box.rLo; r <= box.rHi; ++r) {
                 const int64_t v = row[r];
-                const int64_t c = v + 1;             // 0 for an empty cell
-                const int64_t w = v > 0 ? v : 0;     // 0 for an empty or single-pixel cell
+                const int64_t c = v + 1;         // 0 for an empty cell
+                const int64_t w = v > 0 ? v : 0; // 0 for an empty or single-pixel cell
                 s.count[0][r] += c;
                 s.weight[0][r] += w;
                 rowCount += c;
@@ -91,8 +94,10 @@ void SumSlices(const QreduceWork& work, const Qbox& box, SliceSums& s) {
 // Narrows [lo, hi] to the levels whose slice holds an occupied cell; kept when there is none.
 void Narrow(const int64_t* count, int32_t& lo, int32_t& hi) {
     int32_t a = lo, z = hi;
-    while (a <= hi && count[a] == 0) ++a;
-    while (z >= lo && count[z] == 0) --z;
+    while (a <= hi && count[a] == 0)
+        ++a;
+    while (z >= lo && count[z] == 0)
+        --z;
     if (a <= z) {
         lo = a;
         hi = z;
@@ -109,7 +114,8 @@ void ChannelStats(const SliceSums& s, int32_t ch, int32_t lo, int32_t hi, int32_
     }
     const int32_t mean = total > 0 ? static_cast<int32_t>(RoundDiv(moment, total)) : 0;
     var = 0.0;
-    for (int32_t v = lo; v <= hi; ++v) var += Term(s.weight[ch][v], mean - v, channelWeight);
+    for (int32_t v = lo; v <= hi; ++v)
+        var += Term(s.weight[ch][v], mean - v, channelWeight);
     // The last level at which the running sum has not yet passed half the variance.
     split = lo;
     double run = 0.0;
@@ -217,7 +223,8 @@ void BoxColours(QreduceWork& work) {
         for (int32_t b = box.bLo; b <= box.bHi; ++b)
             for (int32_t g = box.gLo; g <= box.gHi; ++g) {
                 int32_t* row = work.cells + Cell(0, g, b);
-                for (int32_t r = box.rLo; r <= box.rHi; ++r) row[r] = i;
+                for (int32_t r = box.rLo; r <= box.rHi; ++r)
+                    row[r] = i;
             }
     }
 }
@@ -282,7 +289,8 @@ void ReduceBuildPalette(QreduceWork& work, int32_t target) {
     work.target = std::clamp(target, 2, 256);
     work.distinct = static_cast<int32_t>(
         ReduceCells - std::count(std::begin(work.cells), std::end(work.cells), -1));
-    for (int32_t i = 0; i < 256; ++i) work.levelMap[i] = i < 4 ? 0 : i;
+    for (int32_t i = 0; i < 256; ++i)
+        work.levelMap[i] = i < 4 ? 0 : i;
     if (work.distinct > work.target) {
         SplitBoxes(work);
         BoxColours(work);

@@ -8,9 +8,13 @@
 namespace {
 
 // Cell of an 8-bit colour, from the red, green and blue bytes.
-inline int32_t CellOf(int32_t r, int32_t g, int32_t b) { return (r >> 2) | (g >> 2) << 6 | (b >> 2) << 12; }
+inline int32_t CellOf(int32_t r, int32_t g, int32_t b) {
+    return (r >> 2) | (g >> 2) << 6 | (b >> 2) << 12;
+}
 
-inline int32_t Clamp255(int32_t v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
+inline int32_t Clamp255(int32_t v) {
+    return v < 0 ? 0 : (v > 255 ? 255 : v);
+}
 
 // The cell's palette index; a cell no pixel was counted in gets the nearest entry to this exact
 // colour, once, and keeps it for every later colour that falls into it.
@@ -34,7 +38,8 @@ void MapIndexed(const QreduceWork& work, const Qimage& src, uint8_t* out, int64_
         table[i] = static_cast<uint8_t>(work.cells[CellOf(e[2], e[1], e[0])]);
     }
     const uint8_t* in = src.data;
-    for (int64_t i = 0; i < pixels; ++i) out[i] = table[in[i]];
+    for (int64_t i = 0; i < pixels; ++i)
+        out[i] = table[in[i]];
 }
 
 void MapPlain(const QreduceWork& work, const uint8_t* in, int32_t step, uint8_t* out,
@@ -113,7 +118,8 @@ struct TempPicture {
 void ReduceNearestIndex(const QreduceWork& work, QnearestIndex& index) {
     const int32_t n = std::clamp(work.target, 0, 256);
     int16_t order[256];
-    for (int32_t i = 0; i < n; ++i) order[i] = static_cast<int16_t>(i);
+    for (int32_t i = 0; i < n; ++i)
+        order[i] = static_cast<int16_t>(i);
     std::stable_sort(order, order + n,
                      [&](int16_t a, int16_t b) { return work.palette[a][1] < work.palette[b][1]; });
     index.count = n;
@@ -126,7 +132,8 @@ void ReduceNearestIndex(const QreduceWork& work, QnearestIndex& index) {
     }
     int32_t pos = 0;
     for (int32_t g = 0; g < 256; ++g) {
-        while (pos < n && index.green[pos] < g) ++pos;
+        while (pos < n && index.green[pos] < g)
+            ++pos;
         index.start[g] = static_cast<int16_t>(pos);
     }
 }

@@ -6,8 +6,10 @@
 namespace {
 
 // The first 16 values of rows 0 and 1 are fixed; everything else is a shuffle of what is left.
-constexpr uint8_t Row0Start[16] = {0, 166, 93, 20, 69, 158, 28, 61, 251, 93, 162, 206, 125, 190, 36, 130};
-constexpr uint8_t Row1Start[16] = {121, 231, 146, 219, 190, 138, 210, 109, 174, 16, 113, 28, 69, 146, 251, 53};
+constexpr uint8_t Row0Start[16] = {0,   166, 93,  20,  69,  158, 28, 61,
+                                   251, 93,  162, 206, 125, 190, 36, 130};
+constexpr uint8_t Row1Start[16] = {121, 231, 146, 219, 190, 138, 210, 109,
+                                   174, 16,  113, 28,  69,  146, 251, 53};
 
 // 64-bit mixer with a fixed seed: the arrangement is the same on every machine and every run.
 struct SplitMix {
@@ -22,13 +24,17 @@ struct SplitMix {
     uint32_t Below(uint32_t bound) {
         const uint64_t limit = UINT64_MAX - UINT64_MAX % bound;
         uint64_t v;
-        do v = Next(); while (v >= limit);
+        do
+            v = Next();
+        while (v >= limit);
         return static_cast<uint32_t>(v % bound);
     }
 };
 
 // round(i x 255 / 63): i x 255 / 63 never ends in exactly one half, so adding 31 rounds it.
-uint8_t NoiseLevel(int32_t i) { return static_cast<uint8_t>((i * 255 + 31) / 63); }
+uint8_t NoiseLevel(int32_t i) {
+    return static_cast<uint8_t>((i * 255 + 31) / 63);
+}
 
 struct NoiseMatrixData {
     QnoiseMatrix m;
@@ -46,7 +52,8 @@ struct NoiseMatrixData {
         uint8_t pool[NoiseMatrixSize * NoiseMatrixSize];
         int32_t n = 0;
         for (int32_t v = 0; v < 256; ++v)
-            for (int32_t k = 0; k < left[v]; ++k) pool[n++] = static_cast<uint8_t>(v);
+            for (int32_t k = 0; k < left[v]; ++k)
+                pool[n++] = static_cast<uint8_t>(v);
         SplitMix rng;
         for (int32_t i = n - 1; i > 0; --i) {
             const uint32_t j = rng.Below(static_cast<uint32_t>(i + 1));
@@ -56,7 +63,8 @@ struct NoiseMatrixData {
         }
         int32_t next = 0;
         for (int32_t y = 0; y < NoiseMatrixSize; ++y)
-            for (int32_t x = (y < 2 ? 16 : 0); x < NoiseMatrixSize; ++x) m[y][x] = pool[next++];
+            for (int32_t x = (y < 2 ? 16 : 0); x < NoiseMatrixSize; ++x)
+                m[y][x] = pool[next++];
     }
 };
 

@@ -36,7 +36,9 @@ void MoveImage(Qimage& from, Qimage& to) {
 }
 
 // A drawing bitmap's width: the text width in whole 32-bit groups of pixels.
-int32_t BitmapWidthFor(int32_t textWidth) { return ((textWidth + 7) / 8 + 3) / 4 * 4 * 8; }
+int32_t BitmapWidthFor(int32_t textWidth) {
+    return ((textWidth + 7) / 8 + 3) / 4 * 4 * 8;
+}
 
 } // namespace
 
@@ -139,8 +141,7 @@ void TgShadow(Qimage& out, Qimage& glyphs, const QtextParams& params) {
         const int32_t dy = LimitInt(params.OffsetY, -MaxShadowOffset, MaxShadowOffset);
         AllocFilled(out, std::abs(dx) + glyphs.width, std::abs(dy) + glyphs.height,
                     params.BackIndex);
-        TgStamp(out, glyphs, std::max(dx, 0), std::max(dy, 0), params.TextIndex,
-                params.EdgeIndex);
+        TgStamp(out, glyphs, std::max(dx, 0), std::max(dy, 0), params.TextIndex, params.EdgeIndex);
         ImgPaste(glyphs, out, std::max(-dx, 0), std::max(-dy, 0),
                  static_cast<uint32_t>(params.BackIndex));
     });
