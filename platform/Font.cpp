@@ -18,6 +18,8 @@ namespace {
 constexpr const char* WineFontFolder = "/usr/share/wine/fonts";
 // Cell height used for a requested height of 0.
 constexpr int32_t DefaultCellHeight = 16;
+// Heights beyond this are taken as this (FreeType refuses larger sizes).
+constexpr int32_t MaxHeight = 16384;
 // Face asked for when the matched file of the requested one cannot be opened.
 constexpr const char* LastResortFace = "sans-serif";
 
@@ -151,6 +153,7 @@ void SizeScalable(PlatFont& font, int32_t height) {
     if (winAscent + winDescent <= 0) winAscent = upem, winDescent = 0;
 
     if (height == 0) height = DefaultCellHeight;
+    height = std::clamp(height, -MaxHeight, MaxHeight);
     double em = height > 0 ? height * upem / (winAscent + winDescent) : -static_cast<double>(height);
     FT_Set_Char_Size(face, 0, std::max<FT_F26Dot6>(64, std::lround(em * 64)), 72, 72);
     double scale = em / upem;

@@ -17,10 +17,10 @@
 //   FontDelete(font);
 //
 // Heights follow the old Windows rule: a positive height is the cell height (ascent plus
-// descent), a negative one the em height, 0 a default size. Texts are bytes of the Windows
-// Latin-1 code page (1252). Faces are matched by fontconfig, which is also told about the
-// Windows-compatible fonts in /usr/share/wine/fonts; a face that is not installed is
-// replaced by fontconfig's best match, which FontIsFallback reports.
+// descent), a negative one the em height, 0 a default size; sizes stop at 16384 pixels.
+// Texts are bytes of the Windows Latin-1 code page (1252). Faces are matched by fontconfig,
+// which is also told about the Windows-compatible fonts in /usr/share/wine/fonts; a face that
+// is not installed is replaced by fontconfig's best match, which FontIsFallback reports.
 #pragma once
 
 #include <cstdint>
