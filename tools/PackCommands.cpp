@@ -49,8 +49,13 @@ int Build(const std::vector<std::string>& args, std::FILE* err) {
                              name.c_str());
             if (!PackLoadImage(name, picture, message))
                 throw std::runtime_error(message);
-            if (!keep)
-                PackToScreen(picture);
+            try {
+                if (!keep)
+                    PackToScreen(picture);
+            } catch (const std::exception& failure) {
+                message = "cannot convert image '" + name + "': " + failure.what();
+                throw;
+            }
             return true;
         },
         message);

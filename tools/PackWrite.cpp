@@ -76,8 +76,14 @@ bool PackWriteAtomic(const std::string& path, const PackProducer& produce, std::
 }
 
 bool PackLoadImage(const std::string& path, Qimage& picture, std::string& message) {
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    if (!in) {
+        message = "cannot read image '" + path + "': " + std::strerror(errno);
+        return false;
+    }
     int width = 0, height = 0, channels = 0;
-    stbi_uc* rgb = stbi_load(path.c_str(), &width, &height, &channels, 3);
+    stbi_uc* rgb = stbi_load_from_file(in, &width, &height, &channels, 3);
+    std::fclose(in);
     if (!rgb) {
         message = "cannot read image '" + path + "': " + stbi_failure_reason();
         return false;
@@ -87,7 +93,13 @@ bool PackLoadImage(const std::string& path, Qimage& picture, std::string& messag
         message = "cannot use image '" + path + "': larger than 30000 pixels a side";
         return false;
     }
-    ImgAlloc(picture, width, height, 24);
+    try {
+        ImgAlloc(picture, width, height, 24);
+    } catch (const std::exception& failure) {
+        stbi_image_free(rgb);
+        message = "cannot use image '" + path + "': " + failure.what();
+        return false;
+    }
     // stb gives red, green, blue; a 24-bit picture holds blue, green, red.
     const size_t count = size_t(width) * size_t(height);
     const stbi_uc* src = rgb;
