@@ -37,11 +37,26 @@ double TimeOf(const std::function<void()>& work) {
     return best;
 }
 
+// memcpy of `bytes` between the same two buffers, which stay in the cache between calls.
 double MemcpyTime(size_t bytes) {
     std::vector<uint8_t> from(bytes, 1), to(bytes);
     return TimeOf([&] {
         std::memcpy(to.data(), from.data(), bytes);
         asm volatile("" : : "r"(to.data()) : "memory"); // keep the copy
+    });
+}
+
+// memcpy of `bytes` at offsets walking through 2 x 96 MB, so that each copy meets memory the
+// cache no longer holds, as a freshly loaded picture does.
+double ColdMemcpyTime(size_t bytes) {
+    const size_t arena = size_t{96} << 20;
+    std::vector<uint8_t> from(arena, 1), to(arena, 0);
+    size_t offset = 0;
+    return TimeOf([&] {
+        if (offset + bytes > arena) offset = 0;
+        std::memcpy(to.data() + offset, from.data() + offset, bytes);
+        asm volatile("" : : "r"(to.data()) : "memory");
+        offset += bytes;
     });
 }
 
@@ -75,8 +90,11 @@ void Report(const Case& c) {
     const int64_t pixels = int64_t{c.dstWidth} * c.dstHeight;
     const size_t bytes = static_cast<size_t>(pixels) * static_cast<size_t>((c.dstBits + 7) / 8);
     const double copy = MemcpyTime(bytes);
-    std::printf("%-44s %9.3f ms %9.1f Mpx/s   memcpy %8.3f ms   ratio %6.3f\n", c.name.c_str(),
-                op * 1e3, static_cast<double>(pixels) / op / 1e6, copy * 1e3, copy / op);
+    const double cold = ColdMemcpyTime(bytes);
+    std::printf("%-46s %8.3f ms %7.1f Mpx/s | memcpy %7.3f ms ratio %6.3f | cold memcpy %7.3f ms "
+                "ratio %6.3f\n",
+                c.name.c_str(), op * 1e3, static_cast<double>(pixels) / op / 1e6, copy * 1e3,
+                copy / op, cold * 1e3, cold / op);
     ImgFree(src);
     ImgFree(dst);
 }
@@ -105,7 +123,9 @@ int main(int argc, char** argv) {
         {"ImgSmoothResize 640x480 -> 1920x1080, 24 bits", 640, 480, 24, 1920, 1080, 24,
          smooth(1920, 1080)},
     };
-    std::printf("ratio = memcpy time of the destination bytes / operation time (1.0 = memcpy)\n");
+    std::printf("ratio = memcpy time of the destination bytes / operation time (1.0 = memcpy);\n"
+                "memcpy repeats one copy in the cache, cold memcpy copies memory the cache "
+                "does not hold\n");
     for (const Case& c : cases)
         Report(c);
     return 0;

@@ -155,11 +155,13 @@ void InterpolateRow(uint8_t* rowA, int32_t inBytes, uint8_t* rowB, int32_t outBy
     int32_t length = inBytes;
     if (xfactor > 1) {
         while (xfactor > 1) {
-            for (int32_t k = 0; k < length; ++k) {
+            for (int32_t k = 0; k < length; k += b) {
                 const int32_t next = k + b < length ? k + b : k;
-                const int32_t pixel = k / b, channel = k % b;
-                rowB[2 * pixel * b + channel] = rowA[k];
-                rowB[(2 * pixel + 1) * b + channel] = Mean(rowA[k], rowA[next]);
+                uint8_t* out = rowB + 2 * k;
+                for (int32_t c = 0; c < b; ++c) {
+                    out[c] = rowA[k + c];
+                    out[b + c] = Mean(rowA[k + c], rowA[next + c]);
+                }
             }
             length *= 2;
             std::memcpy(rowA, rowB, length);
