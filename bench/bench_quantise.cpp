@@ -2,8 +2,9 @@
 // side with libimagequant at its defaults and ImageMagick's "-colors 256" with and without
 // dithering, on real photographs brought to 1024 x 768.
 //
-//   bench_quantise [photo.jpg ...]
+//   bench_quantise [--ours] [photo.jpg ...]
 //
+// --ours measures only our own reduction (quick, for work on it).
 // Without arguments it uses photographs of Debian's mate-backgrounds package (install with
 // scripts/install-deps.sh --bench). For each photo and method it prints milliseconds (best of
 // several runs), megapixels per second and PSNR in dB against the original, and the speed of our
@@ -17,14 +18,16 @@
 #include <stb_image_resize.h>
 
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -44,10 +47,33 @@ const char* const DefaultPhotos[] = {
     "/usr/share/backgrounds/mate/nature/GreenMeadow.jpg",
 };
 
-using Clock = std::chrono::steady_clock;
-double MsSince(Clock::time_point t) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+// The machine is shared: besides wall time every figure has the processor time, in-process over
+// all threads (libimagequant and ImageMagick use OpenMP), and for ImageMagick the child's.
+double CpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
+double WallMs() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+struct Result {
+    double ms = 1e30;  // wall
+    double cpu = 1e30; // processor
+    double psnr = 0;
+};
+
+struct Stopwatch {
+    double wall = WallMs(), cpu = CpuMs();
+    // Keeps the best run of each measure.
+    void Stop(Result& r) const {
+        r.ms = std::min(r.ms, WallMs() - wall);
+        r.cpu = std::min(r.cpu, CpuMs() - cpu);
+    }
+};
 
 // RGB, 3 bytes per pixel, Width x Height.
 using Rgb = std::vector<uint8_t>;
@@ -79,11 +105,6 @@ double Psnr(const Rgb& a, const Rgb& b) {
     return mse == 0 ? INFINITY : 10.0 * std::log10(255.0 * 255.0 / mse);
 }
 
-struct Result {
-    double ms = 1e30;
-    double psnr = 0;
-};
-
 // --- ours ---
 
 void ToQimage(const Rgb& rgb, Qimage& img) {
@@ -113,9 +134,9 @@ Result RunOurs(const Rgb& photo, int32_t mapping) {
     ImgClear(dst);
     for (int run = 0; run < OurRuns; ++run) {
         ToQimage(photo, src); // error diffusion writes into its source: start afresh each run
-        const auto t = Clock::now();
+        const Stopwatch t;
         ImgReduce(src, dst, mapping);
-        res.ms = std::min(res.ms, MsSince(t));
+        t.Stop(res);
     }
     res.psnr = Psnr(photo, FromIndexed(dst));
     ImgFree(src);
@@ -124,24 +145,23 @@ Result RunOurs(const Rgb& photo, int32_t mapping) {
 }
 
 // Time of each step of one plain reduction, best of several runs.
-void OurSteps(const Rgb& photo, double& count, double& build, double& map) {
+void OurSteps(const Rgb& photo, Result& count, Result& build, Result& map) {
     Qimage src, dst;
     ImgClear(src);
     ImgClear(dst);
     ToQimage(photo, src);
     auto work = std::make_unique<QreduceWork>();
-    count = build = map = 1e30;
     for (int run = 0; run < OurRuns; ++run) {
-        auto t = Clock::now();
+        const Stopwatch t1;
         ReduceClear(*work);
         ReduceHistogram(*work, src);
-        count = std::min(count, MsSince(t));
-        t = Clock::now();
+        t1.Stop(count);
+        const Stopwatch t2;
         ReduceBuildPalette(*work, 256);
-        build = std::min(build, MsSince(t));
-        t = Clock::now();
+        t2.Stop(build);
+        const Stopwatch t3;
         ReduceMap(*work, src, dst, ReducePlain);
-        map = std::min(map, MsSince(t));
+        t3.Stop(map);
     }
     ImgFree(src);
     ImgFree(dst);
@@ -159,7 +179,7 @@ Result RunLiq(const Rgb& photo) {
     std::vector<uint8_t> indices(static_cast<size_t>(Width) * Height);
     Rgb out(photo.size());
     for (int run = 0; run < LiqRuns; ++run) {
-        const auto t = Clock::now();
+        const Stopwatch t;
         liq_attr* attr = liq_attr_create();
         liq_image* image = liq_image_create_rgba(attr, rgba.data(), Width, Height, 0);
         liq_result* result = nullptr;
@@ -169,7 +189,7 @@ Result RunLiq(const Rgb& photo) {
         }
         liq_write_remapped_image(result, image, indices.data(), indices.size());
         const liq_palette* pal = liq_get_palette(result);
-        res.ms = std::min(res.ms, MsSince(t));
+        t.Stop(res);
         for (size_t i = 0; i < indices.size(); ++i) {
             const liq_color& c = pal->entries[indices[i]];
             out[3 * i] = c.r;
@@ -206,14 +226,19 @@ bool ReadPpm(const std::string& path, Rgb& rgb) {
 }
 
 // Runs a program with the given arguments (no shell) and waits for it; true on exit code 0.
-bool Run(const std::vector<std::string>& args) {
+// cpuMs receives the child's user and system time.
+bool Run(const std::vector<std::string>& args, double& cpuMs) {
     std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     pid_t pid = 0;
     if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return false;
+    rusage use{};
+    if (wait4(pid, &status, 0, &use) != pid) return false;
+    cpuMs = (use.ru_utime.tv_sec + use.ru_stime.tv_sec) * 1e3 +
+            (use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e3;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -224,12 +249,14 @@ Result RunMagick(const Rgb& photo, const std::string& in, const std::string& out
     args.insert(args.end(), options.begin(), options.end());
     args.push_back(out);
     for (int run = 0; run < MagickRuns; ++run) {
-        const auto t = Clock::now();
-        if (!Run(args)) {
+        const double start = WallMs();
+        double cpu = 0;
+        if (!Run(args, cpu)) {
             std::fprintf(stderr, "convert failed\n");
             std::exit(1);
         }
-        res.ms = std::min(res.ms, MsSince(t));
+        res.ms = std::min(res.ms, WallMs() - start);
+        res.cpu = std::min(res.cpu, cpu);
     }
     Rgb result;
     if (!ReadPpm(out, result)) {
@@ -240,9 +267,19 @@ Result RunMagick(const Rgb& photo, const std::string& in, const std::string& out
     return res;
 }
 
+// Megapixels per second are by processor time.
 void Row(const char* method, const Result& r) {
-    const double mps = Width * Height / 1e6 / (r.ms / 1000.0);
-    std::printf("  %-34s %9.2f ms %9.2f MP/s %7.2f dB\n", method, r.ms, mps, r.psnr);
+    const double mps = Width * Height / 1e6 / (r.cpu / 1000.0);
+    std::printf("  %-34s %9.2f %9.2f %9.2f %7.2f\n", method, r.ms, r.cpu, mps, r.psnr);
+}
+
+void Header() {
+    std::printf("  %-34s %9s %9s %9s %7s\n", "method", "wall ms", "cpu ms", "MP/s cpu", "dB");
+}
+
+void Steps(const Result& count, const Result& build, const Result& map) {
+    std::printf("  ours, plain, by step (cpu ms): count %.2f, palette %.2f, map %.2f\n", count.cpu,
+                build.cpu, map.cpu);
 }
 
 std::string BaseName(const std::string& path) {
@@ -254,7 +291,13 @@ std::string BaseName(const std::string& path) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> photos;
-    for (int i = 1; i < argc; ++i) photos.push_back(argv[i]);
+    bool oursOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--ours") == 0)
+            oursOnly = true;
+        else
+            photos.push_back(argv[i]);
+    }
     if (photos.empty()) photos.assign(std::begin(DefaultPhotos), std::end(DefaultPhotos));
 
     char dirTemplate[] = "/tmp/bench_quantise.XXXXXX";
@@ -278,11 +321,22 @@ int main(int argc, char** argv) {
         const Result plain = RunOurs(photo, ReducePlain);
         const Result noise = RunOurs(photo, ReduceNoise);
         const Result diffusion = RunOurs(photo, ReduceDiffusion);
+        Result count, build, map;
+        OurSteps(photo, count, build, map);
+        if (oursOnly) {
+            Header();
+            Row("ours, plain", plain);
+            Row("ours, noise dither", noise);
+            Row("ours, error diffusion", diffusion);
+            Steps(count, build, map);
+            continue;
+        }
         const Result liq = RunLiq(photo);
         WritePpm(in, photo);
         const Result magickDither = RunMagick(photo, in, out, {"-colors", "256"});
         const Result magickPlain = RunMagick(photo, in, out, {"+dither", "-colors", "256"});
         const Result magickCopy = RunMagick(photo, in, out, {});
+        Header();
         Row("ours, plain", plain);
         Row("ours, noise dither", noise);
         Row("ours, error diffusion", diffusion);
@@ -290,17 +344,18 @@ int main(int argc, char** argv) {
         Row("ImageMagick -colors 256", magickDither);
         Row("ImageMagick +dither -colors 256", magickPlain);
         Row("ImageMagick copy only (overhead)", magickCopy);
-        double count, build, map;
-        OurSteps(photo, count, build, map);
-        std::printf("  ours, plain, by step: count %.2f ms, palette %.2f ms, map %.2f ms\n", count,
-                    build, map);
-        const double ratio = liq.ms / plain.ms;
+        Steps(count, build, map);
+        const double ratio = liq.cpu / plain.cpu;
         worstRatio = std::min(worstRatio, ratio);
-        std::printf("  speed ratio ours plain / libimagequant: %.1fx; error diffusion: %.1fx\n",
-                    ratio, liq.ms / diffusion.ms);
+        std::printf("  speed against libimagequant (cpu; wall): plain %.1fx; %.1fx, noise %.1fx; "
+                    "%.1fx, diffusion %.1fx; %.1fx\n",
+                    ratio, liq.ms / plain.ms, liq.cpu / noise.cpu, liq.ms / noise.ms,
+                    liq.cpu / diffusion.cpu, liq.ms / diffusion.ms);
     }
-    std::printf("\nWorst ratio of our plain mapping against libimagequant: %.1fx (target 10x)\n",
-                worstRatio);
+    if (!oursOnly)
+        std::printf(
+            "\nWorst ratio of our plain mapping against libimagequant (cpu): %.1fx (target 10x)\n",
+            worstRatio);
     std::remove(in.c_str());
     std::remove(out.c_str());
     rmdir(dir);

@@ -26,13 +26,13 @@ enum QreduceMapping : int32_t {
     ReduceDiffusion = 2, // error diffusion; adds its errors into a 24- or 32-bit source
 };
 
-constexpr int32_t ReduceLevels = 64;                         // levels per channel (8 bits shr 2)
-constexpr int32_t ReduceCells = 64 * 64 * 64;                // cell r + 64 g + 4096 b
-constexpr int32_t ReduceWeightRed = 900;                     // 30 squared
-constexpr int32_t ReduceWeightGreen = 3481;                  // 59 squared
-constexpr int32_t ReduceWeightBlue = 121;                    // 11 squared
-constexpr int32_t ReduceSaturated = 2147483647;              // a cell count that cannot grow
-constexpr int32_t NoiseMatrixSize = 128;                     // rows and columns
+constexpr int32_t ReduceLevels = 64;            // levels per channel (8 bits shr 2)
+constexpr int32_t ReduceCells = 64 * 64 * 64;   // cell r + 64 g + 4096 b
+constexpr int32_t ReduceWeightRed = 900;        // 30 squared
+constexpr int32_t ReduceWeightGreen = 3481;     // 59 squared
+constexpr int32_t ReduceWeightBlue = 121;       // 11 squared
+constexpr int32_t ReduceSaturated = 2147483647; // a cell count that cannot grow
+constexpr int32_t NoiseMatrixSize = 128;        // rows and columns
 
 // One box of levels; all ranges inclusive. A range may run backwards (lo = hi + 1): such a box
 // is empty.
@@ -51,8 +51,8 @@ struct QreduceWork {
     // -1: no pixel fell into the cell. While counting: pixel count - 1 (so a fresh cell holds 0).
     // After the palette is built: the palette index of the cell, or -1.
     int32_t cells[ReduceCells];
-    int32_t distinct;     // cells that are not -1
-    Qpalette palette;     // the palette being built; every byte starts as 255
+    int32_t distinct;      // cells that are not -1
+    Qpalette palette;      // the palette being built; every byte starts as 255
     int32_t levelMap[256]; // LevelMap: 0 for 0..3, i otherwise
     int32_t boxCount;
     Qbox boxes[256];

@@ -62,33 +62,67 @@ double Term(int64_t weight, int32_t deviation, int32_t channelWeight) {
     return static_cast<double>(t);
 }
 
+// Occupied cells as bits: row g + 64 b, bit r. Box passes visit only the set bits, and a photo
+// occupies a small part of the 262144 cells.
+struct Occupancy {
+    uint64_t rows[64 * 64];
+};
+
+int32_t BuildOccupancy(const QreduceWork& work, Occupancy& occ) {
+    int32_t distinct = 0;
+    for (int32_t row = 0; row < 64 * 64; ++row) {
+        const int32_t* cells = work.cells + 64 * row;
+        uint64_t bits = 0;
+        for (int32_t r = 0; r < 64; ++r)
+            bits |= static_cast<uint64_t>(cells[r] != -1) << r;
+        occ.rows[row] = bits;
+        distinct += __builtin_popcountll(bits);
+    }
+    return distinct;
+}
+
+// Bits lo..hi of a row; none when the range runs backwards.
+inline uint64_t RangeBits(int32_t lo, int32_t hi) {
+    if (lo > hi) return 0;
+    const uint64_t upTo = hi >= 63 ? ~0ULL : (2ULL << hi) - 1;
+    return upTo & ~((1ULL << lo) - 1);
+}
+
+// Calls visit(r, g, b, value) for every occupied cell inside the box's ranges.
+template <class Visit>
+void ForOccupied(const QreduceWork& work, const Occupancy& occ, const Qbox& box, Visit visit) {
+    const uint64_t range = RangeBits(box.rLo, box.rHi);
+    if (!range) return;
+    for (int32_t b = box.bLo; b <= box.bHi; ++b) {
+        for (int32_t g = box.gLo; g <= box.gHi; ++g) {
+            uint64_t bits = occ.rows[g + 64 * b] & range;
+            const int32_t* row = work.cells + Cell(0, g, b);
+            while (bits) {
+                const int32_t r = __builtin_ctzll(bits);
+                bits &= bits - 1;
+                visit(r, g, b, row[r]);
+            }
+        }
+    }
+}
+
 // Per-level sums over the occupied cells of a box: counts (pixels) and weights (pixels - 1).
 struct SliceSums {
     int64_t count[3][64];
     int64_t weight[3][64];
 };
 
-void SumSlices(const QreduceWork& work, const Qbox& box, SliceSums& s) {
+void SumSlices(const QreduceWork& work, const Occupancy& occ, const Qbox& box, SliceSums& s) {
     std::memset(&s, 0, sizeof s);
-    for (int32_t b = box.bLo; b <= box.bHi; ++b) {
-        for (int32_t g = box.gLo; g <= box.gHi; ++g) {
-            const int32_t* row = work.cells + Cell(0, g, b);
-            int64_t rowCount = 0, rowWeight = 0;
-            for (int32_t r = box.rLo; r <= box.rHi; ++r) {
-                const int64_t v = row[r];
-                const int64_t c = v + 1;         // 0 for an empty cell
-                const int64_t w = v > 0 ? v : 0; // 0 for an empty or single-pixel cell
-                s.count[0][r] += c;
-                s.weight[0][r] += w;
-                rowCount += c;
-                rowWeight += w;
-            }
-            s.count[1][g] += rowCount;
-            s.weight[1][g] += rowWeight;
-            s.count[2][b] += rowCount;
-            s.weight[2][b] += rowWeight;
-        }
-    }
+    ForOccupied(work, occ, box, [&s](int32_t r, int32_t g, int32_t b, int64_t value) {
+        const int64_t c = value + 1;
+        s.count[0][r] += c;
+        s.count[1][g] += c;
+        s.count[2][b] += c;
+        s.weight[0][r] += value;
+        s.weight[1][g] += value;
+        s.weight[2][b] += value;
+    });
 }
 
 // Narrows [lo, hi] to the levels whose slice holds an occupied cell; kept when there is none.
@@ -127,9 +161,9 @@ void ChannelStats(const SliceSums& s, int32_t ch, int32_t lo, int32_t hi, int32_
 }
 
 // Shrinks the box to its occupied cells, then computes extents, spread, variances and splits.
-void Shrink(const QreduceWork& work, Qbox& box) {
-    static SliceSums s; // 6 KB; one reduction at a time, and kept off the stack
-    SumSlices(work, box, s);
+void Shrink(const QreduceWork& work, const Occupancy& occ, Qbox& box) {
+    SliceSums s;
+    SumSlices(work, occ, box, s);
     // Every occupied cell lies inside the tight bounds, so narrowing each channel from the same
     // sums gives the same box as narrowing red, then green within it, then blue.
     Narrow(s.count[0], box.rLo, box.rHi);
@@ -166,12 +200,12 @@ bool ChooseBox(const QreduceWork& work, int32_t& chosen, int32_t& channel) {
     return chosen >= 0;
 }
 
-void SplitBoxes(QreduceWork& work) {
+void SplitBoxes(QreduceWork& work, const Occupancy& occ) {
     work.boxCount = 1;
     Qbox& all = work.boxes[0];
     std::memset(&all, 0, sizeof all);
     all.rHi = all.gHi = all.bHi = ReduceLevels - 1;
-    Shrink(work, all);
+    Shrink(work, occ, all);
     while (work.boxCount < work.target) {
         int32_t c, ch;
         if (!ChooseBox(work, c, ch)) break;
@@ -193,67 +227,72 @@ void SplitBoxes(QreduceWork& work) {
             box.bLo = old.bSplit + 1;
             break;
         }
-        Shrink(work, old);
-        Shrink(work, box);
+        Shrink(work, occ, old);
+        Shrink(work, occ, box);
     }
 }
 
+// The entry nearest to black, which is to move to index 0.
+int32_t Darkest(const QreduceWork& work) {
+    QnearestIndex index;
+    ReduceNearestIndex(work, index);
+    return ReduceNearest(index, 0, 0, 0);
+}
+
 // Each box's count-weighted mean of 4 x level, truncated and put through LevelMap, becomes its
-// entry; every cell inside the box, occupied or not, becomes the box's index.
-void BoxColours(QreduceWork& work) {
+// entry. Then the darkest entry moves to index 0 (entries 0 and k exchange), and every cell inside
+// a box, occupied or not, takes the box's final index.
+void BoxColours(QreduceWork& work, const Occupancy& occ) {
     for (int32_t i = 0; i < work.boxCount; ++i) {
-        const Qbox& box = work.boxes[i];
         int64_t total = 0, sum[3] = {0, 0, 0};
-        for (int32_t b = box.bLo; b <= box.bHi; ++b)
-            for (int32_t g = box.gLo; g <= box.gHi; ++g) {
-                const int32_t* row = work.cells + Cell(0, g, b);
-                for (int32_t r = box.rLo; r <= box.rHi; ++r) {
-                    const int64_t c = static_cast<int64_t>(row[r]) + 1;
-                    total += c;
-                    sum[0] += c * r;
-                    sum[1] += c * g;
-                    sum[2] += c * b;
-                }
-            }
+        ForOccupied(work, occ, work.boxes[i], [&](int32_t r, int32_t g, int32_t b, int64_t value) {
+            const int64_t c = value + 1;
+            total += c;
+            sum[0] += c * r;
+            sum[1] += c * g;
+            sum[2] += c * b;
+        });
         uint8_t* entry = work.palette[i];
         for (int32_t ch = 0; ch < 3; ++ch) {
             const int64_t level4 = total > 0 ? 4 * sum[ch] / total : 0;
             entry[2 - ch] = static_cast<uint8_t>(work.levelMap[level4]);
         }
+    }
+    const int32_t k = Darkest(work);
+    std::swap_ranges(work.palette[0], work.palette[0] + 3, work.palette[k]);
+    for (int32_t i = 0; i < work.boxCount; ++i) {
+        const Qbox& box = work.boxes[i];
+        const int32_t index = i == 0 ? k : (i == k ? 0 : i);
         for (int32_t b = box.bLo; b <= box.bHi; ++b)
             for (int32_t g = box.gLo; g <= box.gHi; ++g) {
                 int32_t* row = work.cells + Cell(0, g, b);
-                for (int32_t r = box.rLo; r <= box.rHi; ++r)
-                    row[r] = i;
+                std::fill(row + box.rLo, row + box.rHi + 1, index);
             }
     }
 }
 
-// At most `target` occupied cells: one entry per cell, in cell order.
-void EntryPerCell(QreduceWork& work) {
+// At most `target` occupied cells: one entry per cell, in cell order; then the darkest entry
+// moves to index 0, and the two cells concerned follow it.
+void EntryPerCell(QreduceWork& work, const Occupancy& occ) {
+    int32_t cellOf[256];
     int32_t next = 0;
-    for (int32_t c = 0; c < ReduceCells; ++c) {
-        if (work.cells[c] == -1) continue;
-        uint8_t* entry = work.palette[next];
-        entry[0] = static_cast<uint8_t>(work.levelMap[4 * (c >> 12)]);
-        entry[1] = static_cast<uint8_t>(work.levelMap[4 * ((c >> 6) & 63)]);
-        entry[2] = static_cast<uint8_t>(work.levelMap[4 * (c & 63)]);
-        work.cells[c] = next++;
+    for (int32_t row = 0; row < 64 * 64; ++row) {
+        for (uint64_t bits = occ.rows[row]; bits; bits &= bits - 1) {
+            const int32_t c = 64 * row + __builtin_ctzll(bits);
+            uint8_t* entry = work.palette[next];
+            entry[0] = static_cast<uint8_t>(work.levelMap[4 * (c >> 12)]);
+            entry[1] = static_cast<uint8_t>(work.levelMap[4 * ((c >> 6) & 63)]);
+            entry[2] = static_cast<uint8_t>(work.levelMap[4 * (c & 63)]);
+            cellOf[next] = c;
+            work.cells[c] = next++;
+        }
     }
-}
-
-// The entry nearest to black moves to index 0, and the cells follow it.
-void DarkestFirst(QreduceWork& work) {
-    QnearestIndex index;
-    ReduceNearestIndex(work, index);
-    const int32_t k = ReduceNearest(index, 0, 0, 0);
+    const int32_t k = Darkest(work);
     if (k == 0) return;
     std::swap_ranges(work.palette[0], work.palette[0] + 3, work.palette[k]);
-    for (int32_t& cell : work.cells) {
-        if (cell == 0)
-            cell = k;
-        else if (cell == k)
-            cell = 0;
+    if (k < next) {
+        work.cells[cellOf[0]] = k;
+        work.cells[cellOf[k]] = 0;
     }
 }
 
@@ -287,15 +326,14 @@ void ReduceHistogram(QreduceWork& work, const Qimage& source) {
 void ReduceBuildPalette(QreduceWork& work, int32_t target) {
     std::memset(work.palette.bytes, 255, sizeof work.palette.bytes);
     work.target = std::clamp(target, 2, 256);
-    work.distinct = static_cast<int32_t>(
-        ReduceCells - std::count(std::begin(work.cells), std::end(work.cells), -1));
+    Occupancy occ;
+    work.distinct = BuildOccupancy(work, occ);
     for (int32_t i = 0; i < 256; ++i)
         work.levelMap[i] = i < 4 ? 0 : i;
     if (work.distinct > work.target) {
-        SplitBoxes(work);
-        BoxColours(work);
+        SplitBoxes(work, occ);
+        BoxColours(work, occ);
     } else {
-        EntryPerCell(work);
+        EntryPerCell(work, occ);
     }
-    DarkestFirst(work);
 }
