@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int64_t MaxBufferBytes = int64_t(64) << 20;
+constexpr int64_t MaxBufferBytes = int64_t(4) << 20;
 
 int32_t Le32(const uint8_t* p) {
     return static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
@@ -19,8 +19,8 @@ int32_t Le32(const uint8_t* p) {
 }
 
 // A sound header may ask for up to 30000 x 30000 pixels with one byte of data. That is valid,
-// but a run spends its time clearing such buffers; inputs that ask for more than 64 MiB in any
-// record are left out so the run explores the parser instead.
+// but the run would spend its time clearing and checking such buffers, so inputs that ask for
+// more than 4 MiB (a 1024 x 1024 picture at 32 bits) in any record are left out.
 bool BuffersFit(const uint8_t* data, size_t size) {
     size_t at = 0;
     while (size - at >= size_t(PipeHeaderSize)) {
