@@ -105,7 +105,9 @@ bool MatchFace(FcConfig* config, const FontSpec& spec, const std::string& face, 
     return found;
 }
 
-int32_t RoundToInt(double value) { return static_cast<int32_t>(std::lround(value)); }
+int32_t RoundToInt(double value) {
+    return static_cast<int32_t>(std::lround(value));
+}
 
 } // namespace
 
@@ -154,7 +156,8 @@ void SizeScalable(PlatFont& font, int32_t height) {
 
     if (height == 0) height = DefaultCellHeight;
     height = std::clamp(height, -MaxHeight, MaxHeight);
-    double em = height > 0 ? height * upem / (winAscent + winDescent) : -static_cast<double>(height);
+    double em =
+        height > 0 ? height * upem / (winAscent + winDescent) : -static_cast<double>(height);
     FT_Set_Char_Size(face, 0, std::max<FT_F26Dot6>(64, std::lround(em * 64)), 72, 72);
     double scale = em / upem;
     font.ascent = RoundToInt(winAscent * scale);
@@ -233,16 +236,27 @@ void FontDelete(PlatFont*& font) {
     font = nullptr;
 }
 
-const std::string& FontFamily(const PlatFont& font) { return font.family; }
-bool FontIsFallback(const PlatFont& font) { return font.fallback; }
-int32_t FontAscent(const PlatFont& font) { return font.ascent; }
-int32_t FontCellHeight(const PlatFont& font) { return font.cellHeight; }
-int32_t FontAdvance(const PlatFont& font, uint8_t ch) { return font.advances[ch]; }
+const std::string& FontFamily(const PlatFont& font) {
+    return font.family;
+}
+bool FontIsFallback(const PlatFont& font) {
+    return font.fallback;
+}
+int32_t FontAscent(const PlatFont& font) {
+    return font.ascent;
+}
+int32_t FontCellHeight(const PlatFont& font) {
+    return font.cellHeight;
+}
+int32_t FontAdvance(const PlatFont& font, uint8_t ch) {
+    return font.advances[ch];
+}
 
 void FontTextExtent(const PlatFont& font, const std::string& text, int32_t& width,
                     int32_t& height) {
     width = 0;
-    for (char ch : text) width += font.advances[static_cast<uint8_t>(ch)];
+    for (char ch : text)
+        width += font.advances[static_cast<uint8_t>(ch)];
     height = font.cellHeight;
 }
 
@@ -290,7 +304,8 @@ void DrawLine(const PlatFont& font, MonoBitmap& bitmap, int32_t x, int32_t y, in
               int32_t width) {
     top = std::clamp(top, y, y + font.cellHeight - font.lineThickness);
     for (int32_t r = top; r < top + font.lineThickness; ++r)
-        for (int32_t c = x; c < x + width; ++c) SetPixel(bitmap, c, r);
+        for (int32_t c = x; c < x + width; ++c)
+            SetPixel(bitmap, c, r);
 }
 
 } // namespace

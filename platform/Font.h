@@ -29,8 +29,8 @@
 
 struct FontSpec {
     std::string face;
-    int32_t height;  // > 0 cell height, < 0 em height, 0 default; pixels
-    int32_t weight;  // 400 normal, 700 bold
+    int32_t height; // > 0 cell height, < 0 em height, 0 default; pixels
+    int32_t weight; // 400 normal, 700 bold
     bool italic;
     bool underline;
     bool strikeOut;
@@ -54,8 +54,7 @@ int32_t FontCellHeight(const PlatFont& font);
 // Horizontal advance of one character in whole pixels.
 int32_t FontAdvance(const PlatFont& font, uint8_t ch);
 // Width (the sum of the advances) and height (the cell height) of `text`, in pixels.
-void FontTextExtent(const PlatFont& font, const std::string& text, int32_t& width,
-                    int32_t& height);
+void FontTextExtent(const PlatFont& font, const std::string& text, int32_t& width, int32_t& height);
 
 // A 1-bit bitmap; a set bit is white. Row r starts at byte r x rowBytes, pixel x of a row is
 // bit 7 - x % 8 of byte x / 8, and rowBytes is the width rounded up to whole 16-bit words.

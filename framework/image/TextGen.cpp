@@ -112,8 +112,8 @@ void TgRasterise(Qimage& image, const std::string& text, QtextParams& params) {
 
             FontTextExtent(*font, text, params.TextWidth, params.TextHeight);
             // A text no picture can hold is not drawn (nor its bitmap made).
-            if (params.TextWidth < 1 || params.TextWidth > ImgMaxExtent ||
-                params.TextHeight < 1 || params.TextHeight > ImgMaxExtent)
+            if (params.TextWidth < 1 || params.TextWidth > ImgMaxExtent || params.TextHeight < 1 ||
+                params.TextHeight > ImgMaxExtent)
                 return;
             const int32_t bitmapWidth = BitmapWidthFor(params.TextWidth);
             MonoBitmap bitmap = MonoBitmapCreate(bitmapWidth, params.TextHeight);

@@ -43,10 +43,10 @@ struct QtextParams {
     uint32_t BackColour;
     uint32_t TextColour;
     uint32_t EdgeColour;
-    bool AutoBack; // pick BackIndex as the lowest index that is neither TextIndex nor EdgeIndex
-    int32_t OutWidth;   // result: finished picture width
-    int32_t OutHeight;  // result: finished picture height
-    int32_t TextWidth;  // result: measured text width
+    bool AutoBack;     // pick BackIndex as the lowest index that is neither TextIndex nor EdgeIndex
+    int32_t OutWidth;  // result: finished picture width
+    int32_t OutHeight; // result: finished picture height
+    int32_t TextWidth; // result: measured text width
     int32_t TextHeight; // result: measured text height (the font's cell height)
 };
 

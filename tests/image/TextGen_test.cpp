@@ -3,8 +3,8 @@
 #include "framework/runtime/Basic.h"
 #include "platform/Font.h"
 
-#include <gtest/gtest.h>
 #include <climits>
+#include <gtest/gtest.h>
 #include <vector>
 
 namespace {
@@ -68,16 +68,25 @@ TEST(TextGen, ExpandBitsReadsMostSignificantBitFirstAndStepsWholeRows) {
         {1, 3, 8, {0xA0}, "FbF"},
         {1, 8, 8, {0x81}, "FbbbbbbF"},
         // 10 columns of a 32-bit row: the second row starts at byte 4, not byte 2.
-        {2, 10, 32, {0xFF, 0xC0, 0xAA, 0xAA, 0x01, 0x40, 0xAA, 0xAA}, "FFFFFFFFFF" "bbbbbbbFbF"},
+        {2,
+         10,
+         32,
+         {0xFF, 0xC0, 0xAA, 0xAA, 0x01, 0x40, 0xAA, 0xAA},
+         "FFFFFFFFFF"
+         "bbbbbbbFbF"},
         // 33 columns of a 64-bit row: five bytes read, three skipped.
-        {2, 33, 64, {0, 0, 0, 0, 0x80, 0xFF, 0xFF, 0xFF, 0x80, 0, 0, 0, 0x80, 0, 0, 0},
+        {2,
+         33,
+         64,
+         {0, 0, 0, 0, 0x80, 0xFF, 0xFF, 0xFF, 0x80, 0, 0, 0, 0x80, 0, 0, 0},
          std::string(32, 'b') + "F" + "F" + std::string(31, 'b') + "F"},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> dest(c.expected.size() + 1, 0xEE);
         TgExpandBits(1, 2, c.rows, c.columns, c.rowBits, dest.data(), c.bits.data());
         std::string got;
-        for (size_t i = 0; i < c.expected.size(); ++i) got += dest[i] == 2 ? 'F' : dest[i] == 1 ? 'b' : '?';
+        for (size_t i = 0; i < c.expected.size(); ++i)
+            got += dest[i] == 2 ? 'F' : dest[i] == 1 ? 'b' : '?';
         EXPECT_EQ(got, c.expected) << c.columns << " columns";
         EXPECT_EQ(dest.back(), 0xEE) << "wrote past rows x columns";
     }
@@ -91,12 +100,12 @@ TEST(TextGen, StampWritesOnlyMatchingPixelsOfTheOverlap) {
     const std::vector<Case> cases = {
         {0, 0, {"E.E..", ".E...", "E.E..", ".....", "....."}},
         {2, 1, {".....", "..E.E", "...E.", "..E.E", "....."}},
-        {-1, -1, {"E....", ".E...", ".....", ".....", "....."}},  // 2 x 2 overlap
-        {3, 3, {".....", ".....", ".....", "...E.", "....E"}},    // 2 x 2 overlap
-        {-2, 0, {".....", ".....", ".....", ".....", "....."}},   // one column wide: empty
-        {0, 4, {".....", ".....", ".....", ".....", "....."}},    // one row high: empty
-        {4, 4, {".....", ".....", ".....", ".....", "....."}},    // one pixel: empty
-        {5, 0, {".....", ".....", ".....", ".....", "....."}},    // beside the picture
+        {-1, -1, {"E....", ".E...", ".....", ".....", "....."}}, // 2 x 2 overlap
+        {3, 3, {".....", ".....", ".....", "...E.", "....E"}},   // 2 x 2 overlap
+        {-2, 0, {".....", ".....", ".....", ".....", "....."}},  // one column wide: empty
+        {0, 4, {".....", ".....", ".....", ".....", "....."}},   // one row high: empty
+        {4, 4, {".....", ".....", ".....", ".....", "....."}},   // one pixel: empty
+        {5, 0, {".....", ".....", ".....", ".....", "....."}},   // beside the picture
         {INT_MAX, INT_MIN, {".....", ".....", ".....", ".....", "....."}},
     };
     Qimage source = Picture({"T.T", ".T.", "T.T"});
@@ -206,7 +215,8 @@ TEST(TextGen, PaletteEntriesTakeTheirColoursInOrder) {
     Qpalette palette{};
     TgPutColour(palette, -1, 0xFFFFFF);
     TgPutColour(palette, 256, 0xFFFFFF);
-    for (uint8_t byte : palette.bytes) EXPECT_EQ(byte, 0);
+    for (uint8_t byte : palette.bytes)
+        EXPECT_EQ(byte, 0);
     ImgFree(image);
 }
 
@@ -264,8 +274,8 @@ TEST(TextGen, RasteriseExpandsExactlyTheFontsGlyphs) {
     ASSERT_EQ(image.height, height);
     for (int32_t y = 0; y < height; ++y)
         for (int32_t x = 0; x < width; ++x) {
-            const bool set = bitmap.bits[static_cast<size_t>(y) * bitmap.rowBytes + x / 8] &
-                             (0x80 >> (x % 8));
+            const bool set =
+                bitmap.bits[static_cast<size_t>(y) * bitmap.rowBytes + x / 8] & (0x80 >> (x % 8));
             ASSERT_EQ(image.data[y * width + x], set ? T : B) << x << "," << y;
         }
     ImgFree(image);
@@ -282,7 +292,8 @@ TEST(TextGen, CaptionTextRendersOutlinedAtTheCellHeight) {
     ASSERT_NE(font, nullptr);
     ASSERT_FALSE(FontIsFallback(*font));
     int32_t advances = 0;
-    for (char ch : text) advances += FontAdvance(*font, static_cast<uint8_t>(ch));
+    for (char ch : text)
+        advances += FontAdvance(*font, static_cast<uint8_t>(ch));
     const int32_t cell = FontCellHeight(*font);
     FontDelete(font);
 

@@ -16,7 +16,8 @@ bool Pixel(const MonoBitmap& bitmap, int32_t x, int32_t y) {
 int32_t CountSet(const MonoBitmap& bitmap) {
     int32_t count = 0;
     for (int32_t y = 0; y < bitmap.height; ++y)
-        for (int32_t x = 0; x < bitmap.width; ++x) count += Pixel(bitmap, x, y);
+        for (int32_t x = 0; x < bitmap.width; ++x)
+            count += Pixel(bitmap, x, y);
     return count;
 }
 
@@ -104,7 +105,8 @@ TEST(Font, ExtentIsTheSumOfAdvancesAndHoldsTheInk) {
             EXPECT_FALSE(Pixel(bitmap, x, y)) << "ink right of the extent at " << x << "," << y;
     // The first and last columns of the extent's letters are reached: V starts at the left.
     bool leftInk = false;
-    for (int32_t y = 0; y < bitmap.height; ++y) leftInk |= Pixel(bitmap, 0, y);
+    for (int32_t y = 0; y < bitmap.height; ++y)
+        leftInk |= Pixel(bitmap, 0, y);
     EXPECT_TRUE(leftInk);
 }
 
@@ -132,7 +134,8 @@ TEST(Font, UnderlineAndStrikeOutDrawFullWidthLines) {
         std::vector<int32_t> rows;
         for (int32_t y = 0; y < bitmap.height; ++y) {
             bool full = true;
-            for (int32_t x = 0; x < bitmap.width; ++x) full &= Pixel(bitmap, x, y);
+            for (int32_t x = 0; x < bitmap.width; ++x)
+                full &= Pixel(bitmap, x, y);
             if (full) rows.push_back(y);
         }
         return rows;
