@@ -88,9 +88,9 @@ void ResizeRows(const QopBind& bind, const int32_t* offsets) {
     const int32_t bpp = bind.dst->bytesPerPixel;
     const int32_t dstRow = bind.dstRowBytes;
     int64_t sum = 0, consumed = 0;
-    int32_t srcOffset = 0, dstOffset = 0;
+    int64_t srcOffset = 0, dstOffset = 0;
     while (srcOffset < bind.srcBytes && dstOffset < bind.dstBytes) {
-        const int32_t produced = dstOffset;
+        const int64_t produced = dstOffset;
         ResizeRow(bpp, bind.srcData + srcOffset, bind.dstData + produced, offsets,
                   bind.targetWidth);
         if (ystep > Unit) {
@@ -104,7 +104,7 @@ void ResizeRows(const QopBind& bind, const int32_t* offsets) {
         }
         consumed += Unit;
         while (sum < consumed) {
-            if (dstOffset + dstRow > bind.dstBytes) break;
+            if (dstOffset > bind.dstBytes - dstRow) break;
             if (dstOffset != produced)
                 std::memcpy(bind.dstData + dstOffset, bind.dstData + produced, dstRow);
             dstOffset += dstRow;
