@@ -18,18 +18,45 @@ inline int32_t Clamp255(int32_t v) {
 
 // The cell's palette index; a cell no pixel was counted in gets the nearest entry to this exact
 // colour, once, and keeps it for every later colour that falls into it.
-struct CellLookup {
-    QreduceWork& work;
-    QnearestIndex index;
-
-    explicit CellLookup(QreduceWork& w) : work(w) { ReduceNearestIndex(w, index); }
+//
+// Dithered colours land all over the cell table, and at 1 MB it does not stay in the cache. The
+// lookups therefore go to a copy of the low bytes plus one bit per cell saying whether the cell
+// is known (a quarter of the size); a cell found empty is filled in both.
+class CellLookup {
+  public:
+    explicit CellLookup(QreduceWork& w) : work(w) {
+        ReduceNearestIndex(w, index);
+        for (int32_t row = 0; row < ReduceCells / 64; ++row) {
+            const int32_t* cells = w.cells + 64 * row;
+            uint64_t bits = 0;
+            for (int32_t r = 0; r < 64; ++r) {
+                low[64 * row + r] = static_cast<uint8_t>(cells[r]);
+                bits |= static_cast<uint64_t>(cells[r] != -1) << r;
+            }
+            known[row] = bits;
+        }
+    }
 
     int32_t operator()(int32_t r, int32_t g, int32_t b) {
-        int32_t& cell = work.cells[CellOf(r, g, b)];
-        if (cell == -1) cell = ReduceNearest(index, r, g, b);
-        return cell;
+        const int32_t c = CellOf(r, g, b);
+        if (!((known[c >> 6] >> (c & 63)) & 1)) {
+            const int32_t k = ReduceNearest(index, r, g, b);
+            work.cells[c] = k;
+            low[c] = static_cast<uint8_t>(k);
+            known[c >> 6] |= 1ULL << (c & 63);
+        }
+        return low[c];
     }
+
+  private:
+    QreduceWork& work;
+    QnearestIndex index;
+    // One mapping at a time, like the work area; static keeps 288 KB off the stack.
+    static uint8_t low[ReduceCells];
+    static uint64_t known[ReduceCells / 64];
 };
+uint8_t CellLookup::low[ReduceCells];
+uint64_t CellLookup::known[ReduceCells / 64];
 
 void MapIndexed(const QreduceWork& work, const Qimage& src, uint8_t* out, int64_t pixels) {
     uint8_t table[256];
@@ -58,7 +85,7 @@ void MapNoise(QreduceWork& work, const Qimage& src, uint8_t* out) {
         const uint8_t* noiseRow = noise[y & (NoiseMatrixSize - 1)];
         for (int32_t x = 0; x < src.width; ++x, in += step, ++out) {
             const int32_t r = in[2], g = in[1], b = in[0];
-            const uint8_t* e = work.palette[lookup(r, g, b) & 255];
+            const uint8_t* e = work.palette[lookup(r, g, b)];
             // Push the colour away from its entry by a factor of 0 to 2, chosen by the matrix.
             const int32_t m = 2 * noiseRow[x & (NoiseMatrixSize - 1)];
             const int32_t r2 = Clamp255(e[2] + (r - e[2]) * m / 255);
@@ -93,7 +120,7 @@ void MapDiffusion(QreduceWork& work, Qimage& src, uint8_t* out) {
             const int32_t k = lookup(r, g, b);
             *out = static_cast<uint8_t>(k);
             if (x == 0 && (y & 1) == 0) continue; // even rows keep their first pixel's error
-            const uint8_t* e = work.palette[k & 255];
+            const uint8_t* e = work.palette[k];
             const int32_t er = r - e[2], eg = g - e[1], eb = b - e[0];
             if (x < w - 1) Spread(p + step, t7, er, eg, eb);
             if (y < h - 1) {
