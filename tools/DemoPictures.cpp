@@ -116,7 +116,7 @@ double WarpedNoise(double x, double y) {
 }
 
 double Marble(double x, double y) {
-    return std::sin(x * 0.018 + 12.0 * Fbm(x / 220.0, y / 220.0, 5, 53));
+    return std::sin(x * 0.028 + y * 0.012 + 9.0 * Fbm(x / 180.0, y / 180.0, 3, 53));
 }
 
 double RingsTwo(double x, double y) {
@@ -145,9 +145,10 @@ double Tunnel(double x, double y) {
     return std::sin(4 * a + 2200.0 / r) + 0.5 * std::cos(1500.0 / r);
 }
 
+// Two gratings at slightly different angles; their product carries the slow beat.
 double MoireLines(double x, double y) {
-    const double a = 0.20, b = 0.36; // near angles give the slow beat bands
-    return std::cos((x * std::cos(a) + y * std::sin(a)) * 0.16) +
+    const double a = 0.12, b = 0.45;
+    return std::cos((x * std::cos(a) + y * std::sin(a)) * 0.16) *
            std::cos((x * std::cos(b) + y * std::sin(b)) * 0.16);
 }
 
