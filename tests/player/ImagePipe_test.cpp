@@ -87,6 +87,9 @@ std::vector<ReaderCase> ReaderCases() {
         {"pixel data size near the 32-bit limit",
          {With(A, [](RawRecord& r) { r.width = r.height = 30000; r.dataSize = 2147483647; })}, 0,
          0, PipeFault::BadDataSize},
+        {"buffer beyond 32-bit sizes",
+         {A, With(A, [](RawRecord& r) { r.width = r.height = 30000; r.bitsPerPixel = 24; })}, 0, 1,
+         PipeFault::NoMemory},
     };
 }
 
