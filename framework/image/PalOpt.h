@@ -70,6 +70,12 @@ struct QdiffuseTable {
 };
 void DiffuseTable(int32_t weight, QdiffuseTable& table);
 
+// Cell of a 24- or 32-bit pixel read as a little-endian number (blue in the low byte, then green,
+// then red; a fourth byte is ignored).
+inline int32_t ReduceCellOfPixel(uint32_t v) {
+    return ((v >> 18) & 63) | ((v >> 4) & (63 << 6)) | ((v << 10) & (63 << 12));
+}
+
 // Every cell -1, distinct 0.
 void ReduceClear(QreduceWork& work);
 // Counts the pixels of an 8, 15, 16, 24 or 32-bit picture into the cells.

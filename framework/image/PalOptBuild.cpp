@@ -18,8 +18,13 @@ inline void CountPixel(int32_t& cell) {
 
 void HistogramColour(QreduceWork& work, const uint8_t* p, int64_t pixels, int32_t step) {
     int32_t* cells = work.cells;
-    for (int64_t i = 0; i < pixels; ++i, p += step)
-        CountPixel(cells[(p[2] >> 2) | (p[1] >> 2) << 6 | (p[0] >> 2) << 12]);
+    // One four-byte load per pixel; the last pixel is read bytewise so as not to read past it.
+    for (int64_t i = 0; i + 1 < pixels; ++i, p += step) {
+        uint32_t v;
+        std::memcpy(&v, p, 4);
+        CountPixel(cells[ReduceCellOfPixel(v)]);
+    }
+    if (pixels > 0) CountPixel(cells[ReduceCellOfPixel(p[0] | p[1] << 8 | p[2] << 16)]);
 }
 
 // 15 and 16 bits: five-bit channels count at twice their value, a six-bit green at its own.

@@ -72,8 +72,15 @@ void MapIndexed(const QreduceWork& work, const Qimage& src, uint8_t* out, int64_
 void MapPlain(const QreduceWork& work, const uint8_t* in, int32_t step, uint8_t* out,
               int64_t pixels) {
     const int32_t* cells = work.cells;
-    for (int64_t i = 0; i < pixels; ++i, in += step)
-        out[i] = static_cast<uint8_t>(cells[CellOf(in[2], in[1], in[0])]);
+    // One four-byte load per pixel; the last pixel is read bytewise so as not to read past it.
+    for (int64_t i = 0; i + 1 < pixels; ++i, in += step) {
+        uint32_t v;
+        std::memcpy(&v, in, 4);
+        out[i] = static_cast<uint8_t>(cells[ReduceCellOfPixel(v)]);
+    }
+    if (pixels > 0)
+        out[pixels - 1] =
+            static_cast<uint8_t>(cells[ReduceCellOfPixel(in[0] | in[1] << 8 | in[2] << 16)]);
 }
 
 void MapNoise(QreduceWork& work, const Qimage& src, uint8_t* out) {
