@@ -86,8 +86,19 @@ int32_t BuildOccupancy(const QreduceWork& work, Occupancy& occ) {
     return distinct;
 }
 
+// A level range clipped to the table. Splitting never moves a bound outside 0..63 for the boxes
+// it can choose, but the loops must not rely on that: levels outside the table hold nothing.
+inline int32_t First(int32_t lo) {
+    return std::max(lo, 0);
+}
+inline int32_t Last(int32_t hi) {
+    return std::min(hi, ReduceLevels - 1);
+}
+
 // Bits lo..hi of a row; none when the range runs backwards.
 inline uint64_t RangeBits(int32_t lo, int32_t hi) {
+    lo = First(lo);
+    hi = Last(hi);
     if (lo > hi) return 0;
     const uint64_t upTo = hi >= 63 ? ~0ULL : (2ULL << hi) - 1;
     return upTo & ~((1ULL << lo) - 1);
@@ -98,8 +109,8 @@ template <class Visit>
 void ForOccupied(const QreduceWork& work, const Occupancy& occ, const Qbox& box, Visit visit) {
     const uint64_t range = RangeBits(box.rLo, box.rHi);
     if (!range) return;
-    for (int32_t b = box.bLo; b <= box.bHi; ++b) {
-        for (int32_t g = box.gLo; g <= box.gHi; ++g) {
+    for (int32_t b = First(box.bLo); b <= Last(box.bHi); ++b) {
+        for (int32_t g = First(box.gLo); g <= Last(box.gHi); ++g) {
             uint64_t bits = occ.rows[g + 64 * b] & range;
             const int32_t* row = work.cells + Cell(0, g, b);
             while (bits) {
@@ -132,10 +143,10 @@ void SumSlices(const QreduceWork& work, const Occupancy& occ, const Qbox& box, S
 
 // Narrows [lo, hi] to the levels whose slice holds an occupied cell; kept when there is none.
 void Narrow(const int64_t* count, int32_t& lo, int32_t& hi) {
-    int32_t a = lo, z = hi;
-    while (a <= hi && count[a] == 0)
+    int32_t a = First(lo), z = Last(hi);
+    while (a <= hi && a < ReduceLevels && count[a] == 0)
         ++a;
-    while (z >= lo && count[z] == 0)
+    while (z >= lo && z >= 0 && count[z] == 0)
         --z;
     if (a <= z) {
         lo = a;
@@ -147,19 +158,20 @@ void Narrow(const int64_t* count, int32_t& lo, int32_t& hi) {
 void ChannelStats(const SliceSums& s, int32_t ch, int32_t lo, int32_t hi, int32_t channelWeight,
                   double& var, int32_t& split) {
     int64_t total = 0, moment = 0;
-    for (int32_t v = lo; v <= hi; ++v) {
+    for (int32_t v = First(lo); v <= Last(hi); ++v) {
         total += s.count[ch][v];
         moment += s.count[ch][v] * v;
     }
     const int32_t mean = total > 0 ? static_cast<int32_t>(RoundDiv(moment, total)) : 0;
     var = 0.0;
-    for (int32_t v = lo; v <= hi; ++v)
+    for (int32_t v = First(lo); v <= Last(hi); ++v)
         var += Term(s.weight[ch][v], mean - v, channelWeight);
     // The last level at which the running sum has not yet passed half the variance.
     split = lo;
     double run = 0.0;
     for (int32_t v = lo; v < hi; ++v) {
-        run += Term(s.weight[ch][v], mean - v, channelWeight);
+        const int64_t weight = v >= 0 && v < ReduceLevels ? s.weight[ch][v] : 0;
+        run += Term(weight, mean - v, channelWeight);
         if (run > var * 0.5) break;
         split = v;
     }
@@ -268,10 +280,11 @@ void BoxColours(QreduceWork& work, const Occupancy& occ) {
     for (int32_t i = 0; i < work.boxCount; ++i) {
         const Qbox& box = work.boxes[i];
         const int32_t index = i == 0 ? k : (i == k ? 0 : i);
-        for (int32_t b = box.bLo; b <= box.bHi; ++b)
-            for (int32_t g = box.gLo; g <= box.gHi; ++g) {
+        for (int32_t b = First(box.bLo); b <= Last(box.bHi); ++b)
+            for (int32_t g = First(box.gLo); g <= Last(box.gHi); ++g) {
                 int32_t* row = work.cells + Cell(0, g, b);
-                std::fill(row + box.rLo, row + box.rHi + 1, index);
+                for (int32_t r = First(box.rLo); r <= Last(box.rHi); ++r)
+                    row[r] = index;
             }
     }
 }
