@@ -125,8 +125,8 @@ std::vector<std::string> ProcSplitCommandLine(const std::string& commandLine) {
     return args;
 }
 
-std::string ProcQuoteArg(const std::string& arg) {
-    if (!arg.empty() && arg.find_first_of(" \t\"") == std::string::npos) return arg;
+std::string ProcQuoteArg(const std::string& arg, bool always) {
+    if (!always && !arg.empty() && arg.find_first_of(" \t\"") == std::string::npos) return arg;
     std::string out = "\"";
     size_t slashes = 0;
     for (char c : arg) {

@@ -20,8 +20,9 @@
 // a quote give n and the quote groups; 2n+1 give n and a literal quote; "" inside a quoted
 // part is a literal quote).
 std::vector<std::string> ProcSplitCommandLine(const std::string& commandLine);
-// One argument written so that ProcSplitCommandLine gives it back unchanged.
-std::string ProcQuoteArg(const std::string& arg);
+// One argument written so that ProcSplitCommandLine gives it back unchanged; in double quotes
+// when it needs them, or always when `always` is set.
+std::string ProcQuoteArg(const std::string& arg, bool always = false);
 
 // Starts argv[0] (searched in PATH when it holds no "/") with `argv`, in `workFolder` when it
 // is not empty. False when it could not be started (missing program, bad folder...).

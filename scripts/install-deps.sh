@@ -9,6 +9,7 @@ packages=(
   libsdl1.2-dev libx11-dev libgtk-3-dev libfreetype-dev libfontconfig-dev fonts-wine
   libstb-dev
   xvfb xauth xdotool x11-utils x11-apps imagemagick
+  xdg-utils
 )
 for arg in "$@"; do
   case "$arg" in
