@@ -1,0 +1,176 @@
+// Test kit for programs and X clients: a temporary folder, a private Xvfb server and child processes
+// started with their own environment. Header only, so that every *_test.cpp may include it.
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <map>
+#include <string>
+#include <vector>
+
+// A fresh folder under /tmp, removed with its content at the end.
+class TempDir {
+  public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& Path() const { return path_; }
+
+  private:
+    std::string path_;
+};
+
+// An Xvfb server on a free display number ("-displayfd"), stopped at the end.
+class Xvfb {
+  public:
+    // screen: "WxHxD", for example "1024x768x24" or "1024x768x8" (PseudoColor).
+    explicit Xvfb(const std::string& screen = "640x480x24");
+    ~Xvfb();
+    Xvfb(const Xvfb&) = delete;
+    Xvfb& operator=(const Xvfb&) = delete;
+    bool Running() const { return pid_ > 0 && !display_.empty(); }
+    const std::string& Display() const { return display_; } // ":N"
+
+  private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+// Environment changes for a child: a value of "\x01" removes the variable.
+using EnvChanges = std::map<std::string, std::string>;
+constexpr const char* Unset = "\x01";
+
+// Polls `condition` every 20 ms for up to `ms`; its last result.
+template <class F> bool WaitFor(F condition, int ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return condition();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+extern char** environ;
+
+// Starts argv[0] with the changed environment; standard output and error go to `output`
+// when it is not empty.
+inline pid_t StartChild(const std::vector<std::string>& argv, const EnvChanges& env,
+                        const std::string& output = "");
+// Exit status as from waitpid, or -1 when the child has not ended within `ms`.
+inline int WaitChild(pid_t pid, int ms);
+
+inline TempDir::TempDir() {
+    char pattern[] = "/tmp/vorlarun-test-XXXXXX";
+    path_ = mkdtemp(pattern);
+}
+
+inline TempDir::~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+inline Xvfb::Xvfb(const std::string& screen) {
+    int fds[2];
+    if (pipe(fds) != 0)
+        return;
+    const std::string fd = std::to_string(fds[1]);
+    pid_ = StartChild({"/usr/bin/Xvfb", "-displayfd", fd, "-screen", "0", screen, "-nolisten",
+                       "tcp", "-noreset"},
+                      {}, "/dev/null");
+    close(fds[1]);
+    pollfd wait{fds[0], POLLIN, 0};
+    char buffer[32] = {};
+    if (poll(&wait, 1, 10000) > 0) {
+        const ssize_t n = read(fds[0], buffer, sizeof buffer - 1);
+        if (n > 0)
+            display_ = ":" + std::string(buffer, static_cast<size_t>(n - (buffer[n - 1] == '\n')));
+    }
+    close(fds[0]);
+}
+
+inline Xvfb::~Xvfb() {
+    if (pid_ > 0) {
+        kill(pid_, SIGTERM);
+        WaitChild(pid_, 5000);
+    }
+}
+
+inline pid_t StartChild(const std::vector<std::string>& argv, const EnvChanges& env,
+                        const std::string& output) {
+    std::map<std::string, std::string> merged;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        const size_t equals = entry.find('=');
+        if (equals != std::string::npos)
+            merged[entry.substr(0, equals)] = entry.substr(equals + 1);
+    }
+    for (const auto& [name, value] : env) {
+        if (value == Unset)
+            merged.erase(name);
+        else
+            merged[name] = value;
+    }
+    std::vector<std::string> entries;
+    for (const auto& [name, value] : merged)
+        entries.push_back(name + "=" + value);
+    std::vector<char*> envp;
+    for (std::string& entry : entries)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> args = argv;
+    std::vector<char*> argp;
+    for (std::string& arg : args)
+        argp.push_back(arg.data());
+    argp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!output.empty()) {
+        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(),
+                                         O_WRONLY | O_CREAT | O_APPEND, 0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    }
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argp[0], &actions, nullptr, argp.data(), envp.data()) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+inline int WaitChild(pid_t pid, int ms) {
+    int status = -1;
+    const bool ended = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, ms);
+    return ended ? status : -1;
+}
+
+inline std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+inline void WriteFile(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+inline bool FileExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+inline std::string VorlaRunPath() { return std::string(VORLA_BUILD_DIR) + "/saver/VorlaRun"; }
+
+inline std::string HelperPath(const std::string& name) {
+    return std::string(VORLA_BUILD_DIR) + "/tests/" + name;
+}
