@@ -1,0 +1,69 @@
+// SSaver: the screen-saver session. Turns the process command line into one mode (show,
+// configure, preview, password, install) and calls the handler the program registered for
+// it; also runs the preview window and installs the program as the screen saver.
+//
+// Main type: Qssaver, the session record. One process serves one session:
+//   Qssaver* session = SsCreate(commandLine);   // nullptr: this program file already runs
+//   if (session) { SsSetShow(*session, StartShow); ...; SsRun(*session); SsFree(session); }
+//
+// The command line is the program path followed by the arguments; a path holding blanks is
+// enclosed in double quotation marks. The switch ("/x" or "-x") is looked for only after
+// the program path, since every path on this platform holds "/".
+#pragma once
+
+#include "platform/XDib.h"
+
+#include <cstdint>
+#include <string>
+
+struct Qssaver;
+using SsHandler = void (*)(Qssaver& session);
+
+struct Qssaver {
+    std::string Command;         // whole command line, program path included
+    unsigned long Wnd;           // number after the switch; configure: "Display Properties"
+    unsigned long PreviewWnd;    // the preview child window while the preview runs
+    int32_t Width;               // preview area in pixels
+    int32_t Height;
+    XdcHandle PaintDC;           // valid while OnPreviewPaint runs
+    SsHandler OnShow;
+    SsHandler OnPreviewOpen;
+    SsHandler OnPreviewPaint;
+    SsHandler OnPreviewClose;
+    SsHandler OnConfigure;
+    SsHandler OnPassword;
+    SsHandler OnInstall;
+};
+
+// The parsed switch: letter (an ASCII capital when it was a letter) and number.
+struct QssSwitch {
+    char Letter;
+    uint32_t Number;
+};
+
+// Semaphore name of this program file: its full path in capitals, every character other
+// than 0-9, A-Z and "_" replaced by "_".
+std::string SsInstanceName();
+// Command line of this process in the form SsParse reads (see above).
+std::string SsCommandLine(int argc, char** argv);
+Qssaver* SsCreate(const std::string& command);
+void SsFree(Qssaver*& session);
+
+void SsSetShow(Qssaver& session, SsHandler handler);
+void SsSetPreviewPaint(Qssaver& session, SsHandler handler);
+void SsSetConfigure(Qssaver& session, SsHandler handler);
+void SsSetInstall(Qssaver& session, SsHandler handler);
+
+QssSwitch SsParse(const std::string& text);
+// Dispatches once on the switch; a handler's failure is dropped.
+void SsRun(Qssaver& session);
+// Covers the window `Wnd` with the preview window and paints it until it is gone.
+void SsPreview(Qssaver& session);
+// Makes `path` the system's screen saver (see SsSystemIni) and marks the saver active.
+void SsInstall(const std::string& path);
+// The "system.ini" that SsInstall writes: in the settings folder.
+std::string SsSystemIni();
+
+// Messages of the preview window, as the X events map onto them.
+enum SsMessage { SsMsgOther, SsMsgPaint, SsMsgDestroy, SsMsgClose, SsMsgQuit };
+int32_t PreviewWndProc(unsigned long window, SsMessage message);

@@ -1,0 +1,22 @@
+// SaverBody: the program body of VorlaRun. SaverMain serves one start of the screen-saver
+// file: it creates the session (ending at once when this file already runs), registers the
+// handlers below and dispatches the switch once.
+//
+//   int main(int argc, char** argv) { SaverMain(SsCommandLine(argc, argv)); }
+#pragma once
+
+#include "saver/SSaver.h"
+
+#include <string>
+
+void SaverMain(const std::string& commandLine);
+// S: runs the player from the data folder and waits for it; SIGTERM and SIGINT reach it.
+void StartShow(Qssaver& session);
+// C, L and unknown switches: the configuration dialog.
+void ShowConfig(Qssaver& session);
+// P: paints the built-in picture scaled to the preview area.
+void PaintPreview(Qssaver& session);
+// D: installs this program file as the screen saver.
+void InstallSaver(Qssaver& session);
+// The player's file name in the data folder.
+constexpr const char* PlayerFileName = "VorlaMain";

@@ -1,0 +1,195 @@
+// The session: command-line grammar, dispatch, installation.
+#include "saver/SSaver.h"
+
+#include "tests/support/TestKit.h"
+#include "framework/settings/MiscProcs.h"
+#include "framework/settings/RegWrap.h"
+#include "platform/Registry.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace {
+
+struct ParseCase {
+    const char* line;
+    char letter;
+    uint32_t number;
+};
+
+TEST(SsParse, Grammar) {
+    const ParseCase cases[] = {
+        {"/opt/vorla/VorlaRun", 'C', 0},                  // double-click: no switch
+        {"/opt/vorla/VorlaRun /s", 'S', 0},
+        {"/opt/vorla/VorlaRun /S", 'S', 0},
+        {"/opt/vorla/VorlaRun -s", 'S', 0},
+        {"/opt/vorla/VorlaRun /p 1234", 'P', 1234},
+        {"/opt/vorla/VorlaRun /p:1234", 'P', 1234},
+        {"/opt/vorla/VorlaRun /P", 'P', 0},
+        {"/opt/vorla/VorlaRun /c:1234", 'C', 1234},
+        {"/opt/vorla/VorlaRun /x", 'X', 0},
+        {"/opt/vorla/VorlaRun /3", '3', 0},
+        {"/opt/vorla/VorlaRun /", 'C', 0},                // slash at the very end
+        {"/opt/vorla/VorlaRun -p 12 /s 7", 'S', 7},       // "/" wins over an earlier "-"
+        {"/opt/vorla/VorlaRun x-p 5", 'P', 5},            // the first hyphen, wherever it is
+        {"/opt/vorla/VorlaRun /p abc 12 34", 'P', 12},    // anything may precede the digits
+        {"/opt/vorla/VorlaRun /p 4294967297", 'P', 1},    // 32-bit wrap
+        {"/opt/vorla-effect/VorlaRun", 'C', 0},           // hyphens of the path do not count
+        {"\"/opt/my dir/x-y/VorlaRun\" /p 9", 'P', 9},    // quoted path with blanks
+        {"\"/opt/my dir/x-y/VorlaRun\"", 'C', 0},
+        {"VorlaRun -d", 'D', 0},                          // started through the search path
+    };
+    for (const ParseCase& c : cases) {
+        const QssSwitch parsed = SsParse(c.line);
+        EXPECT_EQ(parsed.Letter, c.letter) << c.line;
+        EXPECT_EQ(parsed.Number, c.number) << c.line;
+    }
+}
+
+TEST(SsInstanceName, CapitalsDigitsAndUnderscoresOnly) {
+    const std::string path = ProgramPath();
+    const std::string name = SsInstanceName();
+    ASSERT_EQ(name.size(), path.size());
+    for (size_t i = 0; i < path.size(); ++i) {
+        const char c = path[i];
+        const bool kept = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || c == '_';
+        const bool raised = c >= 'a' && c <= 'z';
+        const char expected = kept ? c : raised ? static_cast<char>(c - 32) : '_';
+        EXPECT_EQ(name[i], expected) << "at " << i << " of " << path;
+    }
+}
+
+// Records which handler ran and with which window number.
+struct Calls {
+    std::string order;
+    unsigned long wnd = 0;
+};
+Calls calls;
+
+void Note(Qssaver& session, char which) {
+    calls.order += which;
+    calls.wnd = session.Wnd;
+}
+
+class SessionTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        setenv("VORLA_SETTINGS_DIR", settings.Path().c_str(), 1);
+        calls = Calls{};
+    }
+    void TearDown() override {
+        SsFree(session);
+        unsetenv("VORLA_SETTINGS_DIR");
+    }
+    void Make(const std::string& arguments) {
+        SsFree(session);
+        session = SsCreate("/opt/vorla/VorlaRun " + arguments);
+        ASSERT_NE(session, nullptr);
+        SsSetShow(*session, [](Qssaver& s) { Note(s, 'S'); });
+        SsSetConfigure(*session, [](Qssaver& s) { Note(s, 'C'); });
+        SsSetInstall(*session, [](Qssaver& s) { Note(s, 'D'); });
+        session->OnPassword = [](Qssaver& s) { Note(s, 'A'); };
+    }
+    TempDir settings;
+    Qssaver* session = nullptr;
+};
+
+TEST_F(SessionTest, DispatchesEachSwitchToItsHandler) {
+    const std::string saved = getenv("DISPLAY") ? getenv("DISPLAY") : "";
+    unsetenv("DISPLAY"); // without a display the "Display Properties" window is 0
+    const struct {
+        const char* arguments;
+        const char* order;
+        unsigned long wnd;
+    } cases[] = {
+        {"/s", "S", 0},   {"-S", "S", 0},    {"", "C", 0},   {"/c:77", "C", 0},
+        {"/l", "C", 0},   {"/q 5", "C", 0},  {"/a 42", "A", 42}, {"/d", "D", 0},
+        {"/p", "", 0},    {"/p 0", "", 0},
+    };
+    for (const auto& c : cases) {
+        Make(c.arguments);
+        calls = Calls{};
+        SsSetPreviewPaint(*session, [](Qssaver& s) { Note(s, 'P'); });
+        SsRun(*session);
+        EXPECT_EQ(calls.order, c.order) << c.arguments;
+        EXPECT_EQ(calls.wnd, c.wnd) << c.arguments;
+    }
+    if (!saved.empty())
+        setenv("DISPLAY", saved.c_str(), 1);
+}
+
+TEST_F(SessionTest, EmptySlotsDoNothing) {
+    session = SsCreate("/opt/vorla/VorlaRun /a 3");
+    ASSERT_NE(session, nullptr);
+    SsRun(*session); // no password handler: nothing happens, nothing fails
+    EXPECT_EQ(calls.order, "");
+}
+
+TEST_F(SessionTest, FailingHandlerIsSwallowedAndTheNextRunDispatches) {
+    Make("/s");
+    SsSetShow(*session, [](Qssaver&) { throw std::runtime_error("player gone"); });
+    EXPECT_NO_THROW(SsRun(*session));
+    SsSetShow(*session, [](Qssaver& s) { Note(s, 'S'); });
+    SsRun(*session);
+    EXPECT_EQ(calls.order, "S");
+}
+
+TEST_F(SessionTest, SecondSessionOfTheSameFileIsRefusedUntilTheFirstIsFreed) {
+    Make("/s");
+    EXPECT_EQ(SsCreate("/opt/vorla/VorlaRun /s"), nullptr);
+    SsFree(session);
+    EXPECT_EQ(session, nullptr);
+    session = SsCreate("/opt/vorla/VorlaRun /s");
+    EXPECT_NE(session, nullptr);
+}
+
+TEST_F(SessionTest, ConfigureFindsTheDisplayPropertiesWindow) {
+    Xvfb server;
+    ASSERT_TRUE(server.Running());
+    const std::string saved = getenv("DISPLAY") ? getenv("DISPLAY") : "";
+    setenv("DISPLAY", server.Display().c_str(), 1);
+    // A top-level window of that title, made by a separate client as a desktop would.
+    const pid_t holder = StartChild({HelperPath("titled_window"), "Display Properties"},
+                                    {{"DISPLAY", server.Display()}});
+    ASSERT_GT(holder, 0);
+    Make("/c");
+    unsigned long found = 0;
+    WaitFor(
+        [&] {
+            calls = Calls{};
+            SsRun(*session);
+            found = calls.wnd;
+            return found != 0;
+        },
+        10000);
+    EXPECT_NE(found, 0u);
+    kill(holder, SIGTERM);
+    WaitChild(holder, 5000);
+    if (saved.empty())
+        unsetenv("DISPLAY");
+    else
+        setenv("DISPLAY", saved.c_str(), 1);
+}
+
+TEST_F(SessionTest, InstallWritesSystemIniAndActivatesTheSaver) {
+    const std::string ini = settings.Path() + "/system.ini";
+    WriteFile(ini, "[Boot]\r\nshell=explorer\r\nscrnsave.exe=OLD.SCR\r\n\r\n[drivers]\r\nwave=x\r\n");
+    SsInstall("/opt/vorla/VorlaRun");
+    EXPECT_EQ(SsSystemIni(), ini);
+    EXPECT_EQ(ReadFile(ini), "[Boot]\r\nshell=explorer\r\nSCRNSAVE.EXE=/opt/vorla/VorlaRun\r\n"
+                             "\r\n[drivers]\r\nwave=x\r\n");
+    EXPECT_EQ(RegGetStr(HKEY_CURRENT_USER, "\\Control Panel\\Desktop", "ScreenSaveActive", ""),
+              "1");
+}
+
+TEST_F(SessionTest, InstallAddsTheSectionToAFileWithoutIt) {
+    const std::string ini = settings.Path() + "/system.ini";
+    WriteFile(ini, "; keep me\n[386Enh]\nwoafont=dosapp.fon\n");
+    SsInstall("/usr/games/VorlaRun");
+    EXPECT_EQ(ReadFile(ini),
+              "; keep me\n[386Enh]\nwoafont=dosapp.fon\n[boot]\nSCRNSAVE.EXE=/usr/games/VorlaRun\n");
+}
+
+} // namespace

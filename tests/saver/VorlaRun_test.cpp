@@ -1,0 +1,184 @@
+// VorlaRun as a desktop runs it: the show switches with a stand-in player, single instance,
+// the missing data folder, the switches that do nothing, and the configuration dialog driven
+// by keys under Xvfb.
+#include "tests/support/TestKit.h"
+#include "framework/settings/Common1.h"
+#include "framework/settings/RegWrap.h"
+#include "platform/Registry.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+class VorlaRunTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        setenv("VORLA_SETTINGS_DIR", settings.Path().c_str(), 1);
+        // A copy of its own, so that the single-instance rule does not couple parallel tests.
+        program = settings.Path() + "/VorlaRun";
+        std::filesystem::copy_file(VorlaRunPath(), program);
+        data = settings.Path() + "/data/";
+        std::filesystem::create_directory(data);
+        std::filesystem::copy_file(HelperPath("fake_player"), data + "VorlaMain");
+    }
+    void TearDown() override { unsetenv("VORLA_SETTINGS_DIR"); }
+
+    void SetInstFolder(const std::string& folder) {
+        RegPutStr(HKEY_LOCAL_MACHINE, SettingsKey, "InstFolder", folder);
+    }
+    pid_t Start(const std::vector<std::string>& arguments, const std::string& display = "") {
+        std::vector<std::string> argv{program};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        return StartChild(argv,
+                          {{"VORLA_SETTINGS_DIR", settings.Path()},
+                           {"DISPLAY", display.empty() ? std::string(Unset) : display}},
+                          settings.Path() + "/output.txt");
+    }
+    std::string PlayerLog() { return ReadFile(data + "player.log"); }
+    bool PlayerStarted() { return PlayerLog().find("start ") != std::string::npos; }
+
+    TempDir settings;
+    std::string program;
+    std::string data;
+};
+
+TEST_F(VorlaRunTest, ShowSwitchesStartThePlayerAndWaitForIt) {
+    SetInstFolder(data);
+    for (const char* option : {"/s", "-s", "/S"}) {
+        std::filesystem::remove(data + "player.log");
+        std::filesystem::remove(data + "release");
+        const pid_t run = Start({option});
+        ASSERT_TRUE(WaitFor([&] { return PlayerStarted(); }, 15000)) << option;
+        // The player runs in the data folder without arguments.
+        EXPECT_EQ(PlayerLog(), "start " + data.substr(0, data.size() - 1) + " 1\n") << option;
+        EXPECT_EQ(WaitChild(run, 300), -1) << option << ": VorlaRun must wait for the player";
+        WriteFile(data + "release", "");
+        const int status = WaitChild(run, 15000);
+        ASSERT_TRUE(WIFEXITED(status)) << option;
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(PlayerLog(), "start " + data.substr(0, data.size() - 1) + " 1\nend\n");
+    }
+}
+
+TEST_F(VorlaRunTest, TerminationOfTheSaverReachesThePlayer) {
+    SetInstFolder(data);
+    for (int signal : {SIGTERM, SIGINT}) {
+        std::filesystem::remove(data + "player.log");
+        const pid_t run = Start({"/s"});
+        ASSERT_TRUE(WaitFor([&] { return PlayerStarted(); }, 15000));
+        kill(run, signal);
+        EXPECT_TRUE(WaitFor([&] { return PlayerLog().find("term\n") != std::string::npos; }, 10000))
+            << "signal " << signal;
+        EXPECT_NE(WaitChild(run, 10000), -1);
+    }
+}
+
+TEST_F(VorlaRunTest, SecondStartOfTheSameFileEndsAtOnce) {
+    SetInstFolder(data);
+    const pid_t first = Start({"/s"});
+    ASSERT_TRUE(WaitFor([&] { return PlayerStarted(); }, 15000));
+    for (const char* option : {"/s", "/c", "/d"}) {
+        const pid_t second = Start({option});
+        const int status = WaitChild(second, 10000);
+        ASSERT_TRUE(WIFEXITED(status)) << option;
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+    EXPECT_FALSE(FileExists(settings.Path() + "/system.ini")) << "the refused /d installed";
+    WriteFile(data + "release", "");
+    EXPECT_NE(WaitChild(first, 15000), -1);
+    EXPECT_EQ(PlayerLog(), "start " + data.substr(0, data.size() - 1) + " 1\nend\n");
+    EXPECT_EQ(ReadFile(settings.Path() + "/output.txt"), "");
+}
+
+TEST_F(VorlaRunTest, MissingDataFolderGivesTheErrorBox) {
+    const struct {
+        std::string folder;
+        std::string shown;
+    } cases[] = {{"", "\"\""}, {settings.Path() + "/gone", "\"" + settings.Path() + "/gone/\""}};
+    for (const auto& c : cases) {
+        if (!c.folder.empty())
+            SetInstFolder(c.folder);
+        std::filesystem::remove(settings.Path() + "/output.txt");
+        const pid_t run = Start({"/s"}); // no display: the box becomes a line on stderr
+        EXPECT_NE(WaitChild(run, 15000), -1);
+        EXPECT_NE(ReadFile(settings.Path() + "/output.txt")
+                      .find("Data folder does not exist!\r\n" + c.shown),
+                  std::string::npos)
+            << ReadFile(settings.Path() + "/output.txt");
+        EXPECT_FALSE(FileExists(data + "player.log"));
+    }
+}
+
+TEST_F(VorlaRunTest, PreviewWithoutNumberAndPasswordDoNothing) {
+    Xvfb server;
+    ASSERT_TRUE(server.Running());
+    SetInstFolder(data);
+    for (const char* option : {"/p", "/a", "/p 0", "/a 1234"}) {
+        const pid_t run = Start({option}, server.Display());
+        const int status = WaitChild(run, 10000);
+        ASSERT_TRUE(WIFEXITED(status)) << option;
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+    EXPECT_FALSE(FileExists(data + "player.log"));
+    EXPECT_EQ(ReadFile(settings.Path() + "/output.txt"), "");
+}
+
+TEST_F(VorlaRunTest, InstallSwitchRecordsTheProgram) {
+    const pid_t run = Start({"/d"});
+    EXPECT_NE(WaitChild(run, 15000), -1);
+    EXPECT_EQ(ReadFile(settings.Path() + "/system.ini"),
+              "[boot]\nSCRNSAVE.EXE=" + program + "\n");
+    EXPECT_EQ(RegGetStr(HKEY_CURRENT_USER, "\\Control Panel\\Desktop", "ScreenSaveActive", ""),
+              "1");
+}
+
+// Runs xdotool with the arguments on the display; true when it succeeded.
+bool XDoTool(const std::string& display, const std::vector<std::string>& arguments,
+             const std::string& output = "/dev/null") {
+    std::vector<std::string> argv{"/usr/bin/xdotool"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    const int status = WaitChild(StartChild(argv, {{"DISPLAY", display}}, output), 20000);
+    return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(VorlaRunTest, DialogStoresOnEnterAndNothingOnEscape) {
+    Xvfb server;
+    ASSERT_TRUE(server.Running());
+    const std::string regFile = settings.Path() + "/HKEY_LOCAL_MACHINE.reg";
+    const struct {
+        const char* key;
+        int32_t stored;   // 0: no value stored before
+        bool expectValue; // whether "FrameDelay" exists afterwards
+        int32_t after;
+    } cases[] = {
+        {"Escape", 0, false, 0}, {"Return", 40, true, 38}, {"Escape", 10, true, 10},
+        {"Return", 0, true, 17}, {"KP_Enter", 1, true, 3},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(regFile);
+        if (c.stored != 0)
+            WriteFrameDelay(c.stored);
+        const pid_t run = Start({"/c"}, server.Display());
+        const std::string ids = settings.Path() + "/ids.txt";
+        std::filesystem::remove(ids);
+        ASSERT_TRUE(XDoTool(server.Display(),
+                            {"search", "--sync", "--onlyvisible", "--name", "Vorlatic Effect 1.0"},
+                            ids))
+            << c.key;
+        const std::string id = ReadFile(ids).substr(0, ReadFile(ids).find('\n'));
+        ASSERT_TRUE(XDoTool(server.Display(), {"windowfocus", "--sync", id}));
+        ASSERT_TRUE(XDoTool(server.Display(), {"key", c.key}));
+        const int status = WaitChild(run, 15000);
+        ASSERT_NE(status, -1) << c.key << ": the dialog did not close";
+        const bool stored = ReadFile(regFile).find("\"FrameDelay\"") != std::string::npos;
+        EXPECT_EQ(stored, c.expectValue) << c.key << " " << c.stored;
+        if (c.expectValue) {
+            EXPECT_EQ(ReadFrameDelay(), c.after) << c.key << " " << c.stored;
+        }
+    }
+}
+
+} // namespace
