@@ -11,7 +11,9 @@ extern char** environ;
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 // A relative program path names a file relative to our folder, not to the child's.
 std::string ProgramPath(const std::string& program) {
@@ -55,7 +57,8 @@ struct SpawnSetup {
 // Pointers into `args`, ending in nullptr, as exec wants them.
 std::vector<char*> ArgPointers(const std::vector<std::string>& args) {
     std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     return argv;
 }
@@ -67,7 +70,9 @@ int Spawn(SpawnSetup& setup, const std::vector<char*>& argv, bool searchPath, pi
     return posix_spawn(&pid, argv[0], &setup.actions, &setup.attr, argv.data(), environ);
 }
 
-bool SearchesPath(const std::string& program) { return program.find('/') == std::string::npos; }
+bool SearchesPath(const std::string& program) {
+    return program.find('/') == std::string::npos;
+}
 
 std::vector<std::string> WithProgramPath(const std::vector<std::string>& argv) {
     std::vector<std::string> args = argv;
@@ -80,7 +85,8 @@ std::vector<std::string> WithProgramPath(const std::vector<std::string>& argv) {
 std::vector<std::string> ProcSplitCommandLine(const std::string& commandLine) {
     std::vector<std::string> args;
     size_t i = 0, n = commandLine.size();
-    while (i < n && IsBlank(commandLine[i])) ++i;
+    while (i < n && IsBlank(commandLine[i]))
+        ++i;
     if (i == n) return args;
 
     std::string program;
@@ -94,7 +100,8 @@ std::vector<std::string> ProcSplitCommandLine(const std::string& commandLine) {
     args.push_back(program);
 
     for (;;) {
-        while (i < n && IsBlank(commandLine[i])) ++i;
+        while (i < n && IsBlank(commandLine[i]))
+            ++i;
         if (i == n) break;
         std::string arg;
         quoted = false;

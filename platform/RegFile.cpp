@@ -18,7 +18,9 @@
 
 namespace {
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+char LowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
 
 bool StartsWithName(const std::string& path, const std::string& prefix) {
     if (path.size() < prefix.size()) return false;
@@ -86,7 +88,8 @@ bool ParseData(const std::string& text, QregValue& value) {
         }
         value.type = REG_DWORD;
         value.data.clear();
-        for (int i = 0; i < 4; ++i) value.data += char((n >> (8 * i)) & 0xFF);
+        for (int i = 0; i < 4; ++i)
+            value.data += char((n >> (8 * i)) & 0xFF);
         return true;
     }
     std::string bytes;
@@ -169,7 +172,8 @@ std::string FormatData(const QregValue& value) {
         return Quote(value.data.substr(0, value.data.size() - 1));
     if (value.type == REG_DWORD && value.data.size() == 4) {
         uint32_t n = 0;
-        for (int i = 3; i >= 0; --i) n = n * 256 + static_cast<unsigned char>(value.data[i]);
+        for (int i = 3; i >= 0; --i)
+            n = n * 256 + static_cast<unsigned char>(value.data[i]);
         char buf[16];
         std::snprintf(buf, sizeof buf, "dword:%08x", n);
         return buf;

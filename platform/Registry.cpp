@@ -174,10 +174,14 @@ template <class Change> bool ModifyTree(uint32_t root, Change change) {
 
 std::string RegRootName(uint32_t root) {
     switch (root) {
-    case HKEY_CLASSES_ROOT: return "HKEY_CLASSES_ROOT";
-    case HKEY_CURRENT_USER: return "HKEY_CURRENT_USER";
-    case HKEY_LOCAL_MACHINE: return "HKEY_LOCAL_MACHINE";
-    default: return std::string();
+    case HKEY_CLASSES_ROOT:
+        return "HKEY_CLASSES_ROOT";
+    case HKEY_CURRENT_USER:
+        return "HKEY_CURRENT_USER";
+    case HKEY_LOCAL_MACHINE:
+        return "HKEY_LOCAL_MACHINE";
+    default:
+        return std::string();
     }
 }
 
@@ -192,7 +196,8 @@ std::string RegSettingsFolder() {
         const char* home = getenv("HOME");
         folder = std::string(home != nullptr ? home : "") + "/.config/vorlatic-effect";
     }
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
     return folder;
 }
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-extern const char* const SettingsKey; // "\Software\Vorlatic Effect\1.0"
+extern const char* const SettingsKey;     // "\Software\Vorlatic Effect\1.0"
 constexpr int32_t DefaultFrameDelay = 17; // milliseconds
 constexpr int32_t MinFrameDelay = 1;
 constexpr int32_t MaxFrameDelay = 40;

@@ -9,7 +9,8 @@ namespace {
 
 // Registry key paths always use "\", whatever the file system's separator.
 std::string StripKeySlashes(std::string text) {
-    while (!text.empty() && text.back() == '\\') text.pop_back();
+    while (!text.empty() && text.back() == '\\')
+        text.pop_back();
     return text;
 }
 
@@ -45,7 +46,8 @@ void WriteValue(Qregistry* reg, const std::string& name, uint32_t type, const st
 std::string DwordBytes(int32_t value) {
     uint32_t bits = static_cast<uint32_t>(value);
     std::string data(4, '\0');
-    for (int i = 0; i < 4; ++i) data[i] = char((bits >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4; ++i)
+        data[i] = char((bits >> (8 * i)) & 0xFF);
     return data;
 }
 
@@ -54,7 +56,8 @@ bool ReadDword(Qregistry* reg, const std::string& name, int32_t& result) {
     if (!ReadValue(reg, name, value) || value.type != REG_DWORD || value.data.size() != 4)
         return false;
     uint32_t bits = 0;
-    for (int i = 3; i >= 0; --i) bits = bits * 256 + static_cast<unsigned char>(value.data[i]);
+    for (int i = 3; i >= 0; --i)
+        bits = bits * 256 + static_cast<unsigned char>(value.data[i]);
     result = static_cast<int32_t>(bits);
     return true;
 }
@@ -69,7 +72,9 @@ Qregistry* RegCreate(uint32_t root) {
     return reg;
 }
 
-void RegFree(Qregistry* reg) { delete reg; }
+void RegFree(Qregistry* reg) {
+    delete reg;
+}
 
 void RegSetRoot(Qregistry* reg, uint32_t root) {
     if (reg == nullptr) return;

@@ -6,12 +6,16 @@
 
 namespace {
 
-bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
+bool IsBlankOrControl(char c) {
+    return static_cast<unsigned char>(c) <= ' ';
+}
 
 std::string Trim(const std::string& text) {
     size_t first = 0, last = text.size();
-    while (first < last && IsBlankOrControl(text[first])) ++first;
-    while (last > first && IsBlankOrControl(text[last - 1])) --last;
+    while (first < last && IsBlankOrControl(text[first]))
+        ++first;
+    while (last > first && IsBlankOrControl(text[last - 1]))
+        --last;
     return text.substr(first, last - first);
 }
 
@@ -48,7 +52,8 @@ std::string TrimDirSlash(const std::string& path) {
 
 bool RunAndWait(const std::string& program, const std::string& parameters,
                 const std::string& workFolder, bool) {
-    std::vector<std::string> argv = ProcSplitCommandLine(Trim(QuotePath(program) + " " + parameters));
+    std::vector<std::string> argv =
+        ProcSplitCommandLine(Trim(QuotePath(program) + " " + parameters));
     if (argv.empty()) return false;
     std::string folder = workFolder.empty() ? ProgramFolderOf(argv[0]) : workFolder;
     pid_t pid;
@@ -63,14 +68,18 @@ bool RunProgram(const std::string& program, const std::string& parameters,
     return ShellOpen(program, parameters, workFolder, minimised);
 }
 
-void OpenDocument(const std::string& target) { RunProgram(target, "", "", false, false); }
+void OpenDocument(const std::string& target) {
+    RunProgram(target, "", "", false, false);
+}
 
 SemHandle SemCreate(const std::string& name) {
     int fd = SemMarkerCreate(name);
     return fd < 0 ? 0 : fd;
 }
 
-bool SemExists(const std::string& name) { return SemMarkerExists(name); }
+bool SemExists(const std::string& name) {
+    return SemMarkerExists(name);
+}
 
 void SemClose(SemHandle handle) {
     if (handle != 0) SemMarkerClose(static_cast<int>(handle));

@@ -12,7 +12,8 @@
 int main(int argc, char** argv) {
     if (const char* delay = getenv("VORLA_ARGV_DELAY_MS")) usleep(atoi(delay) * 1000);
     if (const char* release = getenv("VORLA_ARGV_WAIT_FOR")) {
-        for (int i = 0; i < 6000 && access(release, F_OK) != 0; ++i) usleep(10000);
+        for (int i = 0; i < 6000 && access(release, F_OK) != 0; ++i)
+            usleep(10000);
     }
     const char* out = getenv("VORLA_ARGV_OUT");
     if (out == nullptr) return 2;
@@ -28,7 +29,8 @@ int main(int argc, char** argv) {
     std::string text = std::string("cwd=") + (getcwd(cwd, sizeof cwd) ? cwd : "?") + '\0';
     text += "blocked=" + std::to_string(blocked) + '\0';
     text += "ignored=" + std::to_string(ignored) + '\0';
-    for (int i = 1; i < argc; ++i) text += std::string("arg=") + argv[i] + '\0';
+    for (int i = 1; i < argc; ++i)
+        text += std::string("arg=") + argv[i] + '\0';
     std::string temp = std::string(out) + ".part";
     FILE* f = fopen(temp.c_str(), "wb");
     if (f == nullptr) return 2;

@@ -7,5 +7,6 @@
 int main(int argc, char** argv) {
     if (argc != 2) return 2;
     if (SemCreate(argv[1]) == 0) return 1;
-    for (;;) pause();
+    for (;;)
+        pause();
 }

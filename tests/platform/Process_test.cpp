@@ -31,13 +31,15 @@ TEST(Process, SplitCommandLine) {
         {"p \"a\"\"b\"", {"p", "a\"b"}},
         {"p ; $(id) `id` |x", {"p", ";", "$(id)", "`id`", "|x"}},
     };
-    for (const Case& c : cases) EXPECT_EQ(ProcSplitCommandLine(c.line), c.expected) << c.line;
+    for (const Case& c : cases)
+        EXPECT_EQ(ProcSplitCommandLine(c.line), c.expected) << c.line;
 }
 
 TEST(Process, QuoteArgRoundTrips) {
     const Args args = {"plain", "", "a b", "\"", "a\\", "a\\\\\"b\\", "tab\there", "$(x) `y` ;"};
     std::string line = "prog";
-    for (const std::string& a : args) line += " " + ProcQuoteArg(a);
+    for (const std::string& a : args)
+        line += " " + ProcQuoteArg(a);
     Args expected = {"prog"};
     expected.insert(expected.end(), args.begin(), args.end());
     EXPECT_EQ(ProcSplitCommandLine(line), expected) << line;
@@ -52,7 +54,8 @@ TEST(Process, ChildStartsWithDefaultSignalsInItsFolder) {
     sigaddset(&block, SIGUSR1);
     sigaddset(&block, SIGTERM);
     sigprocmask(SIG_BLOCK, &block, &old);
-    struct sigaction ignore {}, oldInt {};
+    struct sigaction ignore {
+    }, oldInt{};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGINT, &ignore, &oldInt);
 

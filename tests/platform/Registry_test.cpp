@@ -125,7 +125,8 @@ TEST(RegistryStore, KilledWriterLeavesOldOrNewFile) {
         };
         ASSERT_TRUE(WaitFor(whole));
         auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(random() % 30000);
-        while (std::chrono::steady_clock::now() < end) whole();
+        while (std::chrono::steady_clock::now() < end)
+            whole();
         EXPECT_EQ(torn, 0) << "round " << round;
         kill(writer, SIGKILL);
         ProcWait(writer);

@@ -27,13 +27,18 @@ TEST(RegWrap, StringReadsFollowTheValueType) {
         const char* expected;
     };
     const Case cases[] = {
-        {"", "unnamed"},           {"Plain", "a \"quoted\" \\ text"},
-        {"Expand", "%HOME%"},      {"Cut", "ab"},
-        {"Empty", ""},             {"Binary", "dflt"},
-        {"Number", "dflt"},        {"Missing", "dflt"},
+        {"", "unnamed"},
+        {"Plain", "a \"quoted\" \\ text"},
+        {"Expand", "%HOME%"},
+        {"Cut", "ab"},
+        {"Empty", ""},
+        {"Binary", "dflt"},
+        {"Number", "dflt"},
+        {"Missing", "dflt"},
         {"PLAIN", "a \"quoted\" \\ text"},
     };
-    for (const Case& c : cases) EXPECT_EQ(RegReadStr(reg, c.name, "dflt"), c.expected) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(RegReadStr(reg, c.name, "dflt"), c.expected) << c.name;
     EXPECT_EQ(RegReadInt(reg, "Number", 9), 5);
     EXPECT_EQ(RegReadInt(reg, "Plain", 9), 9);
     EXPECT_TRUE(RegReadBool(reg, "Number", false));
@@ -99,7 +104,8 @@ TEST(RegWrap, GetAndPutStr) {
 }
 
 TEST(RegWrap, AssociationKeys) {
-    for (const char* ext : {".html", "html", "\\.html", "\\html"}) EXPECT_EQ(RegExtKey(ext), "\\.html");
+    for (const char* ext : {".html", "html", "\\.html", "\\html"})
+        EXPECT_EQ(RegExtKey(ext), "\\.html");
     EXPECT_EQ(RegExtKey(""), "");
     EXPECT_EQ(RegClassKey("htmlfile\\\\"), "\\htmlfile");
     EXPECT_EQ(RegClassKey("\\htmlfile"), "\\htmlfile");

@@ -5,8 +5,8 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <gtest/gtest.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,12 +56,17 @@ TEST(WinUtils, QuotePathAndTrimDirSlash) {
         {"\"/opt/my app/prog", "\"\"/opt/my app/prog\""},
         {"", ""},
     };
-    for (const auto& [in, out] : quote) EXPECT_EQ(QuotePath(in), out) << in;
+    for (const auto& [in, out] : quote)
+        EXPECT_EQ(QuotePath(in), out) << in;
     const std::pair<const char*, const char*> trim[] = {
-        {"/opt/vorla/", "/opt/vorla"}, {"/opt/vorla//", "/opt/vorla/"}, {"/opt/vorla", "/opt/vorla"},
-        {"/", "/"},                    {"", ""},
+        {"/opt/vorla/", "/opt/vorla"},
+        {"/opt/vorla//", "/opt/vorla/"},
+        {"/opt/vorla", "/opt/vorla"},
+        {"/", "/"},
+        {"", ""},
     };
-    for (const auto& [in, out] : trim) EXPECT_EQ(TrimDirSlash(in), out) << in;
+    for (const auto& [in, out] : trim)
+        EXPECT_EQ(TrimDirSlash(in), out) << in;
 }
 
 // No text of an argument may reach a shell: every byte arrives literally.
