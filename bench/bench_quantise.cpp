@@ -11,6 +11,11 @@
 // plain mapping as a ratio against libimagequant measured in the same run. ImageMagick runs as a
 // separate process on a PPM file, so its time includes process start and file input and output;
 // the time of a plain "convert in.ppm out.ppm" is shown beside it for that reason.
+//
+// libimagequant and ImageMagick use OpenMP, whose idle threads spin and count as processor time.
+// Our reduction runs on one thread, so unless OMP_NUM_THREADS is set the benchmark restarts
+// itself with OMP_NUM_THREADS=1 (ImageMagick inherits it): every side then does its work on one
+// core, and processor time compares the work done.
 #include "framework/image/PalOpt.h"
 
 #include <libimagequant.h>
@@ -290,6 +295,12 @@ std::string BaseName(const std::string& path) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (!std::getenv("OMP_NUM_THREADS")) {
+        setenv("OMP_NUM_THREADS", "1", 1);
+        execv("/proc/self/exe", argv);
+        std::perror("execv");
+        return 1;
+    }
     std::vector<std::string> photos;
     bool oursOnly = false;
     for (int i = 1; i < argc; ++i) {
@@ -308,8 +319,9 @@ int main(int argc, char** argv) {
     }
     const std::string in = std::string(dir) + "/in.ppm", out = std::string(dir) + "/out.ppm";
 
-    std::printf("Quantising %dx%d photographs to 256 colours (best of %d/%d/%d runs)\n", Width,
-                Height, OurRuns, LiqRuns, MagickRuns);
+    std::printf("Quantising %dx%d photographs to 256 colours (best of %d/%d/%d runs, "
+                "OMP_NUM_THREADS=%s)\n",
+                Width, Height, OurRuns, LiqRuns, MagickRuns, std::getenv("OMP_NUM_THREADS"));
     double worstRatio = 1e30;
     for (const std::string& path : photos) {
         Rgb photo;
