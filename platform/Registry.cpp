@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -193,8 +194,13 @@ std::string RegSettingsFolder() {
                config != nullptr && config[0] == '/') {
         folder = std::string(config) + "/vorlatic-effect";
     } else {
+        // Services and cron jobs may run without $HOME; the account database still knows it.
         const char* home = getenv("HOME");
-        folder = std::string(home != nullptr ? home : "") + "/.config/vorlatic-effect";
+        if (home == nullptr || *home == '\0') {
+            const passwd* account = getpwuid(getuid());
+            home = account != nullptr ? account->pw_dir : "";
+        }
+        folder = std::string(home) + "/.config/vorlatic-effect";
     }
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();

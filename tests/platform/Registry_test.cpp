@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <random>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -203,6 +204,54 @@ TEST(RegistryStore, RefusedAccessGivesDefaultsAndDropsWrites) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(dir.Get(Hklm), before);
     EXPECT_EQ(ReadFrameDelay(), 30);
+}
+
+} // namespace
+
+namespace {
+
+// Sets or clears an environment variable for one scope.
+class EnvVar {
+  public:
+    EnvVar(const char* name, const char* value) : name_(name) {
+        if (const char* old = getenv(name)) old_ = old, hadOld_ = true;
+        value ? setenv(name, value, 1) : unsetenv(name);
+    }
+    ~EnvVar() { hadOld_ ? setenv(name_, old_.c_str(), 1) : unsetenv(name_); }
+
+  private:
+    const char* name_;
+    std::string old_;
+    bool hadOld_ = false;
+};
+
+TEST(RegistryStore, SettingsFolderFollowsTheEnvironment) {
+    struct Case {
+        const char* settings;
+        const char* config;
+        const char* home;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/s/dir/", "/c", "/h", "/s/dir"},
+        {nullptr, "/c", "/h", "/c/vorlatic-effect"},
+        {"", "/c", "/h", "/c/vorlatic-effect"},
+        {nullptr, "relative", "/h", "/h/.config/vorlatic-effect"},
+        {nullptr, nullptr, "/h", "/h/.config/vorlatic-effect"},
+    };
+    for (const Case& c : cases) {
+        EnvVar settings("VORLA_SETTINGS_DIR", c.settings);
+        EnvVar config("XDG_CONFIG_HOME", c.config);
+        EnvVar home("HOME", c.home);
+        EXPECT_EQ(RegSettingsFolder(), c.expected);
+        EXPECT_EQ(RegRootFile(HKEY_CLASSES_ROOT),
+                  std::string(c.expected) + "/HKEY_CLASSES_ROOT.reg");
+    }
+    EnvVar settings("VORLA_SETTINGS_DIR", nullptr);
+    EnvVar config("XDG_CONFIG_HOME", nullptr);
+    EnvVar home("HOME", nullptr);
+    EXPECT_EQ(RegSettingsFolder(),
+              std::string(getpwuid(getuid())->pw_dir) + "/.config/vorlatic-effect");
 }
 
 } // namespace
