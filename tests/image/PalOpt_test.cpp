@@ -357,6 +357,17 @@ TEST(ReduceMap, ErrorDiffusionAddsErrorsIntoTheSource) {
     ImgConvert(viaConvert.img, out.img, 8, ImgModeDiffusion);
     EXPECT_EQ(std::memcmp(viaConvert.img.data, src.img.data, 48), 0);
     EXPECT_EQ(std::memcmp(out.img.data, dst.img.data, 16), 0);
+    // A 15- or 16-bit source is diffused in a temporary 24-bit copy and stays as it was.
+    for (int bits : {15, 16}) {
+        Picture words, diffused, plain;
+        MakeGradient(words, 40, 30);
+        ImgConvert(words.img, words.img, bits);
+        const std::vector<uint8_t> before(words.img.data, words.img.data + 2400);
+        ImgReduce(words.img, diffused.img, ReduceDiffusion);
+        EXPECT_EQ(std::memcmp(words.img.data, before.data(), 2400), 0) << bits;
+        ImgReduce(words.img, plain.img, ReducePlain);
+        EXPECT_NE(std::memcmp(diffused.img.data, plain.img.data, 1200), 0) << "nothing diffused";
+    }
 }
 
 TEST(ReduceMap, ConversionModesChooseTheMapping) {
