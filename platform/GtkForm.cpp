@@ -35,8 +35,7 @@ constexpr const char* FormStyle =
     "window, window * { font-family: Sans; font-size: 8pt; }"; // the form's 11-pixel font
 
 void Fire(GfControl* control) {
-    if (control != nullptr && control->event != nullptr)
-        control->event(control->owner);
+    if (control != nullptr && control->event != nullptr) control->event(control->owner);
 }
 
 int32_t ClientLeft(const GfControl* control) {
@@ -49,8 +48,8 @@ int32_t ClientTop(const GfControl* control) {
 
 GfControl* Add(GfForm* form, GfControl* box, GtkWidget* widget, GtkWidget* inner, int32_t left,
                int32_t top, int32_t width, int32_t height, GfEvent event, void* owner) {
-    form->controls.push_back(std::make_unique<GfControl>(
-        GfControl{widget, inner, form, box, left, top, event, owner}));
+    form->controls.push_back(
+        std::make_unique<GfControl>(GfControl{widget, inner, form, box, left, top, event, owner}));
     GfControl* control = form->controls.back().get();
     gtk_widget_set_size_request(widget, width, height);
     gtk_fixed_put(GTK_FIXED(form->fixed), widget, ClientLeft(control), ClientTop(control));
@@ -66,8 +65,7 @@ gboolean OnKey(GtkWidget* window, GdkEventKey* event, gpointer data) {
     if (event->keyval == GDK_KEY_Return || event->keyval == GDK_KEY_KP_Enter) {
         // A focused button takes Enter for itself.
         GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(window));
-        if (focus != nullptr && GTK_IS_BUTTON(focus))
-            return FALSE;
+        if (focus != nullptr && GTK_IS_BUTTON(focus)) return FALSE;
         if (form->defaultButton != nullptr) {
             Fire(form->defaultButton);
             return TRUE;
@@ -81,13 +79,16 @@ gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
     return TRUE; // the form is destroyed by GfFormFree
 }
 
-void OnClicked(GtkButton*, gpointer data) { Fire(static_cast<GfControl*>(data)); }
+void OnClicked(GtkButton*, gpointer data) {
+    Fire(static_cast<GfControl*>(data));
+}
 
-void OnValueChanged(GtkRange*, gpointer data) { Fire(static_cast<GfControl*>(data)); }
+void OnValueChanged(GtkRange*, gpointer data) {
+    Fire(static_cast<GfControl*>(data));
+}
 
 gboolean OnPress(GtkWidget*, GdkEventButton* event, gpointer data) {
-    if (event->button != 1)
-        return FALSE;
+    if (event->button != 1) return FALSE;
     Fire(static_cast<GfControl*>(data));
     return TRUE;
 }
@@ -96,8 +97,7 @@ void SetHandCursor(GtkWidget* widget, gpointer) {
     GdkWindow* window = gtk_widget_get_window(widget);
     GdkCursor* cursor = gdk_cursor_new_from_name(gtk_widget_get_display(widget), "pointer");
     gdk_window_set_cursor(window, cursor);
-    if (cursor != nullptr)
-        g_object_unref(cursor);
+    if (cursor != nullptr) g_object_unref(cursor);
 }
 
 void Marks(GtkScale* scale, int32_t minimum, int32_t maximum) {
@@ -111,8 +111,7 @@ void Marks(GtkScale* scale, int32_t minimum, int32_t maximum) {
 } // namespace
 
 bool GfStart() {
-    if (!gtk_init_check(nullptr, nullptr))
-        return false;
+    if (!gtk_init_check(nullptr, nullptr)) return false;
     GtkCssProvider* css = gtk_css_provider_new();
     gtk_css_provider_load_from_data(css, FormStyle, -1, nullptr);
     gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),
@@ -136,8 +135,7 @@ GfForm* GfFormCreate(int32_t left, int32_t top, int32_t clientWidth, int32_t cli
 }
 
 void GfFormFree(GfForm*& form) {
-    if (form == nullptr)
-        return;
+    if (form == nullptr) return;
     gtk_widget_destroy(form->window);
     while (gtk_events_pending())
         gtk_main_iteration();
@@ -197,8 +195,7 @@ GfControl* GfTrackBarCreate(GfControl* box, int32_t left, int32_t top, int32_t w
     gtk_range_set_round_digits(GTK_RANGE(scale), 0);
     gtk_range_set_increments(GTK_RANGE(scale), 1, 5);
     Marks(GTK_SCALE(scale), 0, 10);
-    GfControl* bar =
-        Add(box->form, box, scale, scale, left, top, width, height, onChange, owner);
+    GfControl* bar = Add(box->form, box, scale, scale, left, top, width, height, onChange, owner);
     g_signal_connect(scale, "value-changed", G_CALLBACK(OnValueChanged), bar);
     gtk_widget_grab_focus(scale);
     return bar;
@@ -218,22 +215,25 @@ int32_t GfTrackBarPosition(GfControl* bar) {
 }
 
 int32_t GfTrackBarMin(GfControl* bar) {
-    return static_cast<int32_t>(gtk_adjustment_get_lower(gtk_range_get_adjustment(GTK_RANGE(bar->inner))));
+    return static_cast<int32_t>(
+        gtk_adjustment_get_lower(gtk_range_get_adjustment(GTK_RANGE(bar->inner))));
 }
 
 int32_t GfTrackBarMax(GfControl* bar) {
-    return static_cast<int32_t>(gtk_adjustment_get_upper(gtk_range_get_adjustment(GTK_RANGE(bar->inner))));
+    return static_cast<int32_t>(
+        gtk_adjustment_get_upper(gtk_range_get_adjustment(GTK_RANGE(bar->inner))));
 }
 
-GfControl* GfLabelCreate(GfControl* box, int32_t left, int32_t top, int32_t width,
-                         int32_t height, GfEvent onClick, void* owner) {
+GfControl* GfLabelCreate(GfControl* box, int32_t left, int32_t top, int32_t width, int32_t height,
+                         GfEvent onClick, void* owner) {
     GtkWidget* events = gtk_event_box_new();
     GtkWidget* label = gtk_label_new("");
     gtk_label_set_xalign(GTK_LABEL(label), 0.5f);
     gtk_label_set_justify(GTK_LABEL(label), GTK_JUSTIFY_CENTER);
     gtk_container_add(GTK_CONTAINER(events), label);
     gtk_widget_add_events(events, GDK_BUTTON_PRESS_MASK);
-    GfControl* control = Add(box->form, box, events, label, left, top, width, height, onClick, owner);
+    GfControl* control =
+        Add(box->form, box, events, label, left, top, width, height, onClick, owner);
     g_signal_connect(events, "button-press-event", G_CALLBACK(OnPress), control);
     return control;
 }
@@ -244,10 +244,9 @@ void GfLabelSetLinkFont(GfControl* label, int32_t points, uint8_t red, uint8_t g
     pango_attr_list_insert(attributes, pango_attr_size_new(points * PANGO_SCALE));
     pango_attr_list_insert(attributes, pango_attr_weight_new(PANGO_WEIGHT_BOLD));
     pango_attr_list_insert(attributes, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
-    pango_attr_list_insert(attributes,
-                           pango_attr_foreground_new(static_cast<guint16>(red * 257),
-                                                     static_cast<guint16>(green * 257),
-                                                     static_cast<guint16>(blue * 257)));
+    pango_attr_list_insert(attributes, pango_attr_foreground_new(static_cast<guint16>(red * 257),
+                                                                 static_cast<guint16>(green * 257),
+                                                                 static_cast<guint16>(blue * 257)));
     gtk_label_set_attributes(GTK_LABEL(label->inner), attributes);
     pango_attr_list_unref(attributes);
 }
@@ -266,7 +265,9 @@ void GfSetHorizontal(GfControl* control, int32_t left, int32_t width) {
                    ClientTop(control));
 }
 
-int32_t GfLeft(GfControl* control) { return control->left; }
+int32_t GfLeft(GfControl* control) {
+    return control->left;
+}
 
 int32_t GfWidth(GfControl* control) {
     int width = 0;
@@ -274,9 +275,9 @@ int32_t GfWidth(GfControl* control) {
     return width;
 }
 
-GfControl* GfButtonCreate(GfForm* form, int32_t left, int32_t top, int32_t width,
-                          int32_t height, const std::string& caption, GfButtonKind kind,
-                          GfEvent onClick, void* owner) {
+GfControl* GfButtonCreate(GfForm* form, int32_t left, int32_t top, int32_t width, int32_t height,
+                          const std::string& caption, GfButtonKind kind, GfEvent onClick,
+                          void* owner) {
     GtkWidget* button = gtk_button_new_with_label(caption.c_str());
     GfControl* control =
         Add(form, nullptr, button, button, left, top, width, height, onClick, owner);

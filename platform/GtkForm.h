@@ -32,8 +32,7 @@ std::string GfFormCaption(GfForm* form);
 void GfFormRun(GfForm* form);
 void GfFormClose(GfForm* form);
 
-GfControl* GfGroupBoxCreate(GfForm* form, int32_t left, int32_t top, int32_t width,
-                            int32_t height);
+GfControl* GfGroupBoxCreate(GfForm* form, int32_t left, int32_t top, int32_t width, int32_t height);
 void GfSetCaption(GfControl* control, const std::string& caption);
 std::string GfCaption(GfControl* control);
 
@@ -47,11 +46,10 @@ int32_t GfTrackBarMin(GfControl* bar);
 int32_t GfTrackBarMax(GfControl* bar);
 
 // A label whose text is centred in its width; clicking it calls onClick.
-GfControl* GfLabelCreate(GfControl* box, int32_t left, int32_t top, int32_t width,
-                         int32_t height, GfEvent onClick, void* owner);
+GfControl* GfLabelCreate(GfControl* box, int32_t left, int32_t top, int32_t width, int32_t height,
+                         GfEvent onClick, void* owner);
 // Font of a link: size in points, bold, underlined, colour as red, green, blue.
-void GfLabelSetLinkFont(GfControl* label, int32_t points, uint8_t red, uint8_t green,
-                        uint8_t blue);
+void GfLabelSetLinkFont(GfControl* label, int32_t points, uint8_t red, uint8_t green, uint8_t blue);
 void GfLabelSetHandCursor(GfControl* label);
 
 // Left and width within the group box; the height is left to the content.
@@ -60,6 +58,6 @@ int32_t GfLeft(GfControl* control);
 int32_t GfWidth(GfControl* control);
 
 enum GfButtonKind { GfButtonPlain, GfButtonDefault, GfButtonCancel };
-GfControl* GfButtonCreate(GfForm* form, int32_t left, int32_t top, int32_t width,
-                          int32_t height, const std::string& caption, GfButtonKind kind,
-                          GfEvent onClick, void* owner);
+GfControl* GfButtonCreate(GfForm* form, int32_t left, int32_t top, int32_t width, int32_t height,
+                          const std::string& caption, GfButtonKind kind, GfEvent onClick,
+                          void* owner);

@@ -13,24 +13,19 @@ namespace {
 
 std::string Trim(const std::string& text) {
     const size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos)
-        return std::string();
+    if (first == std::string::npos) return std::string();
     const size_t last = text.find_last_not_of(" \t");
     return text.substr(first, last - first + 1);
 }
 
 bool SameName(const std::string& a, const std::string& b) {
-    if (a.size() != b.size())
-        return false;
+    if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
         char x = a[i];
         char y = b[i];
-        if (x >= 'a' && x <= 'z')
-            x = static_cast<char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z')
-            y = static_cast<char>(y - 'a' + 'A');
-        if (x != y)
-            return false;
+        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+        if (x != y) return false;
     }
     return true;
 }
@@ -38,8 +33,7 @@ bool SameName(const std::string& a, const std::string& b) {
 // The section name of a "[name]" line; empty for any other line.
 std::string SectionOf(const std::string& line) {
     const std::string text = Trim(line);
-    if (text.size() < 2 || text.front() != '[' || text.back() != ']')
-        return std::string();
+    if (text.size() < 2 || text.front() != '[' || text.back() != ']') return std::string();
     return Trim(text.substr(1, text.size() - 2));
 }
 
@@ -50,20 +44,16 @@ bool IsKeyLine(const std::string& line, const std::string& key) {
 
 bool ReadLines(const std::string& file, std::vector<std::string>& lines, std::string& ending) {
     std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return errno == ENOENT;
+    if (!in) return errno == ENOENT;
     std::stringstream content;
     content << in.rdbuf();
-    if (in.bad())
-        return false;
+    if (in.bad()) return false;
     const std::string text = content.str();
-    if (text.find("\r\n") != std::string::npos)
-        ending = "\r\n";
+    if (text.find("\r\n") != std::string::npos) ending = "\r\n";
     std::string line;
     std::istringstream split(text);
     while (std::getline(split, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+        if (!line.empty() && line.back() == '\r') line.pop_back();
         lines.push_back(line);
     }
     return true;
@@ -72,15 +62,12 @@ bool ReadLines(const std::string& file, std::vector<std::string>& lines, std::st
 bool WriteAtomically(const std::string& file, const std::string& text) {
     const std::string temp = file + ".tmp";
     const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
+    if (fd < 0) return false;
     size_t done = 0;
     while (done < text.size()) {
         const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
         done += static_cast<size_t>(n);
     }
     const bool written = done == text.size() && fsync(fd) == 0;
@@ -97,8 +84,7 @@ bool IniWriteString(const std::string& file, const std::string& section, const s
                     const std::string& value) {
     std::vector<std::string> lines;
     std::string ending = "\n";
-    if (!ReadLines(file, lines, ending))
-        return false;
+    if (!ReadLines(file, lines, ending)) return false;
     const std::string entry = key + "=" + value;
     bool inSection = false;
     size_t insertAt = std::string::npos; // after the section's last non-blank line
@@ -106,8 +92,7 @@ bool IniWriteString(const std::string& file, const std::string& section, const s
     for (size_t i = 0; i < lines.size() && !done; ++i) {
         if (!SectionOf(lines[i]).empty()) {
             inSection = SameName(SectionOf(lines[i]), section);
-            if (inSection)
-                insertAt = i + 1;
+            if (inSection) insertAt = i + 1;
         } else if (inSection && IsKeyLine(lines[i], key)) {
             lines[i] = entry;
             done = true;

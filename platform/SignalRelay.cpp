@@ -37,8 +37,7 @@ int SignalChildren(int signal) {
     char path[64];
     ChildrenPath(path);
     const int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return 0;
+    if (fd < 0) return 0;
     int found = 0;
     long pid = 0;
     char buffer[256];
@@ -72,7 +71,7 @@ void Relay(int signal) {
 }
 
 void Install(void (*handler)(int)) {
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     // The wait for the child goes on after the handler ran.
@@ -83,6 +82,10 @@ void Install(void (*handler)(int)) {
 
 } // namespace
 
-void SignalRelayStart() { Install(Relay); }
+void SignalRelayStart() {
+    Install(Relay);
+}
 
-void SignalRelayStop() { Install(SIG_DFL); }
+void SignalRelayStop() {
+    Install(SIG_DFL);
+}

@@ -32,8 +32,7 @@ struct Channel {
 
 Channel ChannelOf(unsigned long mask) {
     Channel channel{0, 0};
-    if (mask == 0)
-        return channel;
+    if (mask == 0) return channel;
     while ((mask & 1) == 0) {
         mask >>= 1;
         ++channel.shift;
@@ -46,19 +45,17 @@ Channel ChannelOf(unsigned long mask) {
 }
 
 unsigned long Place(uint8_t value, Channel channel) {
-    const unsigned long scaled = channel.bits >= 8 ? static_cast<unsigned long>(value)
-                                                         << (channel.bits - 8)
-                                                   : value >> (8 - channel.bits);
+    const unsigned long scaled = channel.bits >= 8
+                                     ? static_cast<unsigned long>(value) << (channel.bits - 8)
+                                     : value >> (8 - channel.bits);
     return scaled << channel.shift;
 }
 
 uint8_t Expand(uint32_t value, Channel channel) {
     // Widens a channel of `bits` bits to 8 bits by repeating its top bits.
-    if (channel.bits == 0)
-        return 0;
+    if (channel.bits == 0) return 0;
     value = (value >> channel.shift) & ((1u << channel.bits) - 1);
-    if (channel.bits >= 8)
-        return static_cast<uint8_t>(value >> (channel.bits - 8));
+    if (channel.bits >= 8) return static_cast<uint8_t>(value >> (channel.bits - 8));
     uint32_t wide = value << (8 - channel.bits);
     wide |= wide >> channel.bits;
     wide |= wide >> (2 * channel.bits);
@@ -68,8 +65,7 @@ uint8_t Expand(uint32_t value, Channel channel) {
 // Reads source pixels of one bitmap as device pixels.
 class PixelSource {
   public:
-    PixelSource(const XdcDevice& dc, const QbitmapInfo& info, const void* bits,
-                XdcColourUse use)
+    PixelSource(const XdcDevice& dc, const QbitmapInfo& info, const void* bits, XdcColourUse use)
         : info_(info), bits_(static_cast<const uint8_t*>(bits)), use_(use) {
         width_ = info.width;
         height_ = info.height < 0 ? -info.height : info.height;
@@ -90,10 +86,8 @@ class PixelSource {
     // only 8-bit bitmaps carry them; colours need a TrueColor device.
     bool Usable() const {
         const int b = info_.bitCount;
-        if (width_ <= 0 || height_ <= 0 || bits_ == nullptr)
-            return false;
-        if (use_ == XdcPaletteColours)
-            return paletted_ && b == 8;
+        if (width_ <= 0 || height_ <= 0 || bits_ == nullptr) return false;
+        if (use_ == XdcPaletteColours) return paletted_ && b == 8;
         return !paletted_ && (b == 8 || b == 16 || b == 24 || b == 32);
     }
     int32_t Width() const { return width_; }
@@ -148,24 +142,24 @@ class PixelSource {
 // Converts the source rectangle (left, top from the top edge, srcWidth x srcHeight) to an
 // XImage of width x height, nearest pixel; source pixels outside the bitmap become pixel 0.
 XImage* BuildImage(const XdcDevice& dc, int32_t width, int32_t height, int32_t srcLeft,
-                   int32_t srcTop, int32_t srcWidth, int32_t srcHeight,
-                   const QbitmapInfo& info, const void* bits, XdcColourUse use) {
+                   int32_t srcTop, int32_t srcWidth, int32_t srcHeight, const QbitmapInfo& info,
+                   const void* bits, XdcColourUse use) {
     PixelSource source(dc, info, bits, use);
     if (!source.Usable() || width <= 0 || height <= 0 || srcWidth <= 0 || srcHeight <= 0)
         return nullptr;
-    XImage* image = XCreateImage(dc.display, dc.visual, static_cast<unsigned>(dc.depth),
-                                 ZPixmap, 0, nullptr, static_cast<unsigned>(width),
-                                 static_cast<unsigned>(height), 32, 0);
-    if (image == nullptr)
-        return nullptr;
-    image->data = static_cast<char*>(std::malloc(static_cast<size_t>(image->bytes_per_line) *
-                                                 static_cast<size_t>(height)));
+    XImage* image =
+        XCreateImage(dc.display, dc.visual, static_cast<unsigned>(dc.depth), ZPixmap, 0, nullptr,
+                     static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
+    if (image == nullptr) return nullptr;
+    image->data = static_cast<char*>(
+        std::malloc(static_cast<size_t>(image->bytes_per_line) * static_cast<size_t>(height)));
     if (image->data == nullptr) {
         XDestroyImage(image);
         return nullptr;
     }
     for (int32_t y = 0; y < height; ++y) {
-        const int32_t sy = srcTop + static_cast<int32_t>(static_cast<int64_t>(y) * srcHeight / height);
+        const int32_t sy =
+            srcTop + static_cast<int32_t>(static_cast<int64_t>(y) * srcHeight / height);
         const bool rowInside = sy >= 0 && sy < source.Height();
         for (int32_t x = 0; x < width; ++x) {
             const int32_t sx =
@@ -203,21 +197,20 @@ XdcHandle XdcForWindow(unsigned long window) {
 }
 
 void XdcFree(XdcHandle dc) {
-    if (dc == nullptr)
-        return;
+    if (dc == nullptr) return;
     XFreeGC(dc->display, dc->gc);
     XFlush(dc->display);
     delete dc;
 }
 
-bool XdcPaletted(XdcHandle dc) { return dc != nullptr && dc->visual->c_class == PseudoColor; }
+bool XdcPaletted(XdcHandle dc) {
+    return dc != nullptr && dc->visual->c_class == PseudoColor;
+}
 
 XdcPalette XdcCreatePalette(XdcHandle dc, const uint8_t (&rgb)[256][3]) {
-    if (!XdcPaletted(dc))
-        return nullptr;
+    if (!XdcPaletted(dc)) return nullptr;
     const Colormap colormap = XCreateColormap(dc->display, dc->window, dc->visual, AllocAll);
-    if (colormap == None)
-        return nullptr;
+    if (colormap == None) return nullptr;
     XColor colours[256];
     const int count = dc->visual->map_entries < 256 ? dc->visual->map_entries : 256;
     for (int i = 0; i < count; ++i) {
@@ -232,29 +225,25 @@ XdcPalette XdcCreatePalette(XdcHandle dc, const uint8_t (&rgb)[256][3]) {
 }
 
 void XdcDeletePalette(XdcPalette palette) {
-    if (palette == nullptr)
-        return;
+    if (palette == nullptr) return;
     XFreeColormap(palette->display, palette->colormap);
     delete palette;
 }
 
 void XdcSelectPalette(XdcHandle dc, XdcPalette palette) {
-    if (dc == nullptr || palette == nullptr)
-        return;
+    if (dc == nullptr || palette == nullptr) return;
     XSetWindowColormap(dc->display, dc->window, palette->colormap);
 }
 
 void XdcRealizePalette(XdcHandle dc) {
     XWindowAttributes attributes;
-    if (dc == nullptr || !XGetWindowAttributes(dc->display, dc->window, &attributes))
-        return;
+    if (dc == nullptr || !XGetWindowAttributes(dc->display, dc->window, &attributes)) return;
     // Without a window manager nobody installs a window's colormap; do it ourselves.
     XInstallColormap(dc->display, attributes.colormap);
 }
 
 void XdcFillBlack(XdcHandle dc, int32_t left, int32_t top, int32_t width, int32_t height) {
-    if (dc == nullptr || width <= 0 || height <= 0)
-        return;
+    if (dc == nullptr || width <= 0 || height <= 0) return;
     XSetForeground(dc->display, dc->gc, BlackPixel(dc->display, DefaultScreen(dc->display)));
     XFillRectangle(dc->display, dc->window, dc->gc, left, top, static_cast<unsigned>(width),
                    static_cast<unsigned>(height));
@@ -262,8 +251,8 @@ void XdcFillBlack(XdcHandle dc, int32_t left, int32_t top, int32_t width, int32_
 }
 
 int32_t XdcSetBits(XdcHandle dc, int32_t left, int32_t top, int32_t width, int32_t height,
-                   int32_t srcLeft, int32_t srcBottom, const QbitmapInfo& info,
-                   const void* bits, XdcColourUse use) {
+                   int32_t srcLeft, int32_t srcBottom, const QbitmapInfo& info, const void* bits,
+                   XdcColourUse use) {
     return XdcStretchBits(dc, left, top, width, height, srcLeft, srcBottom, width, height, info,
                           bits, use);
 }
@@ -271,27 +260,23 @@ int32_t XdcSetBits(XdcHandle dc, int32_t left, int32_t top, int32_t width, int32
 int32_t XdcStretchBits(XdcHandle dc, int32_t left, int32_t top, int32_t width, int32_t height,
                        int32_t srcLeft, int32_t srcBottom, int32_t srcWidth, int32_t srcHeight,
                        const QbitmapInfo& info, const void* bits, XdcColourUse use) {
-    if (dc == nullptr)
-        return 0;
+    if (dc == nullptr) return 0;
     XImage* image = BuildImage(*dc, width, height, srcLeft, TopOf(info, srcBottom, srcHeight),
                                srcWidth, srcHeight, info, bits, use);
-    if (image == nullptr)
-        return 0;
+    if (image == nullptr) return 0;
     return Put(*dc, dc->window, image, left, top) ? height : 0;
 }
 
 bool XdcDrawViaPixmap(XdcHandle dc, int32_t left, int32_t top, int32_t width, int32_t height,
                       int32_t srcLeft, int32_t srcBottom, int32_t srcWidth, int32_t srcHeight,
                       const QbitmapInfo& info, const void* bits, XdcColourUse use) {
-    if (dc == nullptr)
-        return false;
+    if (dc == nullptr) return false;
     XImage* image = BuildImage(*dc, width, height, srcLeft, TopOf(info, srcBottom, srcHeight),
                                srcWidth, srcHeight, info, bits, use);
-    if (image == nullptr)
-        return false;
-    const Pixmap pixmap = XCreatePixmap(dc->display, dc->window, static_cast<unsigned>(width),
-                                        static_cast<unsigned>(height),
-                                        static_cast<unsigned>(dc->depth));
+    if (image == nullptr) return false;
+    const Pixmap pixmap =
+        XCreatePixmap(dc->display, dc->window, static_cast<unsigned>(width),
+                      static_cast<unsigned>(height), static_cast<unsigned>(dc->depth));
     bool drawn = Put(*dc, pixmap, image, 0, 0);
     XCopyArea(dc->display, pixmap, dc->window, dc->gc, 0, 0, static_cast<unsigned>(width),
               static_cast<unsigned>(height), left, top);

@@ -69,8 +69,8 @@ void XdcFillBlack(XdcHandle dc, int32_t left, int32_t top, int32_t width, int32_
 // device-independent bitmaps, srcBottom counts rows up from the bitmap's bottom edge.
 // Returns the number of rows drawn, 0 on failure.
 int32_t XdcSetBits(XdcHandle dc, int32_t left, int32_t top, int32_t width, int32_t height,
-                   int32_t srcLeft, int32_t srcBottom, const QbitmapInfo& info,
-                   const void* bits, XdcColourUse use);
+                   int32_t srcLeft, int32_t srcBottom, const QbitmapInfo& info, const void* bits,
+                   XdcColourUse use);
 // Draws the source rectangle scaled to (left, top, width, height), nearest pixel.
 int32_t XdcStretchBits(XdcHandle dc, int32_t left, int32_t top, int32_t width, int32_t height,
                        int32_t srcLeft, int32_t srcBottom, int32_t srcWidth, int32_t srcHeight,

@@ -13,7 +13,7 @@
 namespace {
 
 Display* connection = nullptr;
-int lastError = 0;      // error code of the latest failed request, 0 when none failed
+int lastError = 0;          // error code of the latest failed request, 0 when none failed
 int wakePipe[2] = {-1, -1}; // written by the SIGTERM handler, read by XdNextEvent
 Atom deleteWindow = None;
 
@@ -40,8 +40,7 @@ void OnTerminate(int) {
 
 bool HasTitle(Window window, const std::string& title) {
     char* name = nullptr;
-    if (!XFetchName(connection, window, &name) || name == nullptr)
-        return false;
+    if (!XFetchName(connection, window, &name) || name == nullptr) return false;
     const bool same = title == name;
     XFree(name);
     return same;
@@ -50,31 +49,31 @@ bool HasTitle(Window window, const std::string& title) {
 } // namespace
 
 bool XdOpen() {
-    if (connection != nullptr)
-        return true;
+    if (connection != nullptr) return true;
     connection = XOpenDisplay(nullptr);
-    if (connection == nullptr)
-        return false;
+    if (connection == nullptr) return false;
     XSetErrorHandler(RecordError);
     deleteWindow = XInternAtom(connection, "WM_DELETE_WINDOW", False);
     return true;
 }
 
 void XdClose() {
-    if (connection == nullptr)
-        return;
+    if (connection == nullptr) return;
     XCloseDisplay(connection);
     connection = nullptr;
 }
 
-_XDisplay* XdConnection() { return connection; }
+_XDisplay* XdConnection() {
+    return connection;
+}
 
-bool XdSync() { return connection != nullptr && RequestsSucceeded(); }
+bool XdSync() {
+    return connection != nullptr && RequestsSucceeded();
+}
 
 bool XdWindowExists(unsigned long window) {
     XWindowAttributes attributes;
-    if (connection == nullptr || window == 0)
-        return false;
+    if (connection == nullptr || window == 0) return false;
     lastError = 0;
     const Status ok = XGetWindowAttributes(connection, window, &attributes);
     return ok != 0 && lastError == 0;
@@ -86,8 +85,7 @@ bool XdWindowRect(unsigned long window, int32_t& left, int32_t& top, int32_t& wi
     Window child;
     int x = 0;
     int y = 0;
-    if (!XdWindowExists(window))
-        return false;
+    if (!XdWindowExists(window)) return false;
     XGetWindowAttributes(connection, window, &attributes);
     // The outer rectangle starts at the border's outer corner.
     XTranslateCoordinates(connection, window, attributes.root, -attributes.border_width,
@@ -102,19 +100,16 @@ bool XdWindowRect(unsigned long window, int32_t& left, int32_t& top, int32_t& wi
 unsigned long XdCreateChild(unsigned long parent, int32_t left, int32_t top, int32_t width,
                             int32_t height, const std::string& className,
                             const std::string& windowName) {
-    if (connection == nullptr || width <= 0 || height <= 0)
-        return 0;
+    if (connection == nullptr || width <= 0 || height <= 0) return 0;
     XSetWindowAttributes attributes{};
     attributes.event_mask = ExposureMask | StructureNotifyMask;
     // No background: the paint handler draws every pixel, so the server need not clear.
     attributes.background_pixmap = None;
     lastError = 0;
-    const Window child =
-        XCreateWindow(connection, parent, left, top, static_cast<unsigned>(width),
-                      static_cast<unsigned>(height), 0, CopyFromParent, InputOutput,
-                      CopyFromParent, CWEventMask | CWBackPixmap, &attributes);
-    if (!RequestsSucceeded() || child == 0)
-        return 0;
+    const Window child = XCreateWindow(
+        connection, parent, left, top, static_cast<unsigned>(width), static_cast<unsigned>(height),
+        0, CopyFromParent, InputOutput, CopyFromParent, CWEventMask | CWBackPixmap, &attributes);
+    if (!RequestsSucceeded() || child == 0) return 0;
     XClassHint hint;
     hint.res_name = const_cast<char*>(className.c_str());
     hint.res_class = const_cast<char*>(className.c_str());
@@ -131,22 +126,19 @@ unsigned long XdCreateChild(unsigned long parent, int32_t left, int32_t top, int
 }
 
 void XdDestroyWindow(unsigned long window) {
-    if (connection == nullptr || window == 0)
-        return;
+    if (connection == nullptr || window == 0) return;
     XDestroyWindow(connection, window);
     RequestsSucceeded();
 }
 
 unsigned long XdFindTopLevel(const std::string& title) {
-    if (connection == nullptr)
-        return 0;
+    if (connection == nullptr) return 0;
     Window root;
     Window parent;
     Window* children = nullptr;
     unsigned count = 0;
     unsigned long found = 0;
-    if (!XQueryTree(connection, DefaultRootWindow(connection), &root, &parent, &children,
-                    &count))
+    if (!XQueryTree(connection, DefaultRootWindow(connection), &root, &parent, &children, &count))
         return 0;
     for (unsigned i = 0; i < count && found == 0; ++i) {
         if (HasTitle(children[i], title)) {
@@ -158,27 +150,23 @@ unsigned long XdFindTopLevel(const std::string& title) {
         unsigned innerCount = 0;
         if (XQueryTree(connection, children[i], &root, &parent, &inner, &innerCount)) {
             for (unsigned j = 0; j < innerCount && found == 0; ++j)
-                if (HasTitle(inner[j], title))
-                    found = inner[j];
-            if (inner != nullptr)
-                XFree(inner);
+                if (HasTitle(inner[j], title)) found = inner[j];
+            if (inner != nullptr) XFree(inner);
         }
     }
-    if (children != nullptr)
-        XFree(children);
+    if (children != nullptr) XFree(children);
     return found;
 }
 
 void XdCatchTerminate() {
     if (wakePipe[0] < 0) {
-        if (pipe(wakePipe) != 0)
-            return;
+        if (pipe(wakePipe) != 0) return;
         for (int fd : wakePipe) {
             fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
             fcntl(fd, F_SETFD, FD_CLOEXEC);
         }
     }
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = OnTerminate;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
@@ -187,13 +175,11 @@ void XdCatchTerminate() {
 
 bool XdNextEvent(XdEvent& event) {
     event = {XdEventOther, 0};
-    if (connection == nullptr)
-        return false;
+    if (connection == nullptr) return false;
     while (XPending(connection) == 0) {
         pollfd waits[2] = {{ConnectionNumber(connection), POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
         const int ready = poll(waits, wakePipe[0] >= 0 ? 2 : 1, -1);
-        if (ready < 0 && errno != EINTR)
-            return false;
+        if (ready < 0 && errno != EINTR) return false;
         if (ready > 0 && (waits[1].revents & POLLIN)) {
             char byte;
             while (read(wakePipe[0], &byte, 1) > 0) {
@@ -201,8 +187,7 @@ bool XdNextEvent(XdEvent& event) {
             event.kind = XdEventTerminate;
             return true;
         }
-        if (ready > 0 && (waits[0].revents & (POLLERR | POLLHUP)))
-            return false;
+        if (ready > 0 && (waits[0].revents & (POLLERR | POLLHUP))) return false;
     }
     XEvent x;
     XNextEvent(connection, &x);
@@ -210,8 +195,7 @@ bool XdNextEvent(XdEvent& event) {
     case Expose:
         event.window = x.xexpose.window;
         // Only the last exposure of a series asks for the paint.
-        if (x.xexpose.count == 0)
-            event.kind = XdEventExpose;
+        if (x.xexpose.count == 0) event.kind = XdEventExpose;
         break;
     case DestroyNotify:
         event.kind = XdEventDestroy;

@@ -13,7 +13,9 @@ namespace {
 SemHandle instanceSemaphore = 0;
 bool busy = false;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Where the arguments begin: after the program path, which is enclosed in double quotation
 // marks when it holds blanks.
@@ -29,8 +31,7 @@ size_t ArgumentsStart(const std::string& text) {
 void Dispatch(Qssaver& session, char letter, uint32_t number) {
     switch (letter) {
     case 'S':
-        if (session.OnShow)
-            session.OnShow(session);
+        if (session.OnShow) session.OnShow(session);
         break;
     case 'C':
     case 'L':
@@ -46,8 +47,7 @@ void Dispatch(Qssaver& session, char letter, uint32_t number) {
     case 'P':
         if (session.OnPreviewPaint) {
             session.Wnd = number;
-            if (session.Wnd != 0)
-                SsPreview(session);
+            if (session.Wnd != 0) SsPreview(session);
         }
         break;
     case 'A':
@@ -57,8 +57,7 @@ void Dispatch(Qssaver& session, char letter, uint32_t number) {
         }
         break;
     case 'D':
-        if (session.OnInstall)
-            session.OnInstall(session);
+        if (session.OnInstall) session.OnInstall(session);
         break;
     default:
         Dispatch(session, 'C', number);
@@ -71,10 +70,8 @@ void Dispatch(Qssaver& session, char letter, uint32_t number) {
 std::string SsInstanceName() {
     std::string name = ProgramPath();
     for (char& c : name) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-        if (!IsDigit(c) && !(c >= 'A' && c <= 'Z') && c != '_')
-            c = '_';
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (!IsDigit(c) && !(c >= 'A' && c <= 'Z') && c != '_') c = '_';
     }
     return name;
 }
@@ -89,12 +86,10 @@ std::string SsCommandLine(int argc, char** argv) {
 Qssaver* SsCreate(const std::string& command) {
     try {
         const std::string name = SsInstanceName();
-        if (SemExists(name))
-            return nullptr;
+        if (SemExists(name)) return nullptr;
         // Create-or-fail closes the gap after SemExists in which two starts could both run.
         instanceSemaphore = SemCreate(name);
-        if (instanceSemaphore == 0)
-            return nullptr;
+        if (instanceSemaphore == 0) return nullptr;
         auto* session = new Qssaver{};
         session->Command = command;
         return session;
@@ -110,22 +105,27 @@ void SsFree(Qssaver*& session) {
     session = nullptr;
 }
 
-void SsSetShow(Qssaver& session, SsHandler handler) { session.OnShow = handler; }
-void SsSetPreviewPaint(Qssaver& session, SsHandler handler) { session.OnPreviewPaint = handler; }
-void SsSetConfigure(Qssaver& session, SsHandler handler) { session.OnConfigure = handler; }
-void SsSetInstall(Qssaver& session, SsHandler handler) { session.OnInstall = handler; }
+void SsSetShow(Qssaver& session, SsHandler handler) {
+    session.OnShow = handler;
+}
+void SsSetPreviewPaint(Qssaver& session, SsHandler handler) {
+    session.OnPreviewPaint = handler;
+}
+void SsSetConfigure(Qssaver& session, SsHandler handler) {
+    session.OnConfigure = handler;
+}
+void SsSetInstall(Qssaver& session, SsHandler handler) {
+    session.OnInstall = handler;
+}
 
 QssSwitch SsParse(const std::string& text) {
     QssSwitch result{'C', 0};
     const size_t start = ArgumentsStart(text);
     size_t at = text.find('/', start);
-    if (at == std::string::npos)
-        at = text.find('-', start);
-    if (at == std::string::npos || at + 1 >= text.size())
-        return result;
+    if (at == std::string::npos) at = text.find('-', start);
+    if (at == std::string::npos || at + 1 >= text.size()) return result;
     char letter = text[at + 1];
-    if (letter >= 'a' && letter <= 'z')
-        letter = static_cast<char>(letter - 'a' + 'A');
+    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
     result.Letter = letter;
     size_t i = at + 2;
     while (i < text.size() && !IsDigit(text[i]))
@@ -136,8 +136,7 @@ QssSwitch SsParse(const std::string& text) {
 }
 
 void SsRun(Qssaver& session) {
-    if (busy)
-        return;
+    if (busy) return;
     busy = true;
     const QssSwitch parsed = SsParse(session.Command);
     try {
@@ -148,7 +147,9 @@ void SsRun(Qssaver& session) {
     busy = false;
 }
 
-std::string SsSystemIni() { return RegSettingsFolder() + "/system.ini"; }
+std::string SsSystemIni() {
+    return RegSettingsFolder() + "/system.ini";
+}
 
 void SsInstall(const std::string& path) {
     // The settings store creates the settings folder, which also holds "system.ini".

@@ -20,12 +20,12 @@ struct Qssaver;
 using SsHandler = void (*)(Qssaver& session);
 
 struct Qssaver {
-    std::string Command;         // whole command line, program path included
-    unsigned long Wnd;           // number after the switch; configure: "Display Properties"
-    unsigned long PreviewWnd;    // the preview child window while the preview runs
-    int32_t Width;               // preview area in pixels
+    std::string Command;      // whole command line, program path included
+    unsigned long Wnd;        // number after the switch; configure: "Display Properties"
+    unsigned long PreviewWnd; // the preview child window while the preview runs
+    int32_t Width;            // preview area in pixels
     int32_t Height;
-    XdcHandle PaintDC;           // valid while OnPreviewPaint runs
+    XdcHandle PaintDC; // valid while OnPreviewPaint runs
     SsHandler OnShow;
     SsHandler OnPreviewOpen;
     SsHandler OnPreviewPaint;

@@ -13,8 +13,7 @@
 
 void SaverMain(const std::string& commandLine) {
     Qssaver* session = SsCreate(commandLine);
-    if (session == nullptr)
-        return;
+    if (session == nullptr) return;
     SsSetShow(*session, StartShow);
     SsSetConfigure(*session, ShowConfig);
     SsSetPreviewPaint(*session, PaintPreview);
@@ -35,7 +34,9 @@ void StartShow(Qssaver&) {
     SignalRelayStop();
 }
 
-void ShowConfig(Qssaver&) { RunConfigDialog(); }
+void ShowConfig(Qssaver&) {
+    RunConfigDialog();
+}
 
 void PaintPreview(Qssaver& session) {
     Qimage picture;
@@ -51,4 +52,6 @@ void PaintPreview(Qssaver& session) {
     ImgFree(picture);
 }
 
-void InstallSaver(Qssaver&) { SsInstall(ProgramPath()); }
+void InstallSaver(Qssaver&) {
+    SsInstall(ProgramPath());
+}

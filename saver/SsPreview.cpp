@@ -68,8 +68,7 @@ int32_t PreviewWndProc(unsigned long window, SsMessage message) {
         return 0;
     case SsMsgPaint: {
         PaintScope paint(session, window);
-        if (session.PaintDC == nullptr)
-            return 0;
+        if (session.PaintDC == nullptr) return 0;
         if (session.OnPreviewPaint)
             session.OnPreviewPaint(session);
         else
@@ -84,8 +83,7 @@ int32_t PreviewWndProc(unsigned long window, SsMessage message) {
 void SsPreview(Qssaver& session) {
     // A number that names no window ends the preview at once: nothing could ever end the
     // loop. XdOpen's error handler turns X errors into results instead of an exit.
-    if (!XdOpen())
-        return;
+    if (!XdOpen()) return;
     int32_t left = 0;
     int32_t top = 0;
     if (!XdWindowRect(session.Wnd, left, top, session.Width, session.Height)) {
@@ -101,11 +99,9 @@ void SsPreview(Qssaver& session) {
         return;
     }
     try {
-        if (session.OnPreviewOpen)
-            session.OnPreviewOpen(session);
+        if (session.OnPreviewOpen) session.OnPreviewOpen(session);
         RunLoop();
-        if (previewSession->OnPreviewClose)
-            previewSession->OnPreviewClose(*previewSession);
+        if (previewSession->OnPreviewClose) previewSession->OnPreviewClose(*previewSession);
     } catch (...) {
         XdClose();
         throw;

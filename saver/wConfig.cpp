@@ -24,7 +24,9 @@ TfrmConfig::TfrmConfig() {
                                Call<&TfrmConfig::btnCancelClick>, this);
 }
 
-TfrmConfig::~TfrmConfig() { GfFormFree(frmConfig); }
+TfrmConfig::~TfrmConfig() {
+    GfFormFree(frmConfig);
+}
 
 void TfrmConfig::LoadSettings() {
     GfFormSetCaption(frmConfig, "Vorlatic Effect 1.0");
@@ -43,7 +45,9 @@ void TfrmConfig::SaveSettings() {
                              GfTrackBarMax(barSpeed), 40, 1));
 }
 
-void TfrmConfig::Run() { GfFormRun(frmConfig); }
+void TfrmConfig::Run() {
+    GfFormRun(frmConfig);
+}
 
 void TfrmConfig::barSpeedChange() {
     const int32_t percent = MapRange(GfTrackBarPosition(barSpeed), GfTrackBarMin(barSpeed),
@@ -51,21 +55,26 @@ void TfrmConfig::barSpeedChange() {
     GfSetCaption(boxMain, "Animation Speed " + std::to_string(percent) + "%");
 }
 
-void TfrmConfig::labHomeClick() { OpenDocument(HomePageAddress()); }
+void TfrmConfig::labHomeClick() {
+    OpenDocument(HomePageAddress());
+}
 
 void TfrmConfig::btnOKClick() {
     SaveSettings();
     GfFormClose(frmConfig);
 }
 
-void TfrmConfig::btnCancelClick() { GfFormClose(frmConfig); }
+void TfrmConfig::btnCancelClick() {
+    GfFormClose(frmConfig);
+}
 
 void RunConfigDialog() {
-    if (!GfStart())
-        return;
+    if (!GfStart()) return;
     TfrmConfig form;
     form.LoadSettings();
     form.Run();
 }
 
-std::string HomePageAddress() { return VORLA_HOME_URL; }
+std::string HomePageAddress() {
+    return VORLA_HOME_URL;
+}

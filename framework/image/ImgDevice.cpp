@@ -54,28 +54,20 @@ XdcColourUse Describe(QbitmapInfo& info, const Qimage& shown, bool paletted) {
 // The caller's rectangle, cut to the picture in the documented order. Negative left and
 // top values stay as they are.
 void Correct(QdrawRect& rect, const Qimage& shown) {
-    if (rect.left >= shown.width)
-        rect.left = 0;
-    if (rect.top >= shown.height)
-        rect.top = 0;
-    if (rect.width <= 0)
-        rect.width = shown.width;
-    if (rect.height <= 0)
-        rect.height = shown.height;
-    if (rect.left + rect.width > shown.width)
-        rect.width = shown.width - rect.left;
-    if (rect.top + rect.height > shown.height)
-        rect.height = shown.height - rect.top;
+    if (rect.left >= shown.width) rect.left = 0;
+    if (rect.top >= shown.height) rect.top = 0;
+    if (rect.width <= 0) rect.width = shown.width;
+    if (rect.height <= 0) rect.height = shown.height;
+    if (rect.left + rect.width > shown.width) rect.width = shown.width - rect.left;
+    if (rect.top + rect.height > shown.height) rect.height = shown.height - rect.top;
 }
 
 // The second way: a bottom-up copy drawn through an off-screen pixmap.
-void DrawViaPixmap(const Qimage& shown, const QdrawRect& rect, QbitmapInfo& info,
-                   XdcColourUse use, XdcHandle dc, int32_t left, int32_t top, int32_t width,
-                   int32_t height) {
+void DrawViaPixmap(const Qimage& shown, const QdrawRect& rect, QbitmapInfo& info, XdcColourUse use,
+                   XdcHandle dc, int32_t left, int32_t top, int32_t width, int32_t height) {
     uint8_t* section = nullptr;
     const int32_t padded = DibRowBytes(shown.width, shown.bitsPerPixel, 4);
-    if (MemAlloc(section, padded * shown.height) != 0)
-        return;
+    if (MemAlloc(section, padded * shown.height) != 0) return;
     info.height = shown.height;
     DibCopyRows(shown.data, section, shown.width, shown.bitsPerPixel, shown.height);
     const int32_t bottom = shown.height - rect.height - rect.top;
@@ -83,22 +75,22 @@ void DrawViaPixmap(const Qimage& shown, const QdrawRect& rect, QbitmapInfo& info
         XdcDrawViaPixmap(dc, left, top, rect.width, rect.height, rect.left, bottom, rect.width,
                          rect.height, info, section, use);
     else
-        XdcDrawViaPixmap(dc, left, top, width, height, rect.left, bottom, rect.width,
-                         rect.height, info, section, use);
+        XdcDrawViaPixmap(dc, left, top, width, height, rect.left, bottom, rect.width, rect.height,
+                         info, section, use);
     info.height = -shown.height;
     MemFree(section);
 }
 
 } // namespace
 
-bool DcIsPaletted(XdcHandle dc) { return XdcPaletted(dc); }
+bool DcIsPaletted(XdcHandle dc) {
+    return XdcPaletted(dc);
+}
 
 void DcSetPalette(const Qpalette& table, XdcHandle dc) {
-    if (!DcIsPaletted(dc))
-        return;
+    if (!DcIsPaletted(dc)) return;
     QlogPalette* block = nullptr;
-    if (MemAlloc(block, static_cast<int32_t>(sizeof(QlogPalette))) != 0)
-        return;
+    if (MemAlloc(block, static_cast<int32_t>(sizeof(QlogPalette))) != 0) return;
     block->version = 0x300;
     block->count = 256;
     uint8_t rgb[256][3];
@@ -122,8 +114,7 @@ int32_t DibRowBytes(int32_t width, int32_t bits, int32_t alignment) {
     return (magnitude * ((bits + 7) / 8) + alignment - 1) & -alignment;
 }
 
-void DibCopyRows(const void* source, void* destination, int32_t width, int32_t bits,
-                 int32_t rows) {
+void DibCopyRows(const void* source, void* destination, int32_t width, int32_t bits, int32_t rows) {
     const int32_t rowBytes = width * ((bits + 7) / 8);
     const int32_t padded = DibRowBytes(width, bits, 4);
     const auto* from = static_cast<const uint8_t*>(source);
@@ -134,12 +125,10 @@ void DibCopyRows(const void* source, void* destination, int32_t width, int32_t b
 
 void ImgDrawRect(Qimage& picture, QdrawRect& rect, XdcHandle dc, int32_t left, int32_t top,
                  int32_t width, int32_t height, int32_t mode) {
-    if (!ImgHasPixels(picture))
-        return;
+    if (!ImgHasPixels(picture)) return;
     MonGuard([&] {
         QbitmapInfo* info = nullptr;
-        if (MemAlloc(info, static_cast<int32_t>(sizeof(QbitmapInfo))) != 0)
-            return;
+        if (MemAlloc(info, static_cast<int32_t>(sizeof(QbitmapInfo))) != 0) return;
         const bool paletted = DcIsPaletted(dc);
         Qimage temp;
         ImgClear(temp);
@@ -176,8 +165,7 @@ void ImgDrawRect(Qimage& picture, QdrawRect& rect, XdcHandle dc, int32_t left, i
             MemFree(copy);
             info->height = -shown->height;
         }
-        if (drawn == 0)
-            DrawViaPixmap(*shown, rect, *info, use, dc, left, top, width, height);
+        if (drawn == 0) DrawViaPixmap(*shown, rect, *info, use, dc, left, top, width, height);
         ImgFree(temp);
         MemFree(info);
     });

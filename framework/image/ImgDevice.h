@@ -31,8 +31,7 @@ void DcSetPalette(const Qpalette& table, XdcHandle dc);
 int32_t DibRowBytes(int32_t width, int32_t bits, int32_t alignment);
 // Copies `rows` packed rows into a bottom-up bitmap with rows padded to 4 bytes. The padding
 // bytes are not written.
-void DibCopyRows(const void* source, void* destination, int32_t width, int32_t bits,
-                 int32_t rows);
+void DibCopyRows(const void* source, void* destination, int32_t width, int32_t bits, int32_t rows);
 // Guarded. Draws `rect` of the picture at (left, top), stretched to width x height when both
 // are non-zero. `rect` is corrected in place (see ImgDevice.cpp). `mode` is the reduction mode
 // for true-colour pictures on palette displays; error diffusion changes the picture's pixels.

@@ -12,7 +12,9 @@ namespace {
 
 volatile sig_atomic_t stopped = 0;
 
-void OnStop(int) { stopped = 1; }
+void OnStop(int) {
+    stopped = 1;
+}
 
 void Log(const std::string& line) {
     if (FILE* log = std::fopen("player.log", "a")) {
@@ -25,8 +27,7 @@ void Log(const std::string& line) {
 
 int main(int argc, char**) {
     char folder[4096] = {};
-    if (getcwd(folder, sizeof folder - 1) == nullptr)
-        return 2;
+    if (getcwd(folder, sizeof folder - 1) == nullptr) return 2;
     signal(SIGTERM, OnStop);
     signal(SIGINT, OnStop);
     Log("start " + std::string(folder) + " " + std::to_string(argc));

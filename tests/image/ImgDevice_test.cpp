@@ -36,8 +36,8 @@ TEST(DibRows, CopyRowsMakesABottomUpBitmapAndLeavesThePaddingAlone) {
     uint8_t padded[24];
     std::memset(padded, 0xEE, sizeof padded);
     DibCopyRows(packed, padded, 2, 24, 3);
-    const uint8_t expected[24] = {13, 14, 15, 16, 17, 18, 0xEE, 0xEE, 7, 8, 9, 10,
-                                  11, 12, 0xEE, 0xEE, 1, 2, 3, 4, 5, 6, 0xEE, 0xEE};
+    const uint8_t expected[24] = {13, 14, 15,   16,   17, 18, 0xEE, 0xEE, 7, 8, 9,    10,
+                                  11, 12, 0xEE, 0xEE, 1,  2,  3,    4,    5, 6, 0xEE, 0xEE};
     EXPECT_EQ(0, std::memcmp(padded, expected, sizeof expected));
 }
 
@@ -135,8 +135,8 @@ TEST_F(DrawTest, EveryDepthShowsItsColoursOnATrueColourScreen) {
                     Expected(x, y, bits, rgb);
                     const uint8_t* s = &shown[((y + 1) * 8 + x + 2) * 3];
                     for (int c = 0; c < 3; ++c)
-                        EXPECT_EQ(s[c], rgb[c]) << bits << " bits, width " << width << " at "
-                                                << x << "," << y << " channel " << c;
+                        EXPECT_EQ(s[c], rgb[c]) << bits << " bits, width " << width << " at " << x
+                                                << "," << y << " channel " << c;
                 }
             ImgFree(picture);
         }

@@ -35,8 +35,7 @@ std::vector<uint8_t> ExpectedPicture(int32_t width, int32_t height) {
 }
 
 double MeanDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-    if (a.size() != b.size() || a.empty())
-        return 1e9;
+    if (a.size() != b.size() || a.empty()) return 1e9;
     double sum = 0;
     for (size_t i = 0; i < a.size(); ++i)
         sum += std::abs(a[i] - b[i]);
@@ -45,7 +44,9 @@ double MeanDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>&
 
 // Windows of VorlaRun may vanish while the test looks at them; that must fail the test,
 // not end the test program as Xlib's default handler would.
-int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+int IgnoreXError(Display*, XErrorEvent*) {
+    return 0;
+}
 
 class PreviewTest : public ::testing::Test {
   protected:
@@ -56,8 +57,8 @@ class PreviewTest : public ::testing::Test {
         ASSERT_NE(display, nullptr);
         XSetErrorHandler(IgnoreXError);
         // The display settings' preview area: a window of the desktop's own.
-        parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 30, 20, width, height,
-                                     0, 0, WhitePixel(display, DefaultScreen(display)));
+        parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 30, 20, width, height, 0,
+                                     0, WhitePixel(display, DefaultScreen(display)));
         XMapWindow(display, parent);
         XSync(display, False);
         program = folder.Path() + "/VorlaRun";
@@ -72,8 +73,7 @@ class PreviewTest : public ::testing::Test {
             kill(run, SIGKILL);
             WaitChild(run, 5000);
         }
-        if (display != nullptr)
-            XCloseDisplay(display);
+        if (display != nullptr) XCloseDisplay(display);
     }
     // The preview child of the parent, once it is there.
     Window Child() {
@@ -84,8 +84,7 @@ class PreviewTest : public ::testing::Test {
                 unsigned count = 0;
                 if (XQueryTree(display, parent, &root, &up, &children, &count) && count > 0)
                     child = children[0];
-                if (children != nullptr)
-                    XFree(children);
+                if (children != nullptr) XFree(children);
                 return child != 0;
             },
             15000);
@@ -138,8 +137,8 @@ TEST_F(PreviewTest, PaintsTheWholePictureScaledAndEndsWithItsParent) {
     EXPECT_EQ(WaitForPicture(expected, 152, 112, parent, 0.0), 0.0);
 
     // Uncovering repaints: a window laid over the preview and taken away again.
-    const Window cover = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 400,
-                                             300, 0, 0, WhitePixel(display, 0));
+    const Window cover = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 400, 300, 0,
+                                             0, WhitePixel(display, 0));
     XMapWindow(display, cover);
     XSync(display, False);
     XDestroyWindow(display, cover);
@@ -186,10 +185,10 @@ TEST_F(PreviewTest, PaletteScreenShowsTheReducedPictureWithItsOwnColormap) {
 TEST_F(PreviewTest, NumberThatIsNoWindowEndsAtOnce) {
     Start("640x480x24", 40, 30);
     ASSERT_NE(Child(), 0u);
-    const pid_t other = StartChild({VorlaRunPath(), "/p", "123456789"},
-                                   {{"DISPLAY", server->Display()},
-                                    {"VORLA_SETTINGS_DIR", folder.Path()}},
-                                   folder.Path() + "/other.txt");
+    const pid_t other =
+        StartChild({VorlaRunPath(), "/p", "123456789"},
+                   {{"DISPLAY", server->Display()}, {"VORLA_SETTINGS_DIR", folder.Path()}},
+                   folder.Path() + "/other.txt");
     const int status = WaitChild(other, 15000);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);

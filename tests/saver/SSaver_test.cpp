@@ -1,15 +1,19 @@
-// The session: command-line grammar, dispatch, installation.
+// The session: command-line grammar, dispatch, installation, the preview loop.
+// gtest first: Xlib defines macros (None, Bool) that clash with its names.
+#include <gtest/gtest.h>
+
 #include "saver/SSaver.h"
 
-#include "tests/support/TestKit.h"
 #include "framework/settings/MiscProcs.h"
 #include "framework/settings/RegWrap.h"
 #include "platform/Registry.h"
+#include "tests/support/TestKit.h"
+#include "tests/support/XReadBack.h"
 
-#include <gtest/gtest.h>
-
+#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -21,7 +25,7 @@ struct ParseCase {
 
 TEST(SsParse, Grammar) {
     const ParseCase cases[] = {
-        {"/opt/vorla/VorlaRun", 'C', 0},                  // double-click: no switch
+        {"/opt/vorla/VorlaRun", 'C', 0}, // double-click: no switch
         {"/opt/vorla/VorlaRun /s", 'S', 0},
         {"/opt/vorla/VorlaRun /S", 'S', 0},
         {"/opt/vorla/VorlaRun -s", 'S', 0},
@@ -31,15 +35,15 @@ TEST(SsParse, Grammar) {
         {"/opt/vorla/VorlaRun /c:1234", 'C', 1234},
         {"/opt/vorla/VorlaRun /x", 'X', 0},
         {"/opt/vorla/VorlaRun /3", '3', 0},
-        {"/opt/vorla/VorlaRun /", 'C', 0},                // slash at the very end
-        {"/opt/vorla/VorlaRun -p 12 /s 7", 'S', 7},       // "/" wins over an earlier "-"
-        {"/opt/vorla/VorlaRun x-p 5", 'P', 5},            // the first hyphen, wherever it is
-        {"/opt/vorla/VorlaRun /p abc 12 34", 'P', 12},    // anything may precede the digits
-        {"/opt/vorla/VorlaRun /p 4294967297", 'P', 1},    // 32-bit wrap
-        {"/opt/vorla-effect/VorlaRun", 'C', 0},           // hyphens of the path do not count
-        {"\"/opt/my dir/x-y/VorlaRun\" /p 9", 'P', 9},    // quoted path with blanks
+        {"/opt/vorla/VorlaRun /", 'C', 0},             // slash at the very end
+        {"/opt/vorla/VorlaRun -p 12 /s 7", 'S', 7},    // "/" wins over an earlier "-"
+        {"/opt/vorla/VorlaRun x-p 5", 'P', 5},         // the first hyphen, wherever it is
+        {"/opt/vorla/VorlaRun /p abc 12 34", 'P', 12}, // anything may precede the digits
+        {"/opt/vorla/VorlaRun /p 4294967297", 'P', 1}, // 32-bit wrap
+        {"/opt/vorla-effect/VorlaRun", 'C', 0},        // hyphens of the path do not count
+        {"\"/opt/my dir/x-y/VorlaRun\" /p 9", 'P', 9}, // quoted path with blanks
         {"\"/opt/my dir/x-y/VorlaRun\"", 'C', 0},
-        {"VorlaRun -d", 'D', 0},                          // started through the search path
+        {"VorlaRun -d", 'D', 0}, // started through the search path
     };
     for (const ParseCase& c : cases) {
         const QssSwitch parsed = SsParse(c.line);
@@ -104,9 +108,8 @@ TEST_F(SessionTest, DispatchesEachSwitchToItsHandler) {
         const char* order;
         unsigned long wnd;
     } cases[] = {
-        {"/s", "S", 0},   {"-S", "S", 0},    {"", "C", 0},   {"/c:77", "C", 0},
-        {"/l", "C", 0},   {"/q 5", "C", 0},  {"/a 42", "A", 42}, {"/d", "D", 0},
-        {"/p", "", 0},    {"/p 0", "", 0},
+        {"/s", "S", 0},   {"-S", "S", 0},     {"", "C", 0},   {"/c:77", "C", 0}, {"/l", "C", 0},
+        {"/q 5", "C", 0}, {"/a 42", "A", 42}, {"/d", "D", 0}, {"/p", "", 0},     {"/p 0", "", 0},
     };
     for (const auto& c : cases) {
         Make(c.arguments);
@@ -116,8 +119,7 @@ TEST_F(SessionTest, DispatchesEachSwitchToItsHandler) {
         EXPECT_EQ(calls.order, c.order) << c.arguments;
         EXPECT_EQ(calls.wnd, c.wnd) << c.arguments;
     }
-    if (!saved.empty())
-        setenv("DISPLAY", saved.c_str(), 1);
+    if (!saved.empty()) setenv("DISPLAY", saved.c_str(), 1);
 }
 
 TEST_F(SessionTest, EmptySlotsDoNothing) {
@@ -175,7 +177,8 @@ TEST_F(SessionTest, ConfigureFindsTheDisplayPropertiesWindow) {
 
 TEST_F(SessionTest, InstallWritesSystemIniAndActivatesTheSaver) {
     const std::string ini = settings.Path() + "/system.ini";
-    WriteFile(ini, "[Boot]\r\nshell=explorer\r\nscrnsave.exe=OLD.SCR\r\n\r\n[drivers]\r\nwave=x\r\n");
+    WriteFile(ini,
+              "[Boot]\r\nshell=explorer\r\nscrnsave.exe=OLD.SCR\r\n\r\n[drivers]\r\nwave=x\r\n");
     SsInstall("/opt/vorla/VorlaRun");
     EXPECT_EQ(SsSystemIni(), ini);
     EXPECT_EQ(ReadFile(ini), "[Boot]\r\nshell=explorer\r\nSCRNSAVE.EXE=/opt/vorla/VorlaRun\r\n"
@@ -188,8 +191,52 @@ TEST_F(SessionTest, InstallAddsTheSectionToAFileWithoutIt) {
     const std::string ini = settings.Path() + "/system.ini";
     WriteFile(ini, "; keep me\n[386Enh]\nwoafont=dosapp.fon\n");
     SsInstall("/usr/games/VorlaRun");
-    EXPECT_EQ(ReadFile(ini),
-              "; keep me\n[386Enh]\nwoafont=dosapp.fon\n[boot]\nSCRNSAVE.EXE=/usr/games/VorlaRun\n");
+    EXPECT_EQ(
+        ReadFile(ini),
+        "; keep me\n[386Enh]\nwoafont=dosapp.fon\n[boot]\nSCRNSAVE.EXE=/usr/games/VorlaRun\n");
+}
+
+} // namespace
+
+namespace {
+
+// SsPreview itself, in this process: without OnPreviewPaint the area is painted black, and
+// the preview ends when its parent goes. A second thread plays the display settings on a
+// connection of its own.
+TEST(SsPreview, WithoutPaintHandlerTheAreaIsBlackAndDestroyingTheParentEndsIt) {
+    Xvfb server;
+    ASSERT_TRUE(server.Running());
+    setenv("DISPLAY", server.Display().c_str(), 1);
+    Display* display = XOpenDisplay(server.Display().c_str());
+    ASSERT_NE(display, nullptr);
+    const Window parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 40, 30, 0,
+                                              0, WhitePixel(display, 0));
+    XMapWindow(display, parent);
+    XSync(display, False);
+
+    Qssaver session{};
+    session.Wnd = parent;
+    std::vector<uint8_t> shown;
+    std::thread settings([&] {
+        // Black once painted, then the parent goes away.
+        WaitFor(
+            [&] {
+                shown = ReadRgb(display, parent, 40, 30, parent);
+                return std::all_of(shown.begin(), shown.end(), [](uint8_t v) { return v == 0; });
+            },
+            10000);
+        XDestroyWindow(display, parent);
+        XSync(display, False);
+    });
+    SsPreview(session); // returns once the preview window is gone
+    settings.join();
+    EXPECT_EQ(session.Width, 40);
+    EXPECT_EQ(session.Height, 30);
+    EXPECT_NE(session.PreviewWnd, 0u);
+    ASSERT_EQ(shown.size(), 40u * 30u * 3u);
+    EXPECT_TRUE(std::all_of(shown.begin(), shown.end(), [](uint8_t v) { return v == 0; }));
+    XCloseDisplay(display);
+    unsetenv("DISPLAY");
 }
 
 } // namespace

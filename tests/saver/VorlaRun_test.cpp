@@ -1,10 +1,10 @@
 // VorlaRun as a desktop runs it: the show switches with a stand-in player, single instance,
 // the missing data folder, the switches that do nothing, and the configuration dialog driven
 // by keys under Xvfb.
-#include "tests/support/TestKit.h"
 #include "framework/settings/Common1.h"
 #include "framework/settings/RegWrap.h"
 #include "platform/Registry.h"
+#include "tests/support/TestKit.h"
 
 #include <gtest/gtest.h>
 
@@ -99,8 +99,7 @@ TEST_F(VorlaRunTest, MissingDataFolderGivesTheErrorBox) {
         std::string shown;
     } cases[] = {{"", "\"\""}, {settings.Path() + "/gone", "\"" + settings.Path() + "/gone/\""}};
     for (const auto& c : cases) {
-        if (!c.folder.empty())
-            SetInstFolder(c.folder);
+        if (!c.folder.empty()) SetInstFolder(c.folder);
         std::filesystem::remove(settings.Path() + "/output.txt");
         const pid_t run = Start({"/s"}); // no display: the box becomes a line on stderr
         EXPECT_NE(WaitChild(run, 15000), -1);
@@ -129,8 +128,7 @@ TEST_F(VorlaRunTest, PreviewWithoutNumberAndPasswordDoNothing) {
 TEST_F(VorlaRunTest, InstallSwitchRecordsTheProgram) {
     const pid_t run = Start({"/d"});
     EXPECT_NE(WaitChild(run, 15000), -1);
-    EXPECT_EQ(ReadFile(settings.Path() + "/system.ini"),
-              "[boot]\nSCRNSAVE.EXE=" + program + "\n");
+    EXPECT_EQ(ReadFile(settings.Path() + "/system.ini"), "[boot]\nSCRNSAVE.EXE=" + program + "\n");
     EXPECT_EQ(RegGetStr(HKEY_CURRENT_USER, "\\Control Panel\\Desktop", "ScreenSaveActive", ""),
               "1");
 }
@@ -159,8 +157,7 @@ TEST_F(VorlaRunTest, DialogStoresOnEnterAndNothingOnEscape) {
     };
     for (const auto& c : cases) {
         std::filesystem::remove(regFile);
-        if (c.stored != 0)
-            WriteFrameDelay(c.stored);
+        if (c.stored != 0) WriteFrameDelay(c.stored);
         const pid_t run = Start({"/c"}, server.Display());
         const std::string ids = settings.Path() + "/ids.txt";
         std::filesystem::remove(ids);

@@ -21,9 +21,8 @@ struct SpeedRow {
 
 // The conversions through MapRange on their own.
 TEST(MapRange, SpeedConversions) {
-    const SpeedRow rows[] = {{1, 50, 99, 3},   {2, 49, 97, 4},   {10, 39, 77, 11},
-                             {17, 31, 61, 17}, {20, 27, 53, 20}, {30, 15, 29, 29},
-                             {40, 3, 5, 38}};
+    const SpeedRow rows[] = {{1, 50, 99, 3},   {2, 49, 97, 4},   {10, 39, 77, 11}, {17, 31, 61, 17},
+                             {20, 27, 53, 20}, {30, 15, 29, 29}, {40, 3, 5, 38}};
     for (const SpeedRow& row : rows) {
         EXPECT_EQ(MapRange(row.stored, 1, 40, 50, 1), row.position) << row.stored;
         EXPECT_EQ(MapRange(row.position, 1, 50, 1, 100), row.percent) << row.stored;
@@ -52,12 +51,10 @@ class DialogTest : public ::testing::Test {
 };
 
 TEST_F(DialogTest, OpensAtTheStoredSpeedAndOkStoresItsMapping) {
-    const SpeedRow rows[] = {{0, 31, 61, 17},  {1, 50, 99, 3},   {2, 49, 97, 4},
-                             {10, 39, 77, 11}, {17, 31, 61, 17}, {20, 27, 53, 20},
-                             {30, 15, 29, 29}, {40, 3, 5, 38}};
+    const SpeedRow rows[] = {{0, 31, 61, 17},  {1, 50, 99, 3},   {2, 49, 97, 4},   {10, 39, 77, 11},
+                             {17, 31, 61, 17}, {20, 27, 53, 20}, {30, 15, 29, 29}, {40, 3, 5, 38}};
     for (const SpeedRow& row : rows) {
-        if (row.stored != 0)
-            WriteFrameDelay(row.stored);
+        if (row.stored != 0) WriteFrameDelay(row.stored);
         TfrmConfig form;
         form.LoadSettings();
         EXPECT_EQ(GfTrackBarPosition(form.barSpeed), row.position) << row.stored;

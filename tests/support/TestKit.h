@@ -1,5 +1,6 @@
-// Test kit for programs and X clients: a temporary folder, a private Xvfb server and child processes
-// started with their own environment. Header only, so that every *_test.cpp may include it.
+// Test kit for programs and X clients: a temporary folder, a private Xvfb server and child
+// processes started with their own environment. Header only, so that every *_test.cpp may include
+// it.
 #pragma once
 
 #include <fcntl.h>
@@ -13,10 +14,10 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
-#include <thread>
 #include <map>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 // A fresh folder under /tmp, removed with its content at the end.
@@ -56,8 +57,7 @@ constexpr const char* Unset = "\x01";
 template <class F> bool WaitFor(F condition, int ms) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return condition();
+        if (std::chrono::steady_clock::now() > end) return condition();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return true;
@@ -84,12 +84,11 @@ inline TempDir::~TempDir() {
 
 inline Xvfb::Xvfb(const std::string& screen) {
     int fds[2];
-    if (pipe(fds) != 0)
-        return;
+    if (pipe(fds) != 0) return;
     const std::string fd = std::to_string(fds[1]);
-    pid_ = StartChild({"/usr/bin/Xvfb", "-displayfd", fd, "-screen", "0", screen, "-nolisten",
-                       "tcp", "-noreset"},
-                      {}, "/dev/null");
+    pid_ = StartChild(
+        {"/usr/bin/Xvfb", "-displayfd", fd, "-screen", "0", screen, "-nolisten", "tcp", "-noreset"},
+        {}, "/dev/null");
     close(fds[1]);
     pollfd wait{fds[0], POLLIN, 0};
     char buffer[32] = {};
@@ -114,8 +113,7 @@ inline pid_t StartChild(const std::vector<std::string>& argv, const EnvChanges& 
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string entry = *e;
         const size_t equals = entry.find('=');
-        if (equals != std::string::npos)
-            merged[entry.substr(0, equals)] = entry.substr(equals + 1);
+        if (equals != std::string::npos) merged[entry.substr(0, equals)] = entry.substr(equals + 1);
     }
     for (const auto& [name, value] : env) {
         if (value == Unset)
@@ -139,13 +137,12 @@ inline pid_t StartChild(const std::vector<std::string>& argv, const EnvChanges& 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (!output.empty()) {
-        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(),
-                                         O_WRONLY | O_CREAT | O_APPEND, 0644);
+        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                         0644);
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
     }
     pid_t pid = -1;
-    if (posix_spawn(&pid, argp[0], &actions, nullptr, argp.data(), envp.data()) != 0)
-        pid = -1;
+    if (posix_spawn(&pid, argp[0], &actions, nullptr, argp.data(), envp.data()) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     return pid;
 }
@@ -167,9 +164,13 @@ inline void WriteFile(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-inline bool FileExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+inline bool FileExists(const std::string& path) {
+    return access(path.c_str(), F_OK) == 0;
+}
 
-inline std::string VorlaRunPath() { return std::string(VORLA_BUILD_DIR) + "/saver/VorlaRun"; }
+inline std::string VorlaRunPath() {
+    return std::string(VORLA_BUILD_DIR) + "/saver/VorlaRun";
+}
 
 inline std::string HelperPath(const std::string& name) {
     return std::string(VORLA_BUILD_DIR) + "/tests/" + name;

@@ -16,8 +16,7 @@ inline std::vector<uint8_t> ReadRgb(Display* display, Window window, int width, 
     XGetWindowAttributes(display, colours, &attributes);
     XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(width),
                               static_cast<unsigned>(height), AllPlanes, ZPixmap);
-    if (image == nullptr)
-        return rgb;
+    if (image == nullptr) return rgb;
     const bool paletted = attributes.visual->c_class == PseudoColor;
     XColor table[256];
     if (paletted) {
