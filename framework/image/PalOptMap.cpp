@@ -20,43 +20,33 @@ inline int32_t Clamp255(int32_t v) {
 // colour, once, and keeps it for every later colour that falls into it.
 //
 // Dithered colours land all over the cell table, and at 1 MB it does not stay in the cache. The
-// lookups therefore go to a copy of the low bytes plus one bit per cell saying whether the cell
-// is known (a quarter of the size); a cell found empty is filled in both.
+// lookups therefore go to a half-size copy (-1 for an empty cell, else the index); a cell found
+// empty is filled in both.
 class CellLookup {
   public:
     explicit CellLookup(QreduceWork& w) : work(w) {
         ReduceNearestIndex(w, index);
-        for (int32_t row = 0; row < ReduceCells / 64; ++row) {
-            const int32_t* cells = w.cells + 64 * row;
-            uint64_t bits = 0;
-            for (int32_t r = 0; r < 64; ++r) {
-                low[64 * row + r] = static_cast<uint8_t>(cells[r]);
-                bits |= static_cast<uint64_t>(cells[r] != -1) << r;
-            }
-            known[row] = bits;
-        }
+        for (int32_t c = 0; c < ReduceCells; ++c)
+            copy[c] = static_cast<int16_t>(w.cells[c] == -1 ? -1 : w.cells[c] & 255);
     }
 
     int32_t operator()(int32_t r, int32_t g, int32_t b) {
         const int32_t c = CellOf(r, g, b);
-        if (!((known[c >> 6] >> (c & 63)) & 1)) {
+        if (copy[c] < 0) {
             const int32_t k = ReduceNearest(index, r, g, b);
             work.cells[c] = k;
-            low[c] = static_cast<uint8_t>(k);
-            known[c >> 6] |= 1ULL << (c & 63);
+            copy[c] = static_cast<int16_t>(k);
         }
-        return low[c];
+        return copy[c];
     }
 
   private:
     QreduceWork& work;
     QnearestIndex index;
-    // One mapping at a time, like the work area; static keeps 288 KB off the stack.
-    static uint8_t low[ReduceCells];
-    static uint64_t known[ReduceCells / 64];
+    // One mapping at a time, like the work area; static keeps 512 KB off the stack.
+    static int16_t copy[ReduceCells];
 };
-uint8_t CellLookup::low[ReduceCells];
-uint64_t CellLookup::known[ReduceCells / 64];
+int16_t CellLookup::copy[ReduceCells];
 
 void MapIndexed(const QreduceWork& work, const Qimage& src, uint8_t* out, int64_t pixels) {
     uint8_t table[256];
