@@ -1,0 +1,3 @@
+#include "player/Common2.h"
+
+std::string DataFolder;

@@ -1,0 +1,9 @@
+// Common2: the player's few globals shared between its units.
+//
+//   DataFolder = ReadInstFolder();   // at start-up; ends with "/" when non-empty
+#pragma once
+
+#include <string>
+
+// The data folder, holding the picture pack; ends with "/" when non-empty.
+extern std::string DataFolder;

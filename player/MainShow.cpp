@@ -1,0 +1,50 @@
+#include "player/MainUnit.h"
+
+#include <algorithm>
+#include <ctime>
+
+Qplayer Player{};
+
+namespace {
+constexpr int32_t HomeDelay = 17; // milliseconds, the Home key's speed
+constexpr int32_t MinDelay = 1;   // milliseconds; the arrow keys stay within 1..1000
+constexpr int32_t MaxDelay = 1000;
+} // namespace
+
+void PlayerSleep(int32_t ms) {
+    timespec pause{ms / 1000, (ms % 1000) * 1000000L};
+    while (nanosleep(&pause, &pause) != 0) {
+    }
+}
+
+int32_t SpeedStep(int32_t value, int32_t percent) {
+    return std::max(value * percent / 100, 1);
+}
+
+bool OpenScreen() {
+    return SD_Init(Player.Screen) && SD_ScreenInit(Player.Screen, 640, 480, true, 8);
+}
+
+void BlankScreen() {
+    Qpalette black{};
+    SD_PutPal(Player.Screen, black);
+    SD_ScreenClear(Player.Screen);
+}
+
+void HandleInput() {
+    Qinput input{};
+    if (!SD_GetEvent(Player.Screen, input)) return;
+    if (input.KeyDown) {
+        if (input.Key == KeyUp)
+            Player.FrameDelay = std::clamp(
+                Player.FrameDelay - SpeedStep(Player.FrameDelay, 10), MinDelay, MaxDelay);
+        else if (input.Key == KeyDown)
+            Player.FrameDelay = std::clamp(
+                Player.FrameDelay + SpeedStep(Player.FrameDelay, 10), MinDelay, MaxDelay);
+        else if (input.Key == KeyHome)
+            Player.FrameDelay = HomeDelay;
+        else
+            Player.Quit = true;
+    }
+    if (input.ButtonDown || input.Moved) Player.Quit = true;
+}

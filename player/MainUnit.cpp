@@ -1,0 +1,152 @@
+#include "player/MainUnit.h"
+
+#include "framework/runtime/Basic.h"
+#include "framework/runtime/ErrorBox.h"
+#include "framework/runtime/Trace.h"
+#include "framework/settings/Common1.h"
+#include "framework/settings/MiscProcs.h"
+#include "framework/settings/RegWrap.h"
+#include "framework/settings/WinUtils.h"
+#include "player/Common2.h"
+#include "player/FancyText.h"
+#include "player/LocalCache.h"
+
+#include <algorithm>
+#include <charconv>
+#include <ctime>
+#include <fstream>
+
+const char* const PlayerSemaphore = "Vorlatic Effect 1.0";
+const char* const PromoPageUrl = VORLA_PROMO_URL;
+
+namespace {
+
+constexpr int32_t PromoEvery = 9;  // days between promotional pages
+const char* const LogName = "ErrorLog.txt";
+
+bool LogStarted = false;
+
+// Decimal text as a number; 0 when it is not one.
+int32_t NumberOr0(const std::string& text) {
+    int32_t value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size() ? value : 0;
+}
+
+// Days from 1 January 1970 to the given civil date (proleptic Gregorian calendar).
+int64_t DaysFromCivil(int64_t year, int64_t month, int64_t day) {
+    year -= month <= 2;
+    int64_t era = (year >= 0 ? year : year - 399) / 400;
+    int64_t yearOfEra = year - era * 400;
+    int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+void ShowLoop() {
+    do {
+        SeqStep();
+        PalStep();
+        PlayerSleep(Player.FrameDelay);
+        HandleInput();
+    } while (!Player.Quit);
+}
+
+} // namespace
+
+std::vector<std::string> PlayerArgs(int argc, char** argv) {
+    return std::vector<std::string>(argv + std::min(argc, 1), argv + argc);
+}
+
+int32_t DayNumber(int64_t when) {
+    time_t seconds = time_t(when);
+    tm local{};
+    localtime_r(&seconds, &local);
+    return int32_t(DaysFromCivil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) -
+                   DaysFromCivil(1899, 12, 30));
+}
+
+void RunShow() {
+    if (!OpenScreen()) return;
+    try {
+        BlankScreen();
+        SD_InputReset(Player.Screen);
+        std::string state = RegGetStr(HKEY_LOCAL_MACHINE, SettingsKey, "PicRndState", "");
+        if (CacheLoad(DataFolder + "data.dat")) {
+            CacheRestorePicks(state);
+            CacheSetSeed(uint32_t(Player.Sequencer.PickerSeed));
+            ShowLoop();
+            PalFadeOut();
+            std::string marks;
+            CacheGetPicks(marks);
+            CacheFree();
+            RegPutStr(HKEY_LOCAL_MACHINE, SettingsKey, "PicRndState", marks);
+        }
+        CacheFree();
+        SD_ScreenDone();
+    } catch (...) {
+        SD_ScreenDone();
+        CacheFree();
+        TraceException();
+    }
+}
+
+void StartLog() {
+    std::string path = ProgramFolder() + LogName;
+    // An installed program's folder may refuse the file; the trace then stays off.
+    if (!std::ofstream(path, std::ios::app)) return;
+    SD_StartLog(path);
+    LogStarted = TraceActive();
+}
+
+void StopLog() {
+    TraceStop();
+    OpenDocument(TraceFile());
+    LogStarted = false;
+}
+
+void CheckPromoPage() {
+    int32_t today = DayNumber(int64_t(std::time(nullptr)));
+    int32_t installed = NumberOr0(RegGetStr(HKEY_LOCAL_MACHINE, SettingsKey, "InstDate", ""));
+    if (installed == 0) {
+        RegPutStr(HKEY_LOCAL_MACHINE, SettingsKey, "InstDate", std::to_string(today));
+        installed = today;
+    }
+    int32_t days = today - installed;
+    if (days % PromoEvery == 0 && installed + 4 < today && PromoPageUrl[0] != 0)
+        OpenWithRegistered(".html", "open", PromoPageUrl, true);
+}
+
+void RunPlayback(const std::vector<std::string>& args) {
+    if (!args.empty() && args[0] == "log") StartLog();
+    Player.FrameDelay = ReadFrameDelay();
+    Player.FirstPicture = true;
+    Player.Quit = false;
+    SeqInit();
+    PalInit();
+    CaptionsInit();
+    RunShow();
+    SeqDone();
+    CaptionsDone();
+    CheckPromoPage();
+    if (LogStarted) StopLog();
+}
+
+void PlayerMain(const std::vector<std::string>& args) {
+    if (SemExists(PlayerSemaphore)) return;
+    // Create-or-fail: a 0 means another player took the marker first.
+    SemHandle semaphore = SemCreate(PlayerSemaphore);
+    if (semaphore == 0) return;
+    DataFolder = ReadInstFolder();
+    if (!DirExists(DataFolder)) {
+        ErrorBox("Data folder does not exist!\r\n\"" + DataFolder + "\"");
+    } else {
+        Player.FirstRun = ReadFirstRun();
+        FtSetFont("Tahoma");
+        FtSetHeight(12);
+        FtSetRange(16, 224);
+        RunPlayback(args);
+        if (Player.FirstRun) WriteFirstRun(false);
+    }
+    SemClose(semaphore);
+}

@@ -1,0 +1,180 @@
+#include "player/Sequencer.h"
+
+#include "framework/runtime/Basic.h"
+#include "player/FancyText.h"
+#include "player/LocalCache.h"
+#include "player/MainUnit.h"
+#include "player/RandomPick.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int32_t ScreenWidth = 640;
+constexpr int32_t ScreenHeight = 480;
+// Where the cursor waits while the show runs: outside the 640 x 480 picture.
+constexpr int32_t ParkX = 656;
+constexpr int32_t ParkY = 496;
+constexpr int32_t SeedRange = 2147483647;
+
+int32_t Clamp(int32_t value, int32_t low, int32_t high) {
+    if (value > high) value = high;
+    if (value < low) value = low;
+    return value;
+}
+
+int32_t RoundEven(double value) { return int32_t(std::nearbyint(value)); }
+
+void StartTimeline() {
+    Qsequencer& seq = Player.Sequencer;
+    RevealCmd(RevealFree);
+    RevealCmd(RevealStart);
+    if (Player.FirstPicture) {
+        // The first picture starts on a black screen: one full reveal, then a short hold.
+        seq.MaskLow = 0;
+        seq.MaskHigh = 255;
+        seq.PauseEnd = seq.PartialEnd;
+        seq.FullEnd = seq.PartialEnd;
+        seq.HoldEnd = seq.FullEnd + RandomFrames(12, 12);
+        Player.FirstPicture = false;
+    } else {
+        seq.MaskLow = RandomBelow(128);
+        seq.MaskHigh = seq.MaskLow + 128;
+    }
+}
+
+void NextPicture() {
+    Qsequencer& seq = Player.Sequencer;
+    SD_HideCursor();
+    SD_ParkCursor(Player.Screen, ParkX, ParkY);
+    PreparePicture(seq.Picture);
+    seq.Started += 1;
+    seq.PartialEnd = RandomFrames(8, 10);
+    seq.PauseEnd = seq.PartialEnd + RandomFrames(10, 10);
+    seq.FullEnd = seq.PauseEnd + RandomFrames(8, 10);
+    seq.HoldEnd = seq.FullEnd + RandomFrames(30, 40);
+    seq.Frame = 0;
+}
+
+} // namespace
+
+int32_t FramesFor(int32_t ms) {
+    return std::max(RoundEven(double(ms) / double(Player.FrameDelay)), 1);
+}
+
+int32_t RandomFrames(double low, double high) {
+    int32_t lo = RoundEven(low * 1000);
+    int32_t hi = RoundEven(high * 1000);
+    return FramesFor(lo + RandomBelow(hi - lo + 1));
+}
+
+void SeqInit() {
+    Qsequencer& seq = Player.Sequencer;
+    ImgClear(seq.Picture);
+    seq.Reveal = nullptr;
+    seq.Frame = SeqFirstFrame;
+    seq.Started = 0;
+    RandomizeFromClock();
+    seq.PickerSeed = Player.FirstRun ? 0 : RandomBelow(SeedRange);
+}
+
+void SeqDone() {
+    Qsequencer& seq = Player.Sequencer;
+    ImgFree(seq.Picture);
+    RevealCmd(RevealFree);
+}
+
+void SeqStep() {
+    Qsequencer& seq = Player.Sequencer;
+    seq.Frame += 1;
+    if (seq.Frame <= 1) {
+        StartTimeline();
+    } else if (seq.Frame <= seq.PartialEnd) {
+        seq.Progress = double(seq.Frame) / double(seq.PartialEnd);
+        RevealCmd(RevealAdvance);
+    } else if (seq.PauseEnd < seq.Frame && seq.Frame <= seq.FullEnd) {
+        if (seq.MaskLow > 0 || seq.MaskHigh < 255) {
+            RevealCmd(RevealFree);
+            RevealCmd(RevealStart);
+            seq.MaskLow = 0;
+            seq.MaskHigh = 255;
+        }
+        seq.Progress = double(seq.Frame - seq.PauseEnd + 1) / double(seq.FullEnd - seq.PauseEnd);
+        RevealCmd(RevealAdvance);
+    } else if (seq.Frame > seq.HoldEnd) {
+        NextPicture();
+    }
+}
+
+void RevealCmd(int32_t mode) {
+    Qsequencer& seq = Player.Sequencer;
+    const int32_t height = seq.Picture.height;
+    switch (mode) {
+    case RevealStart:
+        seq.Reveal = new Qreveal{height / 2 + 1, height / 2};
+        break;
+    case RevealFree:
+        delete seq.Reveal;
+        seq.Reveal = nullptr;
+        break;
+    case RevealAdvance: {
+        Qreveal& band = *seq.Reveal;
+        double half = height * 0.5;
+        double ext = half * seq.Progress;
+        int32_t newTop = RoundEven(half - ext);
+        int32_t newBottom = RoundEven(half + ext);
+        CopyMasked(seq.Picture, 0, newTop, seq.MaskHigh, seq.MaskLow, newTop, 0,
+                   band.Top - newTop, seq.Picture.width);
+        CopyMasked(seq.Picture, 0, band.Bottom + 1, seq.MaskHigh, seq.MaskLow, band.Bottom + 1,
+                   0, newBottom - band.Bottom, seq.Picture.width);
+        band.Top = newTop;
+        band.Bottom = newBottom;
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void CopyMasked(const Qimage& picture, int32_t sx, int32_t sy, int32_t high, int32_t low,
+                int32_t dy, int32_t dx, int32_t rows, int32_t cols) {
+    uint8_t* screen = nullptr;
+    int32_t pitch = 0;
+    if (!SD_GetSurface(Player.Screen, screen, pitch)) return;
+    const int32_t width = picture.width;
+    const int32_t height = picture.height;
+    sx = Clamp(sx, 0, width - 1);
+    sy = Clamp(sy, 0, height - 1);
+    cols = Clamp(cols, 0, width - sx);
+    rows = Clamp(rows, 0, height - sy);
+    dx = Clamp(dx, 0, ScreenWidth - 1);
+    dy = Clamp(dy, 0, ScreenHeight - 1);
+    if (dx + cols > ScreenWidth) cols = ScreenWidth - dx;
+    if (dy + rows > ScreenHeight) rows = ScreenHeight - dy;
+    if (cols > 0 && rows > 0) {
+        const uint8_t* source = reinterpret_cast<const uint8_t*>(picture.data) +
+                                size_t(sy) * size_t(width) + size_t(sx);
+        uint8_t* target = screen + size_t(dy) * size_t(pitch) + size_t(dx);
+        for (int32_t r = 0; r < rows; ++r, source += width, target += pitch) {
+            for (int32_t c = 0; c < cols; ++c) {
+                uint8_t value = source[c];
+                if (low <= value && value <= high) target[c] = value;
+            }
+        }
+    }
+    SD_ReleaseSurface(Player.Screen);
+    SD_UpdateRows(Player.Screen, dy, rows);
+}
+
+void VaryPicture(Qimage& picture) {
+    int32_t r = RandomBelow(3);
+    if (r == 0) ImgMirror(picture, picture);
+    else if (r == 1) ImgFlip(picture, picture);
+    if (RandomBelow(3) == 0) AddCaption(picture);
+}
+
+void PreparePicture(Qimage& picture) {
+    CacheNextPicture(picture);
+    VaryPicture(picture);
+}

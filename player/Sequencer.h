@@ -1,0 +1,58 @@
+// Sequencer: decides what is on the screen, one frame at a time.
+//
+// Each picture walks a timeline: frame 0 prepares it (next picture of the pack, randomly
+// mirrored, flipped or captioned), frame 1 sets up an empty band at the centre row, a partial
+// reveal (8..10 s) copies only pixel values in a window [r, r + 128], a 10 s pause, a full
+// reveal (8..10 s) restarts from the centre and copies every value, then a 30..40 s hold. The
+// first picture of a playback is revealed once in full and held for 12 s. The band grows from
+// the centre outward; each frame copies only the rows newly uncovered, straight into the
+// screen surface. The screen is never cleared between pictures.
+//
+//   SeqInit();                 // before the show
+//   each frame: SeqStep();     // before the palette step
+//   SeqDone();                 // after the show
+#pragma once
+
+#include "framework/image/ImgBasic.h"
+
+#include <cstdint>
+
+// The band of rows already revealed; empty while Bottom < Top.
+struct Qreveal {
+    int32_t Top;
+    int32_t Bottom;
+};
+
+struct Qsequencer {
+    int32_t Started;    // pictures started in this playback
+    int32_t Frame;      // frames since the current picture was prepared
+    int32_t PartialEnd; // last frame of the partial reveal
+    int32_t PauseEnd;   // last frame of the pause after it
+    int32_t FullEnd;    // last frame of the full reveal
+    int32_t HoldEnd;    // last frame of the hold
+    Qimage Picture;     // the current picture, 640 x 480 x 8, owned here
+    double Progress;    // fraction of the current reveal
+    int32_t MaskLow;    // lowest pixel value the reveal copies
+    int32_t MaskHigh;   // highest pixel value the reveal copies
+    Qreveal* Reveal;    // owned; null between reveals
+    int32_t PickerSeed; // the random picker's seed for this playback
+};
+
+// Frame counter value before the first picture: the first step then prepares it.
+constexpr int32_t SeqFirstFrame = 2147483637; // hex 7FFFFFF5
+
+void SeqInit();
+void SeqStep();
+void SeqDone();
+enum RevealMode { RevealStart = 0, RevealFree = 1, RevealAdvance = 2 };
+void RevealCmd(int32_t mode);
+// Copies a rectangle of an 8-bit picture into the screen, only pixels with
+// low <= value <= high; the rectangle is clamped to the picture and to the 640 x 480 screen.
+void CopyMasked(const Qimage& picture, int32_t sx, int32_t sy, int32_t high, int32_t low,
+                int32_t dy, int32_t dx, int32_t rows, int32_t cols);
+void PreparePicture(Qimage& picture);
+void VaryPicture(Qimage& picture);
+// ms / FrameDelay to the nearest whole number (halves to even), at least 1.
+int32_t FramesFor(int32_t ms);
+// A random duration between low and high seconds, in frames; draws exactly one number.
+int32_t RandomFrames(double low, double high);

@@ -1,0 +1,94 @@
+#include "DummyScreen.h"
+#include "player/MainUnit.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class InputTest : public DummyScreen {
+  public:
+    void SetUp() override {
+        DummyScreen::SetUp();
+        Player = Qplayer{};
+        Player.Screen = screen;
+    }
+    static void Push(const SDL_Event& e) {
+        SDL_Event copy = e;
+        SDL_PushEvent(&copy);
+    }
+    static SDL_Event Key(SDLKey sym) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = sym;
+        return e;
+    }
+};
+
+TEST(SpeedStep, TenPercentButAtLeastOne) {
+    EXPECT_EQ(SpeedStep(1, 10), 1);
+    EXPECT_EQ(SpeedStep(17, 10), 1);
+    EXPECT_EQ(SpeedStep(29, 10), 2);
+    EXPECT_EQ(SpeedStep(1000, 10), 100);
+}
+
+TEST_F(InputTest, ArrowKeysChangeTheDelayWithinItsLimits) {
+    struct Case {
+        SDLKey key;
+        int32_t before, after;
+    };
+    const Case cases[] = {{SDLK_UP, 1, 1},      {SDLK_DOWN, 1, 2},      {SDLK_DOWN, 1000, 1000},
+                          {SDLK_UP, 1000, 900}, {SDLK_UP, 17, 16},      {SDLK_DOWN, 17, 18},
+                          {SDLK_HOME, 40, 17},  {SDLK_HOME, 1000, 17},  {SDLK_DOWN, 995, 1000}};
+    for (const Case& c : cases) {
+        Player.FrameDelay = c.before;
+        Push(Key(c.key));
+        HandleInput();
+        EXPECT_EQ(Player.FrameDelay, c.after) << c.key << " from " << c.before;
+        EXPECT_FALSE(Player.Quit);
+    }
+}
+
+TEST_F(InputTest, OtherKeysButtonsMovesAndCloseRequestsEndTheShow) {
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_Event button{};
+    button.type = SDL_MOUSEBUTTONDOWN;
+    button.button.button = SDL_BUTTON_LEFT;
+    const SDL_Event enders[] = {Key(SDLK_SPACE), Key(SDLK_ESCAPE), Key(SDLK_LEFT), quit, button};
+    for (const SDL_Event& e : enders) {
+        Player.Quit = false;
+        Player.FrameDelay = 17;
+        Push(e);
+        HandleInput();
+        EXPECT_TRUE(Player.Quit) << int(e.type);
+        EXPECT_EQ(Player.FrameDelay, 17);
+    }
+    Player.Quit = false;
+    SDL_Event move{};
+    move.type = SDL_MOUSEMOTION;
+    move.motion.x = 300;
+    move.motion.y = 300;
+    Push(move);
+    HandleInput();
+    EXPECT_FALSE(Player.Quit);
+    move.motion.x = 340;
+    Push(move);
+    HandleInput();
+    EXPECT_TRUE(Player.Quit);
+}
+
+TEST_F(InputTest, OneEventPerPoll) {
+    Player.FrameDelay = 17;
+    Push(Key(SDLK_DOWN));
+    Push(Key(SDLK_SPACE));
+    HandleInput();
+    EXPECT_EQ(Player.FrameDelay, 18);
+    EXPECT_FALSE(Player.Quit);
+    HandleInput();
+    EXPECT_TRUE(Player.Quit);
+    Player.Quit = false;
+    HandleInput(); // nothing pending
+    EXPECT_FALSE(Player.Quit);
+}
+
+} // namespace

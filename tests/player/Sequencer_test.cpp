@@ -1,0 +1,249 @@
+#include "DummyScreen.h"
+#include "PackFile.h"
+#include "player/LocalCache.h"
+#include "player/MainUnit.h"
+#include "player/RandomPick.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+class SequencerTest : public DummyScreen {
+  public:
+    void SetUp() override {
+        DummyScreen::SetUp();
+        Player = Qplayer{};
+        Player.Screen = screen;
+        Player.FrameDelay = 17;
+        Player.FirstPicture = true;
+        SeqInit();
+    }
+    void TearDown() override {
+        SeqDone();
+        CacheFree();
+        DummyScreen::TearDown();
+    }
+    // A picture of `value` everywhere, as the sequencer's current picture.
+    static void FillPicture(uint8_t value) {
+        Qimage& picture = Player.Sequencer.Picture;
+        ImgFree(picture);
+        ImgAlloc(picture, 640, 480, 8);
+        std::memset(picture.data, value, size_t(640 * 480));
+    }
+    static int32_t NonBlackRows() {
+        int32_t rows = 0;
+        for (int32_t y = 0; y < 480; ++y)
+            for (int32_t x = 0; x < 640; ++x)
+                if (At(x, y) != 0) {
+                    ++rows;
+                    break;
+                }
+        return rows;
+    }
+};
+
+TEST(Timeline, SecondsBecomeFramesAtTheDelayInForce) {
+    Player.FrameDelay = 17;
+    EXPECT_EQ(RandomFrames(10, 10), 588);
+    EXPECT_EQ(RandomFrames(12, 12), 706);
+    for (int i = 0; i < 300; ++i) {
+        int32_t f = RandomFrames(8, 10);
+        EXPECT_GE(f, 471);
+        EXPECT_LE(f, 588);
+    }
+    Player.FrameDelay = 1000;
+    bool seen[11] = {};
+    for (int i = 0; i < 300; ++i) {
+        int32_t f = RandomFrames(8, 10);
+        ASSERT_GE(f, 8);
+        ASSERT_LE(f, 10);
+        seen[f] = true;
+    }
+    EXPECT_TRUE(seen[8] && seen[9] && seen[10]);
+}
+
+TEST(Timeline, FramesRoundHalvesToEvenAndNeverDropBelowOne) {
+    Player.FrameDelay = 2;
+    EXPECT_EQ(FramesFor(5), 2);
+    EXPECT_EQ(FramesFor(7), 4);
+    EXPECT_EQ(FramesFor(0), 1);
+    EXPECT_EQ(FramesFor(-1000), 1);
+}
+
+TEST(Timeline, EveryDurationDrawsExactlyOneNumber) {
+    Player.FrameDelay = 17;
+    RandomSeed = 5;
+    RandomFrames(12, 12);
+    EXPECT_EQ(RandomSeed, 5u * 134775813u + 1u);
+}
+
+TEST_F(SequencerTest, MaskedCopyKeepsOnlyTheValueWindow) {
+    Qimage picture;
+    ImgClear(picture);
+    ImgAlloc(picture, 640, 480, 8);
+    for (int32_t x = 0; x < 640; ++x) picture.data[x] = uint8_t(x); // row 0: 0..255 repeating
+    CopyMasked(picture, 0, 0, 168, 40, 0, 0, 1, 256);
+    for (int32_t v : {39, 169, 0, 255}) EXPECT_EQ(At(v, 0), 0) << v;
+    for (int32_t v : {40, 100, 168}) EXPECT_EQ(At(v, 0), v) << v;
+    CopyMasked(picture, 0, 0, 255, 0, 0, 0, 1, 640);
+    for (int32_t v : {1, 39, 169, 255}) EXPECT_EQ(At(v, 0), v) << v;
+    ImgFree(picture);
+}
+
+TEST_F(SequencerTest, MaskedCopyClampsToPictureAndScreen) {
+    Qimage picture;
+    ImgClear(picture);
+    ImgAlloc(picture, 640, 480, 8);
+    std::memset(picture.data, 7, 640 * 480);
+    struct Case {
+        int32_t sx, sy, dy, dx, rows, cols;
+        int32_t x0, y0, x1, y1; // expected written rectangle, inclusive; x0 < 0 for none
+    };
+    const Case cases[] = {
+        {0, -5, -5, 0, 10, 640, 0, 0, 639, 9},       // negative rows start at row 0
+        {0, 470, 470, 0, 20, 640, 0, 470, 639, 479}, // cut at the bottom
+        {600, 0, 0, 600, 1, 100, 600, 0, 639, 0},    // cut at the right
+        {0, 0, 0, 630, 2, 640, 630, 0, 639, 1},      // destination shifts the cut
+        {0, 0, 479, 0, 5, 10, 0, 479, 9, 479},       // one screen row left
+        {0, 0, 0, 0, 0, 640, -1, 0, 0, 0},           // nothing
+        {0, 0, 0, 0, -3, 640, -1, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        Clear();
+        CopyMasked(picture, c.sx, c.sy, 255, 0, c.dy, c.dx, c.rows, c.cols);
+        for (int32_t y = 0; y < 480; ++y)
+            for (int32_t x = 0; x < 640; ++x) {
+                bool inside = c.x0 >= 0 && x >= c.x0 && x <= c.x1 && y >= c.y0 && y <= c.y1;
+                ASSERT_EQ(At(x, y), inside ? 7 : 0)
+                    << "case sy=" << c.sy << " dx=" << c.dx << " at " << x << "," << y;
+            }
+    }
+    ImgFree(picture);
+}
+
+TEST_F(SequencerTest, PartialRevealCopiesEveryRowOnce) {
+    FillPicture(9);
+    Qsequencer& seq = Player.Sequencer;
+    seq.MaskLow = 0;
+    seq.MaskHigh = 255;
+    seq.PartialEnd = 471;
+    RevealCmd(RevealFree);
+    RevealCmd(RevealStart);
+    EXPECT_EQ(seq.Reveal->Top, 241);
+    EXPECT_EQ(seq.Reveal->Bottom, 240);
+    std::vector<int> copies(480, 0);
+    for (int32_t frame = 2; frame <= seq.PartialEnd; ++frame) {
+        seq.Progress = double(frame) / seq.PartialEnd;
+        RevealCmd(RevealAdvance);
+        for (int32_t y = 0; y < 480; ++y) copies[size_t(y)] += At(0, y) != 0;
+        Clear();
+    }
+    // The last frame's band ends one row past the picture; the clamp then copies the bottom
+    // row a second time, with the same pixels.
+    for (int32_t y = 0; y < 479; ++y) EXPECT_EQ(copies[size_t(y)], 1) << "row " << y;
+    EXPECT_GE(copies[479], 1);
+    EXPECT_LE(copies[479], 2);
+    EXPECT_EQ(seq.Reveal->Top, 0);
+    EXPECT_EQ(seq.Reveal->Bottom, 480);
+}
+
+TEST_F(SequencerTest, OverfullRevealStaysInsideTheScreen) {
+    FillPicture(9);
+    Qsequencer& seq = Player.Sequencer;
+    seq.MaskLow = 0;
+    seq.MaskHigh = 255;
+    RevealCmd(RevealFree);
+    RevealCmd(RevealStart);
+    seq.Progress = 1.05; // the last frame of a full reveal goes slightly past 1
+    RevealCmd(RevealAdvance);
+    EXPECT_EQ(NonBlackRows(), 480);
+}
+
+class SequencerShow : public SequencerTest {
+  public:
+    std::string pack = "/tmp/vorla-seq-" + std::to_string(getpid()) + ".dat";
+    void SetUp() override {
+        SequencerTest::SetUp();
+        std::vector<PackRecord> records;
+        for (int i = 0; i < 3; ++i)
+            records.push_back(PatternRecord(640, 480, [](int32_t x, int32_t) { return x % 256; }));
+        WritePack(pack, records);
+        ASSERT_TRUE(CacheLoad(pack));
+        CacheSetSeed(0);
+    }
+    void TearDown() override {
+        std::remove(pack.c_str());
+        SequencerTest::TearDown();
+    }
+};
+
+TEST_F(SequencerShow, FirstPictureIsRevealedOnceInFullAndHeldTwelveSeconds) {
+    Qsequencer& seq = Player.Sequencer;
+    SeqStep();
+    EXPECT_EQ(seq.Started, 1);
+    EXPECT_EQ(seq.Frame, 0);
+    EXPECT_EQ(seq.Picture.width, 640);
+    SeqStep(); // frame 1 sets up the band and copies nothing
+    EXPECT_EQ(NonBlackRows(), 0);
+    EXPECT_FALSE(Player.FirstPicture);
+    EXPECT_EQ(seq.MaskLow, 0);
+    EXPECT_EQ(seq.MaskHigh, 255);
+    EXPECT_EQ(seq.PauseEnd, seq.PartialEnd);
+    EXPECT_EQ(seq.FullEnd, seq.PartialEnd);
+    EXPECT_EQ(seq.HoldEnd - seq.FullEnd, 706);
+    EXPECT_GE(seq.PartialEnd, 471);
+    EXPECT_LE(seq.PartialEnd, 588);
+    while (seq.Frame < seq.PartialEnd) SeqStep();
+    EXPECT_EQ(NonBlackRows(), 480);
+    // Values 0 and 255 were both copied (mirroring moves columns, not values).
+    bool zero = false, top = false;
+    for (int32_t x = 0; x < 640; ++x) {
+        zero |= At(x, 100) == 0;
+        top |= At(x, 100) == 255;
+    }
+    EXPECT_TRUE(top);
+    EXPECT_TRUE(zero);
+    const int32_t holdEnd = seq.HoldEnd;
+    int32_t frames = seq.Frame;
+    while (seq.Started == 1) {
+        SeqStep();
+        ++frames;
+    }
+    EXPECT_EQ(frames, holdEnd + 1); // the frame after the hold prepares the next picture
+    EXPECT_EQ(seq.Frame, 0);
+}
+
+TEST_F(SequencerShow, LaterPicturesRevealAWindowThenEverything) {
+    Qsequencer& seq = Player.Sequencer;
+    Player.FirstPicture = false;
+    SeqStep();
+    SeqStep();
+    EXPECT_GE(seq.MaskLow, 0);
+    EXPECT_LE(seq.MaskLow, 127);
+    EXPECT_EQ(seq.MaskHigh, seq.MaskLow + 128);
+    EXPECT_EQ(seq.PauseEnd - seq.PartialEnd, 588);
+    while (seq.Frame < seq.PartialEnd) SeqStep();
+    // Only values inside the window reached the screen (the screen started black).
+    for (int32_t x = 0; x < 640; ++x) {
+        uint8_t v = At(x, 240);
+        if (v != 0) {
+            EXPECT_GE(v, seq.MaskLow);
+            EXPECT_LE(v, seq.MaskHigh);
+        }
+    }
+    while (seq.Frame <= seq.PauseEnd) SeqStep();
+    SeqStep(); // first frame of the full reveal
+    EXPECT_EQ(seq.MaskLow, 0);
+    EXPECT_EQ(seq.MaskHigh, 255);
+    while (seq.Frame < seq.FullEnd) SeqStep();
+    for (int32_t x = 0; x < 256; ++x) {
+        bool found = false;
+        for (int32_t c = 0; c < 640 && !found; ++c) found = At(c, 0) == x;
+        EXPECT_TRUE(found) << "value " << x;
+    }
+}
+
+} // namespace
