@@ -34,7 +34,7 @@ constexpr int32_t ReduceWeightBlue = 121;       // 11 squared
 constexpr int32_t ReduceSaturated = 2147483647; // a cell count that cannot grow
 constexpr int32_t NoiseMatrixSize = 128;        // rows and columns
 
-// One box of levels; all ranges inclusive. A range may run backwards (lo = hi + 1): such a box
+// One box of levels; all ranges inclusive. A range may run backwards (lo > hi): such a box
 // is empty.
 struct Qbox {
     int32_t rLo, rHi;
