@@ -3,6 +3,7 @@
 #include "framework/runtime/Basic.h"
 #include "platform/Font.h"
 #include "player/RandomPick.h"
+#include "player/Sequencer.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -171,4 +172,39 @@ TEST_F(FancyTextTest, OversizedCaptionStaysInsideThePicture) {
             ImgFree(picture);
         }
     }
+}
+
+TEST_F(FancyTextTest, VaryPictureCaptionsOnADrawOfZeroAfterTurning) {
+    // A picture that differs from its mirror image and its flipped one.
+    Qimage original = Filled(640, 480, Ground);
+    for (int32_t i = 0; i < original.size; ++i)
+        original.data[i] = static_cast<uint8_t>(i % 251);
+    int32_t captioned = 0, plain = 0;
+    for (uint32_t seed = 1; seed < 40; ++seed) {
+        // What the sequencer should do: turn, then caption on a second draw of 0.
+        RandomSeed = seed;
+        const int32_t turn = RandomBelow(3);
+        const bool caption = RandomBelow(3) == 0;
+        Qimage expected;
+        ImgClear(expected);
+        ImgCopy(original, expected);
+        if (turn == 0) ImgMirror(expected, expected);
+        if (turn == 1) ImgFlip(expected, expected);
+        if (caption) AddCaption(expected);
+        const uint32_t seedAfter = RandomSeed;
+
+        Qimage picture;
+        ImgClear(picture);
+        ImgCopy(original, picture);
+        RandomSeed = seed;
+        VaryPicture(picture);
+        EXPECT_EQ(RandomSeed, seedAfter) << "seed " << seed;
+        EXPECT_EQ(std::memcmp(picture.data, expected.data, 640 * 480), 0) << "seed " << seed;
+        (caption ? captioned : plain) += 1;
+        ImgFree(picture);
+        ImgFree(expected);
+    }
+    EXPECT_GT(captioned, 5);
+    EXPECT_GT(plain, 5);
+    ImgFree(original);
 }
