@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 #include <thread>
 
@@ -187,13 +188,30 @@ TEST_F(SessionTest, InstallWritesSystemIniAndActivatesTheSaver) {
               "1");
 }
 
-TEST_F(SessionTest, InstallAddsTheSectionToAFileWithoutIt) {
+TEST_F(SessionTest, InstallKeepsTheRestOfSystemIni) {
     const std::string ini = settings.Path() + "/system.ini";
-    WriteFile(ini, "; keep me\n[386Enh]\nwoafont=dosapp.fon\n");
-    SsInstall("/usr/games/VorlaRun");
-    EXPECT_EQ(
-        ReadFile(ini),
-        "; keep me\n[386Enh]\nwoafont=dosapp.fon\n[boot]\nSCRNSAVE.EXE=/usr/games/VorlaRun\n");
+    const struct {
+        const char* before;
+        const char* after;
+    } cases[] = {
+        // No boot section: appended at the end.
+        {"; keep me\n[386Enh]\nwoafont=dosapp.fon\n",
+         "; keep me\n[386Enh]\nwoafont=dosapp.fon\n[boot]\nSCRNSAVE.EXE=/usr/games/VorlaRun\n"},
+        // A boot section without the key: after its last entry, before the blank line.
+        {"[boot]\nshell=x\n\n[drivers]\nwave=y\n",
+         "[boot]\nshell=x\nSCRNSAVE.EXE=/usr/games/VorlaRun\n\n[drivers]\nwave=y\n"},
+        // The key in another section does not count.
+        {"[other]\nSCRNSAVE.EXE=no\n",
+         "[other]\nSCRNSAVE.EXE=no\n[boot]\nSCRNSAVE.EXE=/usr/games/VorlaRun\n"},
+        // No file yet.
+        {nullptr, "[boot]\nSCRNSAVE.EXE=/usr/games/VorlaRun\n"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(ini);
+        if (c.before != nullptr) WriteFile(ini, c.before);
+        SsInstall("/usr/games/VorlaRun");
+        EXPECT_EQ(ReadFile(ini), c.after) << (c.before ? c.before : "(no file)");
+    }
 }
 
 } // namespace

@@ -111,6 +111,16 @@ TEST_F(VorlaRunTest, MissingDataFolderGivesTheErrorBox) {
     }
 }
 
+TEST_F(VorlaRunTest, MissingPlayerEndsQuietly) {
+    SetInstFolder(data);
+    std::filesystem::remove(data + "VorlaMain");
+    const pid_t run = Start({"/s"});
+    const int status = WaitChild(run, 15000);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadFile(settings.Path() + "/output.txt"), "");
+}
+
 TEST_F(VorlaRunTest, PreviewWithoutNumberAndPasswordDoNothing) {
     Xvfb server;
     ASSERT_TRUE(server.Running());
