@@ -3,10 +3,14 @@
 // by keys under Xvfb.
 #include "framework/settings/Common1.h"
 #include "framework/settings/RegWrap.h"
+#include "framework/settings/WinUtils.h"
 #include "platform/Registry.h"
+#include "tests/player/PackFile.h"
 #include "tests/support/TestKit.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/file.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -141,6 +145,48 @@ TEST_F(VorlaRunTest, InstallSwitchRecordsTheProgram) {
     EXPECT_EQ(ReadFile(settings.Path() + "/system.ini"), "[boot]\nSCRNSAVE.EXE=" + program + "\n");
     EXPECT_EQ(RegGetStr(HKEY_CURRENT_USER, "\\Control Panel\\Desktop", "ScreenSaveActive", ""),
               "1");
+}
+
+// The real player, installed with a one-picture pack, on SDL's dummy driver: VorlaRun waits
+// for it, and stopping VorlaRun stops the show the orderly way (the player stores its
+// progress as it does at every normal end).
+TEST_F(VorlaRunTest, StoppingTheSaverEndsTheRealShow) {
+    // The player's single-instance marker is one per user: players of different test
+    // programs take turns through the lock file the player's own tests use.
+    const int lock = open("/tmp/vorlatic-effect-player-tests.lock", O_CREAT | O_RDWR, 0600);
+    ASSERT_GE(lock, 0);
+    flock(lock, LOCK_EX);
+    // A player of some other program on this machine would make ours end at once.
+    ASSERT_TRUE(WaitFor([] { return !SemExists("Vorlatic Effect 1.0"); }, 120000));
+    std::filesystem::remove(data + "VorlaMain");
+    std::filesystem::copy_file(std::string(VORLA_BUILD_DIR) + "/player/VorlaMain",
+                               data + "VorlaMain");
+    WritePack(data + "data.dat",
+              {PatternRecord(640, 480, [](int32_t x, int32_t y) { return (x + 2 * y) % 256; })});
+    SetInstFolder(data);
+    // xdg-open of the player's promotional rule goes to a stand-in that does nothing.
+    const std::string bin = settings.Path() + "/bin";
+    std::filesystem::create_directory(bin);
+    std::filesystem::create_symlink("/bin/true", bin + "/xdg-open");
+    const pid_t run = StartChild({program, "/s"},
+                                 {{"VORLA_SETTINGS_DIR", settings.Path()},
+                                  {"SDL_VIDEODRIVER", "dummy"},
+                                  {"DISPLAY", Unset},
+                                  {"HOME", settings.Path()},
+                                  {"PATH", bin + ":" + getenv("PATH")}},
+                                 settings.Path() + "/output.txt");
+    const std::string children =
+        "/proc/" + std::to_string(run) + "/task/" + std::to_string(run) + "/children";
+    ASSERT_TRUE(WaitFor([&] { return !ReadFile(children).empty(); }, 15000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(3000)); // the show is running
+    ASSERT_EQ(WaitChild(run, 0), -1) << "VorlaRun did not wait for the show:\n"
+                                     << ReadFile(settings.Path() + "/output.txt");
+    kill(run, SIGTERM);
+    const int status = WaitChild(run, 20000);
+    ASSERT_TRUE(WIFEXITED(status)) << ReadFile(settings.Path() + "/output.txt");
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(RegGetStr(HKEY_LOCAL_MACHINE, SettingsKey, "PicRndState", "<none>"), "X");
+    close(lock);
 }
 
 // Runs xdotool with the arguments on the display; true when it succeeded.
