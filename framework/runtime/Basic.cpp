@@ -263,20 +263,29 @@ void MemSwapBytes(void* a, void* b, int32_t count) {
 }
 
 std::string FormatNumber(uint32_t value, int widthCode) {
-    std::string digits = std::to_string(value);
+    const std::string plain = std::to_string(value);
     char pad = ' ';
     int width = widthCode;
+    std::string digits;
     if (widthCode >= 200) {
         pad = '0';
         width = widthCode - 200;
+        digits = plain;
     } else if (widthCode >= 100) {
         width = widthCode - 100;
-        for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3)
-            digits.insert(static_cast<size_t>(i), ",");
+        // Groups of three from the right: a separator goes before every digit whose distance
+        // from the end is a positive multiple of three.
+        for (size_t i = 0; i < plain.size(); ++i) {
+            if (i > 0 && (plain.size() - i) % 3 == 0) digits.push_back(',');
+            digits.push_back(plain[i]);
+        }
+    } else {
+        digits = plain;
     }
-    if (static_cast<int>(digits.size()) < width)
-        digits.insert(0, static_cast<size_t>(width) - digits.size(), pad);
-    return digits;
+    const size_t length = digits.size();
+    return width > static_cast<int>(length)
+               ? std::string(static_cast<size_t>(width) - length, pad) + digits
+               : digits;
 }
 
 int32_t LimitInt(int32_t value, int32_t low, int32_t high) {
