@@ -3,7 +3,8 @@
 # that one with a caption can be picked for docs/caption.png. A caption comes with one picture
 # in three, in a corner, at the show's own size (640 x 480).
 # Usage: scripts/screenshot-caption.sh [seconds] [build folder]   (default 150, build/dev)
-# The screenshots land in build/dev/caption-shots/shot-NNN.png.
+# Build the targets VorlaMain and demo_pack first. The screenshots land in
+# <build folder>/caption-shots/shot-NNN.png.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-150}
