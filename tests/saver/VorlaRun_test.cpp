@@ -156,8 +156,12 @@ TEST_F(VorlaRunTest, StoppingTheSaverEndsTheRealShow) {
     const int lock = open("/tmp/vorlatic-effect-player-tests.lock", O_CREAT | O_RDWR, 0600);
     ASSERT_GE(lock, 0);
     flock(lock, LOCK_EX);
-    // A player of some other program on this machine would make ours end at once.
-    ASSERT_TRUE(WaitFor([] { return !SemExists("Vorlatic Effect 1.0"); }, 120000));
+    // A player started outside the tests holds the per-user marker and would make ours end
+    // at once; that says nothing about VorlaRun.
+    if (!WaitFor([] { return !SemExists("Vorlatic Effect 1.0"); }, 60000)) {
+        close(lock);
+        GTEST_SKIP() << "another player of this user runs on this machine";
+    }
     std::filesystem::remove(data + "VorlaMain");
     std::filesystem::copy_file(std::string(VORLA_BUILD_DIR) + "/player/VorlaMain",
                                data + "VorlaMain");
