@@ -182,6 +182,14 @@ TEST_F(PreviewTest, PaletteScreenShowsTheReducedPictureWithItsOwnColormap) {
     EXPECT_NE(WaitChild(run, 15000), -1);
 }
 
+TEST_F(PreviewTest, FailingPaintEndsThePreviewQuietly) {
+    // Wider than any picture may be (30000 pixels): scaling the picture fails.
+    Start("640x480x24", 31000, 8);
+    const int status = WaitChild(run, 15000);
+    ASSERT_TRUE(WIFEXITED(status)) << "the preview outlived its failed paint";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 TEST_F(PreviewTest, NumberThatIsNoWindowEndsAtOnce) {
     Start("640x480x24", 40, 30);
     ASSERT_NE(Child(), 0u);
