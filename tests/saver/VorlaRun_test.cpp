@@ -226,6 +226,14 @@ TEST_F(VorlaRunTest, DialogStoresOnEnterAndNothingOnEscape) {
                             ids))
             << c.key;
         const std::string id = ReadFile(ids).substr(0, ReadFile(ids).find('\n'));
+        // Where the form designer put it, with its client area of 486 x 220 pixels.
+        const std::string geometry = settings.Path() + "/geometry.txt";
+        std::filesystem::remove(geometry);
+        ASSERT_TRUE(XDoTool(server.Display(), {"getwindowgeometry", id}, geometry));
+        EXPECT_NE(ReadFile(geometry).find("Position: 236,244"), std::string::npos)
+            << ReadFile(geometry);
+        EXPECT_NE(ReadFile(geometry).find("Geometry: 486x220"), std::string::npos)
+            << ReadFile(geometry);
         ASSERT_TRUE(XDoTool(server.Display(), {"windowfocus", "--sync", id}));
         ASSERT_TRUE(XDoTool(server.Display(), {"key", c.key}));
         const int status = WaitChild(run, 15000);
