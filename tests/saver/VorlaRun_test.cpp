@@ -246,4 +246,40 @@ TEST_F(VorlaRunTest, DialogStoresOnEnterAndNothingOnEscape) {
     }
 }
 
+TEST_F(VorlaRunTest, LinkHandsTheHomePageToTheDesktopAndTheDialogStays) {
+    Xvfb server;
+    ASSERT_TRUE(server.Running());
+    // A stand-in for xdg-open that records its arguments.
+    const std::string bin = settings.Path() + "/bin";
+    const std::string record = settings.Path() + "/argv.txt";
+    std::filesystem::create_directory(bin);
+    std::filesystem::create_symlink(HelperPath("print_argv"), bin + "/xdg-open");
+    const pid_t run = StartChild({program, "/c"},
+                                 {{"VORLA_SETTINGS_DIR", settings.Path()},
+                                  {"DISPLAY", server.Display()},
+                                  {"VORLA_ARGV_OUT", record},
+                                  {"PATH", bin + ":" + getenv("PATH")}},
+                                 settings.Path() + "/output.txt");
+    const std::string ids = settings.Path() + "/ids.txt";
+    ASSERT_TRUE(XDoTool(server.Display(),
+                        {"search", "--sync", "--onlyvisible", "--name", "Vorlatic Effect 1.0"},
+                        ids));
+    const std::string id = ReadFile(ids).substr(0, ReadFile(ids).find('\n'));
+    // The middle of the link: the group box at (12, 8), the label's row at 101 in it.
+    ASSERT_TRUE(XDoTool(server.Display(), {"mousemove", "--window", id, "243", "116"}));
+    ASSERT_TRUE(XDoTool(server.Display(), {"click", "1"}));
+    ASSERT_TRUE(WaitFor([&] { return FileExists(record); }, 10000));
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            const std::string text = ReadFile(record);
+            return text.find(std::string("arg=") + VORLA_HOME_URL) != std::string::npos;
+        },
+        5000))
+        << ReadFile(record);
+    EXPECT_EQ(WaitChild(run, 300), -1) << "the dialog closed";
+    ASSERT_TRUE(XDoTool(server.Display(), {"windowfocus", "--sync", id}));
+    ASSERT_TRUE(XDoTool(server.Display(), {"key", "Escape"}));
+    EXPECT_NE(WaitChild(run, 15000), -1);
+}
+
 } // namespace
