@@ -280,4 +280,29 @@ TEST_F(DrawTest, PaletteScreenShowsTrueColourThroughItsOwnColormap) {
     ImgFree(picture);
 }
 
+TEST_F(DrawTest, PaletteScreenShowsEightBitPicturesAsIndexesOfTheCurrentPalette) {
+    Open("320x240x8");
+    Qimage colours;
+    MakePicture(colours, 6, 5, 24);
+    ImgDraw(colours, dc, 0, 0); // makes and realises a palette of this unit
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display, window, &attributes);
+    const Colormap made = attributes.colormap;
+    Qimage indexes;
+    ImgClear(indexes);
+    ImgAlloc(indexes, 4, 1, 8);
+    const uint8_t values[4] = {0, 17, 200, 255};
+    std::memcpy(indexes.data, values, 4);
+    ImgDraw(indexes, dc, 0, 0);
+    XGetWindowAttributes(display, window, &attributes);
+    EXPECT_EQ(attributes.colormap, made); // no new palette for an 8-bit picture
+    XImage* image = XGetImage(display, window, 0, 0, 4, 1, AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    for (int x = 0; x < 4; ++x)
+        EXPECT_EQ(XGetPixel(image, x, 0), values[x]) << "pixel " << x;
+    XDestroyImage(image);
+    ImgFree(indexes);
+    ImgFree(colours);
+}
+
 } // namespace
