@@ -92,8 +92,14 @@ TEST_F(SDLWrapper, ParkingTheCursorNeverCountsAsAMove) {
     Poll();
     SD_ParkCursor(screen, 656, 496);
     EXPECT_FALSE(Poll().Any);
-    // The user's own move from the parked position still counts.
-    e = Motion(screen.FirstX - 40, screen.FirstY);
+    // The parked position, as SDL clamps it to the screen, is the new origin: the user's own
+    // moves count from there.
+    EXPECT_EQ(screen.FirstX, 639);
+    EXPECT_EQ(screen.FirstY, 479);
+    e = Motion(639 - 32, 479);
+    SDL_PushEvent(&e);
+    EXPECT_FALSE(Poll().Any);
+    e = Motion(639 - 33, 479);
     SDL_PushEvent(&e);
     EXPECT_TRUE(Poll().Moved);
 }

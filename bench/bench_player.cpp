@@ -1,0 +1,215 @@
+// Player benchmark: the CPU cost of one show frame, and the time to load a pack.
+//
+// Frame: the sequencer step and the palette step with its upload (the frame's work without
+// its sleep), full screen on a private Xvfb at 24 bits, where SDL keeps an 8-bit shadow
+// surface and converts it on every palette change. It prints the player's processor time per
+// frame (target: under 0.3 ms), the X server's, and as baseline a plain 640 x 480 memcpy.
+// Load: CacheLoad of 50 pictures of 640 x 480 x 8 (stored as shown) and of 50 of
+// 1024 x 768 x 24 (resized and converted to grey on loading), against reading the same
+// file's bytes.
+//   build/bench/bench/bench_player [frames, default 3000]
+#include "framework/runtime/Lifecycle.h"
+#include "framework/settings/Common1.h"
+#include "player/ImagePipe.h"
+#include "player/LocalCache.h"
+#include "player/MainUnit.h"
+#include "player/RandomPick.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+double CpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+double WallSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// User plus system time of another process, in seconds.
+double ProcessCpu(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    size_t close = text.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::vector<std::string> fields;
+    std::string field;
+    for (size_t i = close + 2; i <= text.size(); ++i) {
+        if (i == text.size() || text[i] == ' ') {
+            fields.push_back(field);
+            field.clear();
+        } else {
+            field += text[i];
+        }
+    }
+    // Fields after the name: state is [0]; utime [11], stime [12].
+    return fields.size() > 12
+               ? double(std::stoll(fields[11]) + std::stoll(fields[12])) / sysconf(_SC_CLK_TCK)
+               : 0;
+}
+
+// Xvfb on a free display at 640 x 480 x 24; its pid, or -1.
+pid_t StartXvfb() {
+    int fds[2];
+    if (pipe(fds) != 0) return -1;
+    std::string fd = std::to_string(fds[1]);
+    std::vector<std::string> args = {"/usr/bin/Xvfb", "-displayfd", fd, "-screen", "0",
+                                     "640x480x24", "-nolisten", "tcp"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    pollfd wait{fds[0], POLLIN, 0};
+    char number[16] = {};
+    if (pid > 0 && poll(&wait, 1, 10000) > 0 && read(fds[0], number, sizeof number - 1) > 0) {
+        std::string display = ":" + std::to_string(std::atoi(number));
+        setenv("DISPLAY", display.c_str(), 1);
+    } else {
+        pid = -1;
+    }
+    close(fds[0]);
+    return pid;
+}
+
+// A pack of `count` smooth pictures.
+void MakePack(const std::string& path, int32_t count, int32_t width, int32_t height,
+              int32_t bits) {
+    QpipeFile file;
+    PipeCreate(file, path);
+    Qimage picture;
+    ImgClear(picture);
+    ImgAlloc(picture, width, height, bits);
+    ImgGreyPalette(picture.palette);
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t bytes = picture.bytesPerPixel;
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width * bytes; ++x)
+                picture.data[size_t(y) * size_t(width * bytes) + size_t(x)] =
+                    uint8_t((x / bytes + 2 * y + 17 * i) & 255);
+        PipeWriteImage(file, picture);
+    }
+    ImgFree(picture);
+    PipeFinish(file);
+}
+
+double ReadBytesSeconds(const std::string& path) {
+    double start = WallSeconds();
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+    volatile char sink = bytes.empty() ? 0 : bytes[bytes.size() / 2];
+    (void)sink;
+    return WallSeconds() - start;
+}
+
+void BenchLoad(const char* label, int32_t width, int32_t height, int32_t bits) {
+    const std::string path = "/tmp/vorla-bench-" + std::to_string(getpid()) + ".dat";
+    MakePack(path, 50, width, height, bits);
+    ReadBytesSeconds(path); // into the page cache, as a second start finds it
+    double read = ReadBytesSeconds(path);
+    double best = 1e30, bestCpu = 1e30;
+    for (int run = 0; run < 3; ++run) {
+        double wall = WallSeconds(), cpu = CpuSeconds();
+        CacheLoad(path);
+        best = std::min(best, WallSeconds() - wall);
+        bestCpu = std::min(bestCpu, CpuSeconds() - cpu);
+        CacheFree();
+    }
+    std::printf("load 50 x %s: %.1f ms (%.2f ms per picture, %.1f ms CPU); reading the file "
+                "alone %.1f ms, ratio %.1f\n",
+                label, best * 1e3, best * 1e3 / 50, bestCpu * 1e3, read * 1e3, best / read);
+    std::remove(path.c_str());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    RuntimeStart(RuntimeOrder::ErrorsFirst);
+    const int frames = argc > 1 ? std::atoi(argv[1]) : 3000;
+
+    BenchLoad("640 x 480 x 8", 640, 480, 8);
+    BenchLoad("1024 x 768 x 24", 1024, 768, 24);
+
+    pid_t server = StartXvfb();
+    if (server < 0) {
+        std::fprintf(stderr, "bench_player: Xvfb did not start\n");
+        return 1;
+    }
+    const std::string pack = "/tmp/vorla-bench-show-" + std::to_string(getpid()) + ".dat";
+    MakePack(pack, 8, 640, 480, 8);
+    Player.FrameDelay = 17;
+    Player.FirstRun = false;
+    Player.FirstPicture = true;
+    SeqInit();
+    PalInit();
+    if (!OpenScreen()) {
+        std::fprintf(stderr, "bench_player: no screen\n");
+        kill(server, SIGTERM);
+        return 1;
+    }
+    BlankScreen();
+    SD_InputReset(Player.Screen);
+    CacheLoad(pack);
+    CacheSetSeed(1);
+
+    double worst = 0;
+    double cpu0 = CpuSeconds(), wall0 = WallSeconds(), x0 = ProcessCpu(server);
+    for (int i = 0; i < frames; ++i) {
+        double t = CpuSeconds();
+        SeqStep();
+        PalStep();
+        worst = std::max(worst, CpuSeconds() - t);
+    }
+    double cpu = (CpuSeconds() - cpu0) / frames, wall = (WallSeconds() - wall0) / frames;
+    double xcpu = (ProcessCpu(server) - x0) / frames;
+
+    // Baseline: redrawing the whole 8-bit screen with one memcpy per frame.
+    std::vector<uint8_t> from(640 * 480, 3), to(640 * 480);
+    double b0 = CpuSeconds();
+    for (int i = 0; i < frames; ++i) {
+        std::memcpy(to.data(), from.data(), to.size());
+        asm volatile("" : : "r"(to.data()) : "memory");
+    }
+    double baseline = (CpuSeconds() - b0) / frames;
+
+    std::printf("frame (sequencer + palette + upload), %d frames on Xvfb 24-bit:\n", frames);
+    std::printf("  player CPU %.3f ms per frame (worst %.3f ms), wall %.3f ms; target 0.3 ms, "
+                "ratio to target %.2f\n",
+                cpu * 1e3, worst * 1e3, wall * 1e3, cpu / 0.3e-3);
+    std::printf("  X server CPU %.3f ms per frame\n", xcpu * 1e3);
+    std::printf("  baseline memcpy of one 640 x 480 screen %.3f ms; frame / baseline %.1f\n",
+                baseline * 1e3, cpu / baseline);
+
+    CacheFree();
+    SeqDone();
+    SD_ScreenDone();
+    std::remove(pack.c_str());
+    kill(server, SIGTERM);
+    waitpid(server, nullptr, 0);
+    return 0;
+}

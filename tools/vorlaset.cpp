@@ -1,0 +1,23 @@
+// vorlaset: writes one text value into the settings key, as an installation does for the data
+// folder ("InstFolder"), which nothing in the programs themselves writes.
+//
+//   vorlaset InstFolder /home/me/.local/share/vorlatic-effect/
+//
+// Exits with 0 when the value reads back as written, 1 when the settings could not be written.
+#include "framework/settings/Common1.h"
+#include "framework/settings/RegWrap.h"
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: vorlaset <value name> <text>\n");
+        return 2;
+    }
+    RegPutStr(HKEY_LOCAL_MACHINE, SettingsKey, argv[1], argv[2]);
+    if (RegGetStr(HKEY_LOCAL_MACHINE, SettingsKey, argv[1], "") != argv[2]) {
+        std::fprintf(stderr, "vorlaset: could not write %s\n", argv[1]);
+        return 1;
+    }
+    return 0;
+}
