@@ -120,29 +120,34 @@ void MakePack(const std::string& path, int32_t count, int32_t width, int32_t hei
 
 double ReadBytesSeconds(const std::string& path) {
     double start = WallSeconds();
-    std::ifstream in(path, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
-    volatile char sink = bytes.empty() ? 0 : bytes[bytes.size() / 2];
-    (void)sink;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return 0;
+    std::vector<char> chunk(1 << 20);
+    while (std::fread(chunk.data(), 1, chunk.size(), file) == chunk.size()) {
+    }
+    std::fclose(file);
     return WallSeconds() - start;
 }
 
 void BenchLoad(const char* label, int32_t width, int32_t height, int32_t bits) {
     const std::string path = "/tmp/vorla-bench-" + std::to_string(getpid()) + ".dat";
     MakePack(path, 50, width, height, bits);
-    ReadBytesSeconds(path); // into the page cache, as a second start finds it
-    double read = ReadBytesSeconds(path);
+    double read = 1e30; // best of three, from the page cache, as a second start finds it
+    for (int run = 0; run < 3; ++run) read = std::min(read, ReadBytesSeconds(path));
     double best = 1e30, bestCpu = 1e30;
+    int32_t loaded = 0;
     for (int run = 0; run < 3; ++run) {
         double wall = WallSeconds(), cpu = CpuSeconds();
         CacheLoad(path);
+        loaded = CacheCount();
         best = std::min(best, WallSeconds() - wall);
         bestCpu = std::min(bestCpu, CpuSeconds() - cpu);
         CacheFree();
     }
-    std::printf("load 50 x %s: %.1f ms (%.2f ms per picture, %.1f ms CPU); reading the file "
-                "alone %.1f ms, ratio %.1f\n",
-                label, best * 1e3, best * 1e3 / 50, bestCpu * 1e3, read * 1e3, best / read);
+    std::printf("load %d of 50 x %s: %.1f ms (%.2f ms per picture, %.1f ms CPU); reading the "
+                "file's bytes alone %.1f ms; load / read %.1f\n",
+                loaded, label, best * 1e3, best * 1e3 / 50, bestCpu * 1e3, read * 1e3,
+                best / read);
     std::remove(path.c_str());
 }
 
@@ -167,8 +172,13 @@ int main(int argc, char** argv) {
     Player.FirstPicture = true;
     SeqInit();
     PalInit();
-    if (!OpenScreen()) {
-        std::fprintf(stderr, "bench_player: no screen\n");
+    bool open = OpenScreen();
+    for (int retry = 0; !open && retry < 5; ++retry) {
+        usleep(200000); // a fresh server may still be setting up
+        open = OpenScreen();
+    }
+    if (!open) {
+        std::fprintf(stderr, "bench_player: no screen: %s\n", SD_LastError.c_str());
         kill(server, SIGTERM);
         return 1;
     }
