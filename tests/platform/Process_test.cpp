@@ -47,7 +47,7 @@ TEST(Process, QuoteArgRoundTrips) {
 
 TEST(Process, ChildStartsWithDefaultSignalsInItsFolder) {
     SettingsDir dir;
-    const std::string out = dir.file("argv");
+    const std::string out = dir.File("argv");
     setenv("VORLA_ARGV_OUT", out.c_str(), 1);
     sigset_t block, old;
     sigemptyset(&block);
@@ -60,7 +60,7 @@ TEST(Process, ChildStartsWithDefaultSignalsInItsFolder) {
     sigaction(SIGINT, &ignore, &oldInt);
 
     pid_t pid = -1;
-    bool started = ProcStart({HelperPath("print_argv"), "x"}, dir.path(), pid);
+    bool started = ProcStart({HelperPath("print_argv"), "x"}, dir.Path(), pid);
 
     sigaction(SIGINT, &oldInt, nullptr);
     sigprocmask(SIG_SETMASK, &old, nullptr);
@@ -69,7 +69,7 @@ TEST(Process, ChildStartsWithDefaultSignalsInItsFolder) {
     unsetenv("VORLA_ARGV_OUT");
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(dir.Get("argv"), std::string("cwd=" + dir.path() + '\0' + "blocked=0" + '\0' +
+    EXPECT_EQ(dir.Get("argv"), std::string("cwd=" + dir.Path() + '\0' + "blocked=0" + '\0' +
                                            "ignored=0" + '\0' + "arg=x" + '\0'));
 }
 

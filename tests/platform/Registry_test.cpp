@@ -143,7 +143,7 @@ TEST(RegistryStore, KilledWriterLeavesOldOrNewFile) {
         EXPECT_EQ(payload.size(), 200000u);
         EXPECT_EQ(payload.find_first_not_of(payload[0]), std::string::npos);
         EXPECT_GE(counter, 0);
-        EXPECT_TRUE(FilesStartingWith(dir.path(), Hklm + ".damaged").empty());
+        EXPECT_TRUE(FilesStartingWith(dir.Path(), Hklm + ".damaged").empty());
         // A later writer is not disturbed by the dead one's leftovers.
         RegPutStr(HKEY_LOCAL_MACHINE, TestKey, "After", std::to_string(round));
         EXPECT_EQ(RegGetStr(HKEY_LOCAL_MACHINE, TestKey, "After", ""), std::to_string(round));
@@ -161,14 +161,14 @@ TEST(RegistryStore, DamagedFileGivesDefaultsAndIsKeptAside) {
     WriteFrameDelay(25);
     EXPECT_EQ(ReadFrameDelay(), 25);
 
-    std::vector<std::string> aside = FilesStartingWith(dir.path(), Hklm + ".damaged-");
+    std::vector<std::string> aside = FilesStartingWith(dir.Path(), Hklm + ".damaged-");
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_EQ(dir.Get(aside[0]), damaged);
 
     // Damaged again: the first copy set aside is not overwritten by the second.
     dir.Put(Hklm, damaged + "2");
     WriteFrameDelay(26);
-    aside = FilesStartingWith(dir.path(), Hklm + ".damaged-");
+    aside = FilesStartingWith(dir.Path(), Hklm + ".damaged-");
     ASSERT_EQ(aside.size(), 2u);
     EXPECT_EQ(ReadFrameDelay(), 26);
 }
@@ -180,7 +180,7 @@ TEST(RegistryStore, RefusedAccessGivesDefaultsAndDropsWrites) {
     WriteFrameDelay(30);
     RegPutStr(HKEY_LOCAL_MACHINE, SettingsKey, "InstFolder", "/opt/vorla");
     // Readable for everybody, writable only for root.
-    chmod(dir.path().c_str(), 0755);
+    chmod(dir.Path().c_str(), 0755);
     const std::string before = dir.Get(Hklm);
     ASSERT_EQ(ReadFrameDelay(), 30);
 

@@ -142,15 +142,15 @@ TEST(Basic, StaleOwnerNeverReleasesAReusedAddress) {
 TEST(Basic, FilesAndTheirErrors) {
     TempDir dir;
     int32_t id = 0;
-    ASSERT_EQ(FileOpenText(id, dir.file("a.txt"), FileModeCreate), 0);
+    ASSERT_EQ(FileOpenText(id, dir.File("a.txt"), FileModeCreate), 0);
     EXPECT_EQ(FileWriteLine(id, "one"), 0);
     FileCloseText(id);
-    ASSERT_EQ(FileOpenText(id, dir.file("a.txt"), FileModeAppend), 0);
+    ASSERT_EQ(FileOpenText(id, dir.File("a.txt"), FileModeAppend), 0);
     FileWriteLine(id, "two");
     EXPECT_EQ(FileCount(), 1);
     FileCloseText(id);
     EXPECT_EQ(FileCount(), 0);
-    EXPECT_EQ(ReadWholeFile(dir.file("a.txt")), "one\r\ntwo\r\n");
+    EXPECT_EQ(ReadFile(dir.File("a.txt")), "one\r\ntwo\r\n");
 
     struct Case {
         std::string name;
@@ -159,38 +159,38 @@ TEST(Basic, FilesAndTheirErrors) {
         std::string text;
     };
     const Case failures[] = {
-        {dir.file("missing/a.txt"), FileModeRead, 1, "Cannot open file: "},
-        {dir.file("missing/b.txt"), FileModeCreate, 2, "Cannot create file: "},
-        {dir.file("missing/c.txt"), FileModeAppend, 7, "Cannot append to file: "},
+        {dir.File("missing/a.txt"), FileModeRead, 1, "Cannot open file: "},
+        {dir.File("missing/b.txt"), FileModeCreate, 2, "Cannot create file: "},
+        {dir.File("missing/c.txt"), FileModeAppend, 7, "Cannot append to file: "},
     };
     for (const Case& c : failures) {
         EXPECT_EQ(FileOpenText(id, c.name, c.mode), c.code);
         EXPECT_EQ(id, NoValue);
         EXPECT_EQ(ErrorText(AreaFile, c.code), c.text + c.name);
     }
-    EXPECT_EQ(FileDelete(dir.file("a.txt")), 0);
-    EXPECT_EQ(FileDelete(dir.file("a.txt")), 0); // a missing file is no failure
+    EXPECT_EQ(FileDelete(dir.File("a.txt")), 0);
+    EXPECT_EQ(FileDelete(dir.File("a.txt")), 0); // a missing file is no failure
     EXPECT_EQ(FileCount(), 0);
 }
 
 TEST(Basic, LongFileNamesOpenUnderTheirFullName) {
     TempDir dir;
-    const std::string name = dir.file(std::string(200, 'x') + "/" + std::string(100, 'y'));
-    std::filesystem::create_directory(dir.file(std::string(200, 'x')));
+    const std::string name = dir.File(std::string(200, 'x') + "/" + std::string(100, 'y'));
+    std::filesystem::create_directory(dir.File(std::string(200, 'x')));
     int32_t id = 0;
     ASSERT_EQ(FileOpenText(id, name, FileModeCreate), 0);
     FileWriteLine(id, "z");
     FileCloseText(id);
-    EXPECT_EQ(ReadWholeFile(name), "z\r\n");
+    EXPECT_EQ(ReadFile(name), "z\r\n");
 }
 
 TEST(Basic, FileTableHolds64Files) {
     TempDir dir;
     std::vector<int32_t> ids(64);
-    for (int i = 0; i < 64; ++i) ASSERT_EQ(FileOpenText(ids[i], dir.file(std::to_string(i)), FileModeCreate), 0);
+    for (int i = 0; i < 64; ++i) ASSERT_EQ(FileOpenText(ids[i], dir.File(std::to_string(i)), FileModeCreate), 0);
     int32_t extra = 0;
-    EXPECT_EQ(FileOpenText(extra, dir.file("extra"), FileModeCreate), 11);
-    EXPECT_FALSE(std::filesystem::exists(dir.file("extra")));
+    EXPECT_EQ(FileOpenText(extra, dir.File("extra"), FileModeCreate), 11);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("extra")));
     FileReleaseFrom(0);
     EXPECT_EQ(FileCount(), 0);
 }
@@ -240,7 +240,7 @@ TEST(Basic, LeakReportListsWhatIsLeft) {
     MemAlloc(first, 100);
     MemAlloc(second, 10);
     int32_t id = 0;
-    FileOpenText(id, trace.dir().file("open.txt"), FileModeCreate);
+    FileOpenText(id, trace.dir().File("open.txt"), FileModeCreate);
     const int32_t highWater = MemHighWater();
     BasicShutdown();
     const std::vector<std::string> expected = {
@@ -249,7 +249,7 @@ TEST(Basic, LeakReportListsWhatIsLeft) {
         "#  C:Handle #1:0:12 bytes",
         "#  C:Handle #0:0:108 bytes",
         "#Files not closed: 1",
-        "#  " + trace.dir().file("open.txt"),
+        "#  " + trace.dir().File("open.txt"),
     };
     EXPECT_EQ(trace.Body(), expected);
     EXPECT_EQ(MemCount(), 0);

@@ -228,7 +228,7 @@ TEST(Errors, TwoHundredFiftySixLevelsWork) {
 
 TEST(ErrorsDeathTest, LevelTwoHundredFiftySevenEndsTheProgram) {
     TempDir dir;
-    const std::string log = dir.file("ErrorLog.txt");
+    const std::string log = dir.File("ErrorLog.txt");
     EXPECT_EXIT(
         {
             unsetenv("DISPLAY");
@@ -239,6 +239,6 @@ TEST(ErrorsDeathTest, LevelTwoHundredFiftySevenEndsTheProgram) {
         },
         testing::ExitedWithCode(1), "Fatal error: internal monitoring overflow\\.");
     // The program ended through its normal exit path: the shutdown steps wrote their lines.
-    EXPECT_NE(ReadWholeFile(log).find("#Monitoring failure: 256 hanging processes.\r\n"),
+    EXPECT_NE(ReadFile(log).find("#Monitoring failure: 256 hanging processes.\r\n"),
               std::string::npos);
 }

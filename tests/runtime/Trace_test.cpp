@@ -8,12 +8,12 @@
 
 TEST(Trace, HeaderReplacesTheOldFile) {
     TempDir dir;
-    const std::string name = dir.file("ErrorLog.txt");
+    const std::string name = dir.File("ErrorLog.txt");
     std::ofstream(name) << "old contents\r\n";
     TraceSetFile(name);
     TraceStart("SDLWrapper");
     TraceStop();
-    const std::string text = ReadWholeFile(name);
+    const std::string text = ReadFile(name);
     std::vector<std::string> lines;
     for (size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
         lines.push_back(text.substr(start, end - start));
@@ -27,7 +27,7 @@ TEST(Trace, HeaderReplacesTheOldFile) {
 
 TEST(Trace, OffWritesNothing) {
     TempDir dir;
-    TraceSetFile(dir.file("ErrorLog.txt"));
+    TraceSetFile(dir.File("ErrorLog.txt"));
     TraceStop();
     TraceLine("x");
     TraceBlock("x");
@@ -35,13 +35,13 @@ TEST(Trace, OffWritesNothing) {
     TraceDrive("/");
     MonWarn(6, 8);
     TraceException();
-    EXPECT_FALSE(std::filesystem::exists(dir.file("ErrorLog.txt")));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("ErrorLog.txt")));
     EXPECT_FALSE(TraceActive());
 }
 
 TEST(Trace, StartFailsQuietlyWhereNoFileCanBeMade) {
     TempDir dir;
-    TraceSetFile(dir.file("missing/ErrorLog.txt"));
+    TraceSetFile(dir.File("missing/ErrorLog.txt"));
     TraceStart("x");
     EXPECT_FALSE(TraceActive());
     EXPECT_EQ(FileCount(), 0);
@@ -81,9 +81,9 @@ TEST(Trace, WarningReportAndDriveLines) {
 TEST(Trace, LinesKeepTheCurrentFileName) {
     TraceCapture trace;
     int32_t id = 0;
-    FileOpenText(id, trace.dir().file("nowhere/a.txt"), FileModeRead);
+    FileOpenText(id, trace.dir().File("nowhere/a.txt"), FileModeRead);
     TraceLine("between");
-    EXPECT_EQ(ErrorText(6, 1), "Cannot open file: " + trace.dir().file("nowhere/a.txt"));
+    EXPECT_EQ(ErrorText(6, 1), "Cannot open file: " + trace.dir().File("nowhere/a.txt"));
 }
 
 TEST(Trace, NameTables) {

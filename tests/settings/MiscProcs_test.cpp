@@ -24,12 +24,12 @@ TEST(MiscProcs, ProgramFolderHoldsTheRunningProgram) {
 
 TEST(MiscProcs, DirExists) {
     TempDir dir;
-    std::ofstream(dir.file("plain")) << "x";
-    EXPECT_TRUE(DirExists(dir.path()));
-    EXPECT_TRUE(DirExists(dir.path() + "/"));
+    std::ofstream(dir.File("plain")) << "x";
+    EXPECT_TRUE(DirExists(dir.Path()));
+    EXPECT_TRUE(DirExists(dir.Path() + "/"));
     EXPECT_FALSE(DirExists(""));
-    EXPECT_FALSE(DirExists(dir.file("plain")));
-    EXPECT_FALSE(DirExists(dir.file("missing")));
+    EXPECT_FALSE(DirExists(dir.File("plain")));
+    EXPECT_FALSE(DirExists(dir.File("missing")));
 }
 
 TEST(MiscProcs, PosFrom) {

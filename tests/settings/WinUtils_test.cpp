@@ -15,7 +15,7 @@ namespace {
 // A folder in which print_argv records its start into the file "argv".
 class ArgvProbe {
   public:
-    ArgvProbe() { setenv("VORLA_ARGV_OUT", dir.file("argv").c_str(), 1); }
+    ArgvProbe() { setenv("VORLA_ARGV_OUT", dir.File("argv").c_str(), 1); }
     ~ArgvProbe() {
         unsetenv("VORLA_ARGV_OUT");
         unsetenv("VORLA_ARGV_DELAY_MS");
@@ -72,7 +72,7 @@ TEST(WinUtils, QuotePathAndTrimDirSlash) {
 // No text of an argument may reach a shell: every byte arrives literally.
 TEST(WinUtils, RunAndWaitPassesArgumentsLiterally) {
     ArgvProbe probe;
-    const std::string marker = probe.dir.file("pwned");
+    const std::string marker = probe.dir.File("pwned");
     const std::string nasty = "a b \"q\" ; touch " + marker + " $(touch " + marker + ") `touch " +
                               marker + "` 'x' \\ &|<>*";
     const std::string params = ProcQuoteArg(nasty) + " ; touch " + marker;
@@ -83,15 +83,15 @@ TEST(WinUtils, RunAndWaitPassesArgumentsLiterally) {
 
 TEST(WinUtils, RunAndWaitQuotesProgramAndDerivesFolder) {
     ArgvProbe probe;
-    std::string folder = probe.dir.file("my programs");
+    std::string folder = probe.dir.File("my programs");
     std::filesystem::create_directory(folder);
     std::filesystem::copy_file(HelperPath("print_argv"), folder + "/print argv");
     ASSERT_TRUE(RunAndWait(folder + "/print argv", "", "", false));
     EXPECT_EQ(probe.Cwd(), folder);
     EXPECT_TRUE(probe.Args().empty());
 
-    ASSERT_TRUE(RunAndWait(" " + folder + "/print argv ", " one  two ", probe.dir.path(), false));
-    EXPECT_EQ(probe.Cwd(), probe.dir.path());
+    ASSERT_TRUE(RunAndWait(" " + folder + "/print argv ", " one  two ", probe.dir.Path(), false));
+    EXPECT_EQ(probe.Cwd(), probe.dir.Path());
     EXPECT_EQ(probe.Args(), (std::vector<std::string>{"one", "two"}));
 }
 
@@ -109,10 +109,10 @@ TEST(WinUtils, RunAndWaitWaitsOrFailsAtOnce) {
 // and that no child of ours is left to reap.
 TEST(WinUtils, ShellOpenNeverBlocksAndLeavesNoChild) {
     ArgvProbe probe;
-    std::string bin = probe.dir.file("bin");
+    std::string bin = probe.dir.File("bin");
     std::filesystem::create_directory(bin);
     std::filesystem::copy_file(HelperPath("print_argv"), bin + "/xdg-open");
-    const std::string release = probe.dir.file("release");
+    const std::string release = probe.dir.File("release");
     setenv("VORLA_ARGV_WAIT_FOR", release.c_str(), 1);
     std::string oldPath = getenv("PATH") ? getenv("PATH") : "";
     setenv("PATH", (bin + ":" + oldPath).c_str(), 1);
@@ -134,10 +134,10 @@ TEST(WinUtils, ShellOpenNeverBlocksAndLeavesNoChild) {
 TEST(WinUtils, ShellOpenWithParametersStartsTheProgram) {
     ArgvProbe probe;
     OpenDocument(""); // nothing to open: nothing happens
-    ASSERT_TRUE(RunProgram(HelperPath("print_argv"), "\"x y\" z", probe.dir.path(), true, false));
+    ASSERT_TRUE(RunProgram(HelperPath("print_argv"), "\"x y\" z", probe.dir.Path(), true, false));
     ASSERT_TRUE(WaitFor([&] { return probe.dir.Has("argv"); }));
     EXPECT_EQ(probe.Args(), (std::vector<std::string>{"x y", "z"}));
-    EXPECT_EQ(probe.Cwd(), probe.dir.path());
+    EXPECT_EQ(probe.Cwd(), probe.dir.Path());
     EXPECT_FALSE(ShellOpen("/nonexistent/program", "a", "", false));
 }
 

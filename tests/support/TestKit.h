@@ -3,6 +3,8 @@
 // it.
 #pragma once
 
+#include "tests/support/TempDir.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -19,19 +21,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-// A fresh folder under /tmp, removed with its content at the end.
-class TempDir {
-  public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& Path() const { return path_; }
-
-  private:
-    std::string path_;
-};
 
 // An Xvfb server on a free display number ("-displayfd"), stopped at the end.
 class Xvfb {
@@ -71,16 +60,6 @@ inline pid_t StartChild(const std::vector<std::string>& argv, const EnvChanges& 
                         const std::string& output = "");
 // Exit status as from waitpid, or -1 when the child has not ended within `ms`.
 inline int WaitChild(pid_t pid, int ms);
-
-inline TempDir::TempDir() {
-    char pattern[] = "/tmp/vorlarun-test-XXXXXX";
-    path_ = mkdtemp(pattern);
-}
-
-inline TempDir::~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
 
 inline Xvfb::Xvfb(const std::string& screen) {
     int fds[2];
@@ -151,13 +130,6 @@ inline int WaitChild(pid_t pid, int ms) {
     int status = -1;
     const bool ended = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, ms);
     return ended ? status : -1;
-}
-
-inline std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 inline void WriteFile(const std::string& path, const std::string& text) {

@@ -10,13 +10,13 @@
 class TraceCapture {
   public:
     TraceCapture() {
-        TraceSetFile(dir_.file("ErrorLog.txt"));
+        TraceSetFile(dir_.File("ErrorLog.txt"));
         TraceStart("Test");
         skip_ = Lines().size(); // the header
     }
     ~TraceCapture() { TraceStop(); }
 
-    std::string Raw() const { return ReadWholeFile(dir_.file("ErrorLog.txt")); }
+    std::string Raw() const { return ReadFile(dir_.File("ErrorLog.txt")); }
     // All lines of the file.
     std::vector<std::string> Lines() const {
         std::vector<std::string> lines;

@@ -13,17 +13,17 @@ namespace {
 // "web-browser.desktop", found as applications/web/browser.desktop under XDG_DATA_HOME.
 TEST(RegisterHtmlHandler, FillsTheHtmlClassFromTheDefaultBrowser) {
     SettingsDir dir;
-    const std::string bin = dir.file("bin"), apps = dir.file("data/applications/web");
+    const std::string bin = dir.File("bin"), apps = dir.File("data/applications/web");
     std::filesystem::create_directories(bin);
     std::filesystem::create_directories(apps);
     dir.Put("bin/xdg-mime", "#!/bin/sh\necho web-browser.desktop\n");
-    chmod(dir.file("bin/xdg-mime").c_str(), 0755);
+    chmod(dir.File("bin/xdg-mime").c_str(), 0755);
     dir.Put("data/applications/web/browser.desktop",
             "[Desktop Entry]\nType=Application\nExec=\"/opt/web browser/run\" --new %U\n");
 
     const std::string oldPath = getenv("PATH") ? getenv("PATH") : "";
     setenv("PATH", (bin + ":" + oldPath).c_str(), 1);
-    setenv("XDG_DATA_HOME", dir.file("data").c_str(), 1);
+    setenv("XDG_DATA_HOME", dir.File("data").c_str(), 1);
     const std::string script = std::string(VORLA_SOURCE_DIR) + "/scripts/register-html-handler";
     const std::string tool = std::string(VORLA_BUILD_DIR) + "/tools/vorlaassoc";
     bool ran = RunAndWait(script, "--tool \"" + tool + "\"", "", false);
