@@ -13,9 +13,11 @@ namespace {
 
 constexpr int32_t ScreenWidth = 640;
 constexpr int32_t ScreenHeight = 480;
-// Where the cursor waits while the show runs: outside the 640 x 480 picture.
-constexpr int32_t ParkX = 656;
-constexpr int32_t ParkY = 496;
+// Where the hidden cursor waits while the show runs: the centre of the screen. A position
+// outside the picture would be clamped to its corner, where moves to the right or down could
+// never reach the 32 pixels that end the show.
+constexpr int32_t ParkX = 320;
+constexpr int32_t ParkY = 240;
 constexpr int32_t SeedRange = 2147483647;
 
 int32_t Clamp(int32_t value, int32_t low, int32_t high) {

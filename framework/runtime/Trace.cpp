@@ -126,12 +126,13 @@ void TraceBlock(const std::string& text) {
     }
     size_t start = 0;
     while (start < text.size()) {
-        const size_t end = text.find("\r\n", start);
-        if (end == std::string::npos) {
-            TraceLine("#" + text.substr(start));
-            break;
-        }
-        TraceLine("#" + text.substr(start, end - start));
+        size_t end = text.find("\r\n", start);
+        const bool last = end == std::string::npos;
+        if (last) end = text.size();
+        std::string line(1, '#');
+        line.append(text, start, end - start);
+        TraceLine(line);
+        if (last) break;
         start = end + 2;
     }
 }

@@ -110,6 +110,22 @@ TEST_F(OnXvfb, ShowRevealsThePictureSurvivesItsCursorParkingAndEndsOnAKey) {
         << "the screen was not left black";
 }
 
+// The hidden cursor is parked where a move in any direction can end the show.
+TEST_F(OnXvfb, AMoveRightAndDownEndsTheShow) {
+    WritePack(data + "data.dat", {PatternRecord(640, 480, BoxValue)});
+    pid_t pid = Start(X(), {"log"});
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(WaitFor([&] { return Log().find("ImgCount=1") != std::string::npos; }, 20000))
+        << Log() << ReadFile(output);
+    // The picture was prepared and the cursor parked; give the show a few frames.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    ASSERT_EQ(WaitChild(pid, 10), -1) << Log() << ReadFile(output);
+    EXPECT_TRUE(Tool({"/usr/bin/xdotool", "mousemove_relative", "--", "100", "100"}));
+    int status = WaitChild(pid, 15000);
+    ASSERT_NE(status, -1) << "moving the mouse right and down did not end the show";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
 TEST_F(OnXvfb, AnotherProgramsInputGrabDoesNotHangThePlayer) {
     WritePictures(2);
     RegPutStr(HKEY_LOCAL_MACHINE, SettingsKey, "PicRndState", ".X");
