@@ -193,15 +193,6 @@ TEST_F(VorlaRunTest, StoppingTheSaverEndsTheRealShow) {
     close(lock);
 }
 
-// Runs xdotool with the arguments on the display; true when it succeeded.
-bool XDoTool(const std::string& display, const std::vector<std::string>& arguments,
-             const std::string& output = "/dev/null") {
-    std::vector<std::string> argv{"/usr/bin/xdotool"};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    const int status = WaitChild(StartChild(argv, {{"DISPLAY", display}}, output), 20000);
-    return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 TEST_F(VorlaRunTest, DialogStoresOnEnterAndNothingOnEscape) {
     Xvfb server;
     ASSERT_TRUE(server.Running());

@@ -147,3 +147,12 @@ inline std::string VorlaRunPath() {
 inline std::string HelperPath(const std::string& name) {
     return std::string(VORLA_BUILD_DIR) + "/tests/" + name;
 }
+
+// Runs xdotool with the arguments on the display; true when it succeeded.
+inline bool XDoTool(const std::string& display, const std::vector<std::string>& arguments,
+                    const std::string& output = "/dev/null") {
+    std::vector<std::string> argv{"/usr/bin/xdotool"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    const int status = WaitChild(StartChild(argv, {{"DISPLAY", display}}, output), 20000);
+    return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
