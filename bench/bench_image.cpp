@@ -4,6 +4,7 @@
 // the ratio of a memcpy of the same number of destination bytes (timed in this run) to the
 // operation's time: 1.0 would be as fast as copying the result into place.
 //   build/bench/bench/bench_image [seconds per case, default 0.5]
+#include "bench/BenchTiming.h"
 #include "framework/image/ImgBasic.h"
 
 #include <chrono>
@@ -16,26 +17,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double budgetSeconds = 0.5;
-
-// Best time of one call in seconds, over repeated batches filling the time budget.
-double TimeOf(const std::function<void()>& work) {
-    work(); // warm caches and buffers
-    double best = 1e30;
-    const auto start = Clock::now();
-    int32_t batch = 1;
-    while (std::chrono::duration<double>(Clock::now() - start).count() < budgetSeconds) {
-        const auto t0 = Clock::now();
-        for (int32_t i = 0; i < batch; ++i)
-            work();
-        const double each = std::chrono::duration<double>(Clock::now() - t0).count() / batch;
-        if (each < best) best = each;
-        if (each * batch < 0.01) batch *= 2;
-    }
-    return best;
-}
 
 // memcpy of `bytes` between the same two buffers, which stay in the cache between calls.
 double MemcpyTime(size_t bytes) {

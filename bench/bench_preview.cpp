@@ -4,6 +4,7 @@
 // Each line prints milliseconds per call and the ratio of a memcpy of the drawn area's
 // 24-bit bytes (timed in this run) to the step's time: 1.0 would be as fast as copying them.
 //   Xvfb :7 -screen 0 1024x768x24 &  DISPLAY=:7 build/bench/bench/bench_preview [seconds]
+#include "bench/BenchTiming.h"
 #include "framework/image/ImgBlock.h"
 #include "framework/image/ImgDevice.h"
 #include "platform/XDisplay.h"
@@ -19,26 +20,6 @@
 #include <vector>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-double budgetSeconds = 0.5;
-
-// Best time of one call in seconds, over repeated batches filling the time budget.
-double TimeOf(const std::function<void()>& work) {
-    work();
-    double best = 1e30;
-    const auto start = Clock::now();
-    int32_t batch = 1;
-    while (std::chrono::duration<double>(Clock::now() - start).count() < budgetSeconds) {
-        const auto t0 = Clock::now();
-        for (int32_t i = 0; i < batch; ++i)
-            work();
-        const double each = std::chrono::duration<double>(Clock::now() - t0).count() / batch;
-        if (each < best) best = each;
-        if (each * batch < 0.01) batch *= 2;
-    }
-    return best;
-}
 
 void Report(const char* step, int32_t width, int32_t height, double seconds) {
     const size_t bytes = static_cast<size_t>(width) * height * 3;
