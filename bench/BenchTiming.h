@@ -19,7 +19,8 @@ inline double TimeOf(const std::function<void()>& work) {
     int32_t batch = 1;
     while (std::chrono::duration<double>(Clock::now() - start).count() < budgetSeconds) {
         const auto t0 = Clock::now();
-        for (int32_t i = 0; i < batch; ++i) work();
+        for (int32_t i = 0; i < batch; ++i)
+            work();
         const double each = std::chrono::duration<double>(Clock::now() - t0).count() / batch;
         if (each < best) best = each;
         if (each * batch < 0.01) batch *= 2;

@@ -17,7 +17,6 @@
 
 namespace {
 
-
 // memcpy of `bytes` between the same two buffers, which stay in the cache between calls.
 double MemcpyTime(size_t bytes) {
     std::vector<uint8_t> from(bytes, 1), to(bytes);

@@ -73,10 +73,11 @@ pid_t StartXvfb() {
     int fds[2];
     if (pipe(fds) != 0) return -1;
     std::string fd = std::to_string(fds[1]);
-    std::vector<std::string> args = {"/usr/bin/Xvfb", "-displayfd", fd, "-screen", "0",
-                                     "640x480x24", "-nolisten", "tcp"};
+    std::vector<std::string> args = {"/usr/bin/Xvfb", "-displayfd", fd,   "-screen", "0",
+                                     "640x480x24",    "-nolisten",  "tcp"};
     std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
+    for (std::string& a : args)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -98,8 +99,7 @@ pid_t StartXvfb() {
 }
 
 // A pack of `count` smooth pictures.
-void MakePack(const std::string& path, int32_t count, int32_t width, int32_t height,
-              int32_t bits) {
+void MakePack(const std::string& path, int32_t count, int32_t width, int32_t height, int32_t bits) {
     QpipeFile file;
     PipeCreate(file, path);
     Qimage picture;
@@ -133,7 +133,8 @@ void BenchLoad(const char* label, int32_t width, int32_t height, int32_t bits) {
     const std::string path = "/tmp/vorla-bench-" + std::to_string(getpid()) + ".dat";
     MakePack(path, 50, width, height, bits);
     double read = 1e30; // best of three, from the page cache, as a second start finds it
-    for (int run = 0; run < 3; ++run) read = std::min(read, ReadBytesSeconds(path));
+    for (int run = 0; run < 3; ++run)
+        read = std::min(read, ReadBytesSeconds(path));
     double best = 1e30, bestCpu = 1e30;
     int32_t loaded = 0;
     for (int run = 0; run < 3; ++run) {
@@ -146,8 +147,7 @@ void BenchLoad(const char* label, int32_t width, int32_t height, int32_t bits) {
     }
     std::printf("load %d of 50 x %s: %.1f ms (%.2f ms per picture, %.1f ms CPU); reading the "
                 "file's bytes alone %.1f ms; load / read %.1f\n",
-                loaded, label, best * 1e3, best * 1e3 / 50, bestCpu * 1e3, read * 1e3,
-                best / read);
+                loaded, label, best * 1e3, best * 1e3 / 50, bestCpu * 1e3, read * 1e3, best / read);
     std::remove(path.c_str());
 }
 

@@ -25,28 +25,24 @@ bool BuffersFit(const uint8_t* data, size_t size) {
     size_t at = 0;
     while (size - at >= size_t(PipeHeaderSize)) {
         const uint8_t* p = data + at;
-        const QpipeHeader h{Le32(p), Le32(p + 4), Le32(p + 8), Le32(p + 12), Le32(p + 16), Le32(p + 20)};
-        if (PipeCheckHeader(h) != PipeFault::None)
-            return true;
-        if (int64_t(h.width) * h.height * ((h.bitsPerPixel + 7) / 8) > MaxBufferBytes)
-            return false;
+        const QpipeHeader h{Le32(p),      Le32(p + 4),  Le32(p + 8),
+                            Le32(p + 12), Le32(p + 16), Le32(p + 20)};
+        if (PipeCheckHeader(h) != PipeFault::None) return true;
+        if (int64_t(h.width) * h.height * ((h.bitsPerPixel + 7) / 8) > MaxBufferBytes) return false;
         at += size_t(PipeHeaderSize) + size_t(h.paletteSize) + size_t(h.dataSize);
-        if (at > size)
-            return true;
+        if (at > size) return true;
     }
     return true;
 }
 
 void Require(bool condition) {
-    if (!condition)
-        __builtin_trap();
+    if (!condition) __builtin_trap();
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (!BuffersFit(data, size))
-        return 0;
+    if (!BuffersFit(data, size)) return 0;
     static const int fd = memfd_create("pack", 0);
     static const std::string path = "/proc/self/fd/" + std::to_string(fd);
     Require(fd >= 0 && ftruncate(fd, 0) == 0 &&

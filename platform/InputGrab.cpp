@@ -10,8 +10,8 @@ constexpr int RetryMs = 100;
 
 bool TryGrabBoth(Display* display) {
     Window root = DefaultRootWindow(display);
-    int pointer = XGrabPointer(display, root, False, 0, GrabModeAsync, GrabModeAsync, None,
-                               None, CurrentTime);
+    int pointer = XGrabPointer(display, root, False, 0, GrabModeAsync, GrabModeAsync, None, None,
+                               CurrentTime);
     if (pointer == GrabSuccess) XUngrabPointer(display, CurrentTime);
     int keyboard = XGrabKeyboard(display, root, False, GrabModeAsync, GrabModeAsync, CurrentTime);
     if (keyboard == GrabSuccess) XUngrabKeyboard(display, CurrentTime);

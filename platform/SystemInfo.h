@@ -6,8 +6,8 @@
 #include <string>
 
 struct SysOsVersion {
-    std::string family;  // kernel name, e.g. "Linux"
-    uint32_t major = 0;  // kernel release numbers: major.minor.patch
+    std::string family; // kernel name, e.g. "Linux"
+    uint32_t major = 0; // kernel release numbers: major.minor.patch
     uint32_t minor = 0;
     uint32_t build = 0;  // patch level
     std::string details; // kernel version string

@@ -25,7 +25,9 @@ void PutLe32(uint8_t* p, int32_t value) {
     p[3] = uint8_t(v >> 24);
 }
 
-uint8_t* PaletteBytes(Qimage& picture) { return reinterpret_cast<uint8_t*>(&picture.palette); }
+uint8_t* PaletteBytes(Qimage& picture) {
+    return reinterpret_cast<uint8_t*>(&picture.palette);
+}
 const uint8_t* PaletteBytes(const Qimage& picture) {
     return reinterpret_cast<const uint8_t*>(&picture.palette);
 }
@@ -46,16 +48,14 @@ bool WriteExact(QpipeFile& file, const void* src, size_t count) {
 bool IsGreyRamp(const Qimage& picture) {
     const uint8_t* p = PaletteBytes(picture);
     for (int i = 0; i < 256; ++i, p += 3)
-        if (p[0] != i || p[1] != i || p[2] != i)
-            return false;
+        if (p[0] != i || p[1] != i || p[2] != i) return false;
     return true;
 }
 
 bool OpenAs(QpipeFile& file, const std::string& path, const char* mode, bool writing) {
     PipeClose(file);
     std::FILE* handle = std::fopen(path.c_str(), mode);
-    if (!handle)
-        return false;
+    if (!handle) return false;
     struct stat info {};
     if (fstat(fileno(handle), &info) != 0 || !S_ISREG(info.st_mode)) {
         std::fclose(handle);
@@ -94,38 +94,53 @@ PipeFault ReadBody(QpipeFile& file, Qimage& picture, const QpipeHeader& header) 
 
 const char* PipeFaultText(PipeFault fault) {
     switch (fault) {
-    case PipeFault::None: return "record is sound";
-    case PipeFault::PipeEnd: return "end of pack";
-    case PipeFault::ShortHeader: return "record header cut short";
-    case PipeFault::BadHeaderSize: return "header size is not 24";
-    case PipeFault::BadGeometry: return "width or height outside 1..30000";
-    case PipeFault::BadDepth: return "bits per pixel not 8, 15, 16, 24 or 32";
-    case PipeFault::BadPalette: return "palette size outside 0..768";
-    case PipeFault::BadDataSize: return "pixel data size outside 1..width x height x bytes per pixel";
-    case PipeFault::ShortPalette: return "palette cut short";
-    case PipeFault::ShortPixels: return "pixel data cut short";
-    case PipeFault::NoMemory: return "picture too large for memory";
-    case PipeFault::ReadError: return "read error";
+    case PipeFault::None:
+        return "record is sound";
+    case PipeFault::PipeEnd:
+        return "end of pack";
+    case PipeFault::ShortHeader:
+        return "record header cut short";
+    case PipeFault::BadHeaderSize:
+        return "header size is not 24";
+    case PipeFault::BadGeometry:
+        return "width or height outside 1..30000";
+    case PipeFault::BadDepth:
+        return "bits per pixel not 8, 15, 16, 24 or 32";
+    case PipeFault::BadPalette:
+        return "palette size outside 0..768";
+    case PipeFault::BadDataSize:
+        return "pixel data size outside 1..width x height x bytes per pixel";
+    case PipeFault::ShortPalette:
+        return "palette cut short";
+    case PipeFault::ShortPixels:
+        return "pixel data cut short";
+    case PipeFault::NoMemory:
+        return "picture too large for memory";
+    case PipeFault::ReadError:
+        return "read error";
     }
     return "unknown fault";
 }
 
 PipeFault PipeCheckHeader(const QpipeHeader& header) {
-    if (header.headerSize != PipeHeaderSize)
-        return PipeFault::BadHeaderSize;
+    if (header.headerSize != PipeHeaderSize) return PipeFault::BadHeaderSize;
     if (header.width < 1 || header.width > PipeMaxExtent || header.height < 1 ||
         header.height > PipeMaxExtent)
         return PipeFault::BadGeometry;
     switch (header.bitsPerPixel) {
-    case 8: case 15: case 16: case 24: case 32: break;
-    default: return PipeFault::BadDepth;
+    case 8:
+    case 15:
+    case 16:
+    case 24:
+    case 32:
+        break;
+    default:
+        return PipeFault::BadDepth;
     }
     if (header.paletteSize < 0 || header.paletteSize > PipeMaxPaletteBytes)
         return PipeFault::BadPalette;
-    const int64_t buffer =
-        int64_t(header.width) * header.height * ((header.bitsPerPixel + 7) / 8);
-    if (header.dataSize < 1 || header.dataSize > buffer)
-        return PipeFault::BadDataSize;
+    const int64_t buffer = int64_t(header.width) * header.height * ((header.bitsPerPixel + 7) / 8);
+    if (header.dataSize < 1 || header.dataSize > buffer) return PipeFault::BadDataSize;
     return PipeFault::None;
 }
 
@@ -136,14 +151,12 @@ bool PipeOpen(QpipeFile& file, const std::string& path) {
 PipeFault PipeReadRecord(QpipeFile& file, Qimage& picture, int64_t& at, QpipeHeader& header) {
     header = QpipeHeader{};
     at = file.offset;
-    if (!file.handle || file.writing)
-        return PipeFault::ReadError;
+    if (!file.handle || file.writing) return PipeFault::ReadError;
     uint8_t raw[PipeHeaderSize];
     const size_t got = std::fread(raw, 1, sizeof raw, file.handle);
     file.offset += static_cast<int64_t>(got);
     if (got < sizeof raw) {
-        if (std::ferror(file.handle))
-            return PipeFault::ReadError;
+        if (std::ferror(file.handle)) return PipeFault::ReadError;
         return got == 0 ? PipeFault::PipeEnd : PipeFault::ShortHeader;
     }
     header.headerSize = GetLe32(raw);
@@ -153,11 +166,9 @@ PipeFault PipeReadRecord(QpipeFile& file, Qimage& picture, int64_t& at, QpipeHea
     header.paletteSize = GetLe32(raw + 16);
     header.dataSize = GetLe32(raw + 20);
     PipeFault fault = PipeCheckHeader(header);
-    if (fault != PipeFault::None)
-        return fault;
+    if (fault != PipeFault::None) return fault;
     fault = ReadBody(file, picture, header);
-    if (fault != PipeFault::None)
-        ImgFree(picture);
+    if (fault != PipeFault::None) ImgFree(picture);
     return fault;
 }
 
@@ -168,8 +179,7 @@ bool PipeReadImage(QpipeFile& file, Qimage& picture) {
 }
 
 void PipeClose(QpipeFile& file) {
-    if (file.handle)
-        std::fclose(file.handle);
+    if (file.handle) std::fclose(file.handle);
     file = QpipeFile{};
 }
 
@@ -178,17 +188,13 @@ bool PipeCreate(QpipeFile& file, const std::string& path) {
 }
 
 bool PipeWriteImage(QpipeFile& file, const Qimage& picture) {
-    if (!file.handle || !file.writing || !picture.data)
-        return false;
+    if (!file.handle || !file.writing || !picture.data) return false;
     QpipeHeader header{PipeHeaderSize, picture.width, picture.height, picture.bitsPerPixel, 0, 0};
     const int64_t bytes = int64_t(picture.width) * picture.height * picture.bytesPerPixel;
-    if (bytes > picture.size || bytes > INT32_MAX)
-        return false;
+    if (bytes > picture.size || bytes > INT32_MAX) return false;
     header.dataSize = static_cast<int32_t>(bytes);
-    if (picture.bitsPerPixel == 8 && !IsGreyRamp(picture))
-        header.paletteSize = PipeMaxPaletteBytes;
-    if (PipeCheckHeader(header) != PipeFault::None)
-        return false;
+    if (picture.bitsPerPixel == 8 && !IsGreyRamp(picture)) header.paletteSize = PipeMaxPaletteBytes;
+    if (PipeCheckHeader(header) != PipeFault::None) return false;
     uint8_t raw[PipeHeaderSize];
     PutLe32(raw, header.headerSize);
     PutLe32(raw + 4, header.width);
@@ -202,8 +208,7 @@ bool PipeWriteImage(QpipeFile& file, const Qimage& picture) {
 }
 
 bool PipeFinish(QpipeFile& file) {
-    if (!file.handle || !file.writing)
-        return false;
+    if (!file.handle || !file.writing) return false;
     bool ok = std::fflush(file.handle) == 0 && !std::ferror(file.handle);
     ok = fsync(fileno(file.handle)) == 0 && ok;
     ok = std::fclose(file.handle) == 0 && ok;

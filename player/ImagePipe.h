@@ -38,7 +38,7 @@ struct QpipeFile {
 };
 
 constexpr int32_t PipeHeaderSize = 24;
-constexpr int32_t PipeMaxExtent = 30000;      // widths and heights, in pixels
+constexpr int32_t PipeMaxExtent = 30000;     // widths and heights, in pixels
 constexpr int32_t PipeMaxPaletteBytes = 768; // 256 entries of 3 bytes
 
 // The six header fields of one record, as stored.

@@ -58,17 +58,24 @@ bool CacheLoad(const std::string& path) {
 
 void CacheFree() {
     if (!Cache.Loaded) return;
-    for (auto& picture : Cache.Pictures) ImgFree(*picture);
+    for (auto& picture : Cache.Pictures)
+        ImgFree(*picture);
     Cache.Pictures.clear();
     Cache.Loaded = false;
     RndPickClear(Cache.Picks);
 }
 
-void CacheRestorePicks(const std::string& state) { RndPickSetState(Cache.Picks, state); }
+void CacheRestorePicks(const std::string& state) {
+    RndPickSetState(Cache.Picks, state);
+}
 
-void CacheGetPicks(std::string& state) { state = RndPickGetState(Cache.Picks); }
+void CacheGetPicks(std::string& state) {
+    state = RndPickGetState(Cache.Picks);
+}
 
-void CacheSetSeed(uint32_t seed) { RndPickSetSeed(Cache.Picks, seed); }
+void CacheSetSeed(uint32_t seed) {
+    RndPickSetSeed(Cache.Picks, seed);
+}
 
 bool CacheNextPicture(Qimage& picture) {
     int32_t index = RndPickNext(Cache.Picks);
@@ -77,4 +84,6 @@ bool CacheNextPicture(Qimage& picture) {
     return true;
 }
 
-int32_t CacheCount() { return int32_t(Cache.Pictures.size()); }
+int32_t CacheCount() {
+    return int32_t(Cache.Pictures.size());
+}

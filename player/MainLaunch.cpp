@@ -6,12 +6,16 @@
 
 namespace {
 
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+bool IsBlank(char c) {
+    return static_cast<unsigned char>(c) <= ' ';
+}
 
 std::string Trim(const std::string& text) {
     size_t begin = 0, end = text.size();
-    while (begin < end && IsBlank(text[begin])) ++begin;
-    while (end > begin && IsBlank(text[end - 1])) --end;
+    while (begin < end && IsBlank(text[begin]))
+        ++begin;
+    while (end > begin && IsBlank(text[end - 1]))
+        --end;
     return text.substr(begin, end - begin);
 }
 
@@ -22,7 +26,8 @@ std::vector<std::string> ArgumentVector(const std::string& program, const std::s
                                         const std::string& argument) {
     std::vector<std::string> argv = ProcSplitCommandLine("x " + arguments);
     argv[0] = program;
-    for (size_t i = 1; i < argv.size(); ++i) ReplaceAll(argv[i], "%1", argument);
+    for (size_t i = 1; i < argv.size(); ++i)
+        ReplaceAll(argv[i], "%1", argument);
     return argv;
 }
 

@@ -36,11 +36,11 @@ void HandleInput() {
     if (!SD_GetEvent(Player.Screen, input)) return;
     if (input.KeyDown) {
         if (input.Key == KeyUp)
-            Player.FrameDelay = std::clamp(
-                Player.FrameDelay - SpeedStep(Player.FrameDelay, 10), MinDelay, MaxDelay);
+            Player.FrameDelay = std::clamp(Player.FrameDelay - SpeedStep(Player.FrameDelay, 10),
+                                           MinDelay, MaxDelay);
         else if (input.Key == KeyDown)
-            Player.FrameDelay = std::clamp(
-                Player.FrameDelay + SpeedStep(Player.FrameDelay, 10), MinDelay, MaxDelay);
+            Player.FrameDelay = std::clamp(Player.FrameDelay + SpeedStep(Player.FrameDelay, 10),
+                                           MinDelay, MaxDelay);
         else if (input.Key == KeyHome)
             Player.FrameDelay = HomeDelay;
         else

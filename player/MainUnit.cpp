@@ -21,7 +21,7 @@ const char* const PromoPageUrl = VORLA_PROMO_URL;
 
 namespace {
 
-constexpr int32_t PromoEvery = 9;  // days between promotional pages
+constexpr int32_t PromoEvery = 9; // days between promotional pages
 const char* const LogName = "ErrorLog.txt";
 
 bool LogStarted = false;

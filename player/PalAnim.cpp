@@ -138,7 +138,8 @@ void PalFadeOut() {
             e = 255;
         }
         uint8_t* bytes = PalEntry(pal.Colours, 0);
-        for (int32_t i = 0; i < 768; ++i) bytes[i] = uint8_t(bytes[i] * 90 / 100);
+        for (int32_t i = 0; i < 768; ++i)
+            bytes[i] = uint8_t(bytes[i] * 90 / 100);
         PalZero(pal.Colours, e, e);
         SD_PutPal(Player.Screen, pal.Colours);
         PlayerSleep(Player.FrameDelay);

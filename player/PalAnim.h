@@ -16,9 +16,9 @@
 #include <cstdint>
 
 struct QpalAnim {
-    bool Active;   // runs only when true; set by PalInit
-    int32_t Step;  // frame within the current colour transition
-    bool Upward;   // true: colours enter at entry 1 and move towards 255
+    bool Active;  // runs only when true; set by PalInit
+    int32_t Step; // frame within the current colour transition
+    bool Upward;  // true: colours enter at entry 1 and move towards 255
     int32_t FromRed, FromGreen, FromBlue;
     int32_t ToRed, ToGreen, ToBlue;
     int32_t Length;    // frames per transition

@@ -18,7 +18,9 @@ constexpr int GrabWaitMs = 2000;
 
 constexpr Uint32 ModeFlags = SDL_HWSURFACE | SDL_HWPALETTE;
 
-int32_t Distance(int32_t a, int32_t b) { return a > b ? a - b : b - a; }
+int32_t Distance(int32_t a, int32_t b) {
+    return a > b ? a - b : b - a;
+}
 
 bool IsX11Driver() {
     char name[1024] = {0};
@@ -76,8 +78,7 @@ bool SD_Init(Qscreen& screen) {
     }
 }
 
-bool SD_ScreenInit(Qscreen& screen, int32_t width, int32_t height, bool fullScreen,
-                   int32_t bits) {
+bool SD_ScreenInit(Qscreen& screen, int32_t width, int32_t height, bool fullScreen, int32_t bits) {
     try {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             SD_Error("Video Init");
@@ -210,7 +211,9 @@ bool SD_GetEvent(Qscreen& screen, Qinput& input) {
     }
 }
 
-void SD_HideCursor() { SDL_ShowCursor(SDL_DISABLE); }
+void SD_HideCursor() {
+    SDL_ShowCursor(SDL_DISABLE);
+}
 
 void SD_ParkCursor(Qscreen& screen, int32_t x, int32_t y) {
     SDL_WarpMouse(static_cast<Uint16>(x), static_cast<Uint16>(y));

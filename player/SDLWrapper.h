@@ -51,8 +51,7 @@ extern std::string SD_LastError;
 bool SD_Init(Qscreen& screen);
 // Starts the video subsystem and sets the mode. On failure the video subsystem is closed
 // again, so no half-open full-screen window stays up.
-bool SD_ScreenInit(Qscreen& screen, int32_t width, int32_t height, bool fullScreen,
-                   int32_t bits);
+bool SD_ScreenInit(Qscreen& screen, int32_t width, int32_t height, bool fullScreen, int32_t bits);
 void SD_ScreenDone();
 bool SD_ScreenClear(Qscreen& screen);
 // Locks the surface when it must be locked and hands out its pixels and pitch (bytes per row).

@@ -26,7 +26,9 @@ int32_t Clamp(int32_t value, int32_t low, int32_t high) {
     return value;
 }
 
-int32_t RoundEven(double value) { return int32_t(std::nearbyint(value)); }
+int32_t RoundEven(double value) {
+    return int32_t(std::nearbyint(value));
+}
 
 void StartTimeline() {
     Qsequencer& seq = Player.Sequencer;
@@ -126,10 +128,10 @@ void RevealCmd(int32_t mode) {
         double ext = half * seq.Progress;
         int32_t newTop = RoundEven(half - ext);
         int32_t newBottom = RoundEven(half + ext);
-        CopyMasked(seq.Picture, 0, newTop, seq.MaskHigh, seq.MaskLow, newTop, 0,
-                   band.Top - newTop, seq.Picture.width);
-        CopyMasked(seq.Picture, 0, band.Bottom + 1, seq.MaskHigh, seq.MaskLow, band.Bottom + 1,
-                   0, newBottom - band.Bottom, seq.Picture.width);
+        CopyMasked(seq.Picture, 0, newTop, seq.MaskHigh, seq.MaskLow, newTop, 0, band.Top - newTop,
+                   seq.Picture.width);
+        CopyMasked(seq.Picture, 0, band.Bottom + 1, seq.MaskHigh, seq.MaskLow, band.Bottom + 1, 0,
+                   newBottom - band.Bottom, seq.Picture.width);
         band.Top = newTop;
         band.Bottom = newBottom;
         break;
@@ -171,8 +173,10 @@ void CopyMasked(const Qimage& picture, int32_t sx, int32_t sy, int32_t high, int
 
 void VaryPicture(Qimage& picture) {
     int32_t r = RandomBelow(3);
-    if (r == 0) ImgMirror(picture, picture);
-    else if (r == 1) ImgFlip(picture, picture);
+    if (r == 0)
+        ImgMirror(picture, picture);
+    else if (r == 1)
+        ImgFlip(picture, picture);
     if (RandomBelow(3) == 0) AddCaption(picture);
 }
 

@@ -75,7 +75,8 @@ inline PackBytes MakePack(const std::vector<RawRecord>& records) {
 class TempFolder {
   public:
     TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vorlapack-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "vorlapack-XXXXXX").string();
         path_ = mkdtemp(pattern.data());
     }
     ~TempFolder() { std::filesystem::remove_all(path_); }

@@ -28,9 +28,13 @@ uint32_t Hash(int32_t x, int32_t y, uint32_t seed) {
     return h;
 }
 
-double Lattice(int32_t x, int32_t y, uint32_t seed) { return Hash(x, y, seed) / 4294967296.0; }
+double Lattice(int32_t x, int32_t y, uint32_t seed) {
+    return Hash(x, y, seed) / 4294967296.0;
+}
 
-double Fade(double t) { return t * t * t * (t * (t * 6 - 15) + 10); }
+double Fade(double t) {
+    return t * t * t * (t * (t * 6 - 15) + 10);
+}
 
 // Gradient noise in about 0..1, with continuous first and second derivatives and none of the
 // square lattice look of value noise.
@@ -77,8 +81,7 @@ double SetDistance(std::complex<double> z, std::complex<double> c, double dzStar
         dz = 2.0 * z * dz + dzAdd;
         z = z * z + c;
         const double m = std::abs(z);
-        if (m > 1e5)
-            return 0.5 * m * std::log(m) / std::abs(dz) / scale;
+        if (m > 1e5) return 0.5 * m * std::log(m) / std::abs(dz) / scale;
     }
     return 0;
 }
@@ -100,7 +103,9 @@ double PlasmaSwirl(double x, double y) {
     return std::sin(wx * 0.027) * std::cos(wy * 0.029) + std::sin(r * 0.021 + a);
 }
 
-double FractalNoise(double x, double y) { return Fbm(x / 170.0, y / 170.0, 6, 11); }
+double FractalNoise(double x, double y) {
+    return Fbm(x / 170.0, y / 170.0, 6, 11);
+}
 
 double Turbulence(double x, double y) {
     double sum = 0, amp = 1, fx = x / 220.0, fy = y / 220.0;
@@ -120,7 +125,8 @@ double Marble(double x, double y) {
 }
 
 double RingsTwo(double x, double y) {
-    return std::cos(std::hypot(x + 110, y + 20) * 0.11) + std::cos(std::hypot(x - 110, y - 20) * 0.11);
+    return std::cos(std::hypot(x + 110, y + 20) * 0.11) +
+           std::cos(std::hypot(x - 110, y - 20) * 0.11);
 }
 
 double RingsThree(double x, double y) {
@@ -128,7 +134,9 @@ double RingsThree(double x, double y) {
            std::cos(std::hypot(x + 170, y - 90) * 0.09);
 }
 
-double RingsChirp(double x, double y) { return std::sin((x * x + y * y) * 0.00024); }
+double RingsChirp(double x, double y) {
+    return std::sin((x * x + y * y) * 0.00024);
+}
 
 double Spiral(double x, double y) {
     const double r = std::hypot(x, y) + 1, a = std::atan2(y, x);
@@ -163,7 +171,8 @@ double Mandelbrot(double x, double y) {
 
 double MandelbrotValley(double x, double y) {
     constexpr double scale = 0.00006;
-    return EdgeBands(SetDistance(0, {-0.7435 + x * scale, 0.1314 + y * scale}, 0, 1, scale, 800), 1.2);
+    return EdgeBands(SetDistance(0, {-0.7435 + x * scale, 0.1314 + y * scale}, 0, 1, scale, 800),
+                     1.2);
 }
 
 double Julia(double x, double y) {
@@ -206,15 +215,16 @@ constexpr int EntryCount = int(sizeof Entries / sizeof Entries[0]);
 
 } // namespace
 
-int DemoPictureCount() { return EntryCount; }
+int DemoPictureCount() {
+    return EntryCount;
+}
 
 const char* DemoPictureName(int index) {
     return index >= 0 && index < EntryCount ? Entries[index].name : "";
 }
 
 void DemoRender(int index, uint8_t* pixels) {
-    if (index < 0 || index >= EntryCount)
-        return;
+    if (index < 0 || index >= EntryCount) return;
     Field field(Pixels);
     for (int y = 0; y < DemoHeight; ++y)
         for (int x = 0; x < DemoWidth; ++x)

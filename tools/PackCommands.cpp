@@ -30,10 +30,8 @@ int Fail(std::FILE* err, const std::string& message) {
 int Build(const std::vector<std::string>& args, std::FILE* err) {
     size_t first = 0;
     const bool keep = !args.empty() && args[0] == "--keep";
-    if (keep)
-        first = 1;
-    if (args.size() < first + 2)
-        return UsageError(err);
+    if (keep) first = 1;
+    if (args.size() < first + 2) return UsageError(err);
     const std::string out = args[first];
     const std::vector<std::string> images(args.begin() + long(first) + 1, args.end());
     const bool progress = isatty(fileno(err));
@@ -41,17 +39,14 @@ int Build(const std::vector<std::string>& args, std::FILE* err) {
     const bool ok = PackWriteAtomic(
         out,
         [&](int index, Qimage& picture) {
-            if (size_t(index) >= images.size())
-                return false;
+            if (size_t(index) >= images.size()) return false;
             const std::string& name = images[size_t(index)];
             if (progress)
                 std::fprintf(err, "\rvorlapack: %d/%zu %s\x1b[K", index + 1, images.size(),
                              name.c_str());
-            if (!PackLoadImage(name, picture, message))
-                throw std::runtime_error(message);
+            if (!PackLoadImage(name, picture, message)) throw std::runtime_error(message);
             try {
-                if (!keep)
-                    PackToScreen(picture);
+                if (!keep) PackToScreen(picture);
             } catch (const std::exception& failure) {
                 message = "cannot convert image '" + name + "': " + failure.what();
                 throw;
@@ -59,8 +54,7 @@ int Build(const std::vector<std::string>& args, std::FILE* err) {
             return true;
         },
         message);
-    if (progress)
-        std::fputs("\r\x1b[K", err);
+    if (progress) std::fputs("\r\x1b[K", err);
     return ok ? 0 : Fail(err, message);
 }
 
@@ -68,8 +62,7 @@ int Build(const std::vector<std::string>& args, std::FILE* err) {
 // that cannot be read whole, and for a pack without any record.
 int Walk(const std::string& pack, bool list, std::FILE* out, std::FILE* err) {
     QpipeFile file;
-    if (!PipeOpen(file, pack))
-        return Fail(err, "cannot open pack '" + pack + "'");
+    if (!PipeOpen(file, pack)) return Fail(err, "cannot open pack '" + pack + "'");
     int index = 0;
     PipeFault fault = PipeFault::None;
     int64_t at = 0;
@@ -79,8 +72,7 @@ int Walk(const std::string& pack, bool list, std::FILE* out, std::FILE* err) {
         QpipeHeader header{};
         fault = PipeReadRecord(file, picture, at, header);
         ImgFree(picture);
-        if (fault != PipeFault::None)
-            break;
+        if (fault != PipeFault::None) break;
         if (list)
             std::fprintf(out, "%d offset %lld %dx%d %d-bit palette %d pixels %d\n", index,
                          static_cast<long long>(at), header.width, header.height,
@@ -90,22 +82,18 @@ int Walk(const std::string& pack, bool list, std::FILE* out, std::FILE* err) {
     if (fault != PipeFault::PipeEnd)
         return Fail(err, "'" + pack + "': record " + std::to_string(index) + " at byte offset " +
                              std::to_string(at) + ": " + PipeFaultText(fault));
-    if (index == 0)
-        return Fail(err, "'" + pack + "': empty pack, no records");
-    if (!list)
-        std::fprintf(out, "%s: %d records, all sound\n", pack.c_str(), index);
+    if (index == 0) return Fail(err, "'" + pack + "': empty pack, no records");
+    if (!list) std::fprintf(out, "%s: %d records, all sound\n", pack.c_str(), index);
     return 0;
 }
 
 } // namespace
 
 int VorlapackMain(int argc, char** argv, std::FILE* out, std::FILE* err) {
-    if (argc < 2)
-        return UsageError(err);
+    if (argc < 2) return UsageError(err);
     const std::string command = argv[1];
     const std::vector<std::string> args(argv + 2, argv + argc);
-    if (command == "build")
-        return Build(args, err);
+    if (command == "build") return Build(args, err);
     if ((command == "list" || command == "check") && args.size() == 1)
         return Walk(args[0], command == "list", out, err);
     if (command == "sheet" && args.size() == 2) {

@@ -75,8 +75,7 @@ bool PackWriteSheet(const std::string& pack, const std::string& png, std::string
         int64_t at = 0;
         QpipeHeader header{};
         const PipeFault fault = PipeReadRecord(file, picture, at, header);
-        if (fault == PipeFault::PipeEnd)
-            break;
+        if (fault == PipeFault::PipeEnd) break;
         if (fault != PipeFault::None) {
             message = "'" + pack + "': record " + std::to_string(thumbs.size()) + " at byte " +
                       std::to_string(at) + ": " + PipeFaultText(fault);
@@ -85,8 +84,7 @@ bool PackWriteSheet(const std::string& pack, const std::string& png, std::string
         }
         try {
             ImgResize(picture, picture, ThumbWidth, ThumbHeight);
-            if (picture.bitsPerPixel != 8)
-                ImgConvert(picture, picture, 8, ImgModeGrey);
+            if (picture.bitsPerPixel != 8) ImgConvert(picture, picture, 8, ImgModeGrey);
         } catch (const std::exception& failure) {
             message = "'" + pack + "': " + failure.what();
             ImgFree(picture);

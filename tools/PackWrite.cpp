@@ -44,16 +44,13 @@ bool PackWriteAtomic(const std::string& path, const PackProducer& produce, std::
     close(fd);
     QpipeFile file;
     bool ok = PipeCreate(file, temp);
-    if (!ok)
-        message = "cannot write '" + path + "': " + std::strerror(errno);
+    if (!ok) message = "cannot write '" + path + "': " + std::strerror(errno);
     for (int index = 0; ok; ++index) {
         PictureHolder holder;
         try {
-            if (!produce(index, holder.picture))
-                break;
+            if (!produce(index, holder.picture)) break;
         } catch (const std::exception& failure) {
-            if (message.empty())
-                message = failure.what();
+            if (message.empty()) message = failure.what();
             ok = false;
             break;
         }
@@ -70,8 +67,7 @@ bool PackWriteAtomic(const std::string& path, const PackProducer& produce, std::
         message = "cannot write '" + path + "': " + std::strerror(errno);
         ok = false;
     }
-    if (!ok)
-        std::remove(temp.c_str());
+    if (!ok) std::remove(temp.c_str());
     return ok;
 }
 
@@ -116,16 +112,14 @@ bool PackLoadImage(const std::string& path, Qimage& picture, std::string& messag
 void PackToScreen(Qimage& picture) {
     if (picture.width != PackWidth || picture.height != PackHeight)
         ImgResize(picture, picture, PackWidth, PackHeight);
-    if (picture.bitsPerPixel != 8)
-        ImgConvert(picture, picture, 8, ImgModeGrey);
+    if (picture.bitsPerPixel != 8) ImgConvert(picture, picture, 8, ImgModeGrey);
 }
 
 bool PackWriteDemo(const std::string& path, std::string& message) {
     return PackWriteAtomic(
         path,
         [](int index, Qimage& picture) {
-            if (index >= DemoPictureCount())
-                return false;
+            if (index >= DemoPictureCount()) return false;
             ImgAlloc(picture, DemoWidth, DemoHeight, 8);
             ImgGreyPalette(picture.palette);
             DemoRender(index, picture.data);

@@ -147,7 +147,9 @@ int MemFree(void*& owner) {
     return 0;
 }
 
-bool MemIsTracked(const void* value) { return value != nullptr && FindByBlock(value) != NoValue; }
+bool MemIsTracked(const void* value) {
+    return value != nullptr && FindByBlock(value) != NoValue;
+}
 
 void MemSwap(void*& a, void*& b) {
     MonGuard([&] {
@@ -162,8 +164,12 @@ void MemSwap(void*& a, void*& b) {
     });
 }
 
-int32_t MemCount() { return static_cast<int32_t>(handles.size()); }
-int32_t MemHighWater() { return highWater; }
+int32_t MemCount() {
+    return static_cast<int32_t>(handles.size());
+}
+int32_t MemHighWater() {
+    return highWater;
+}
 
 void MemReleaseFrom(int32_t mark) {
     for (int32_t i = MemCount() - 1; i >= std::max(mark, 0); --i) {
@@ -229,7 +235,9 @@ void FileCloseText(int32_t id) {
     files.pop_back();
 }
 
-int32_t FileCount() { return static_cast<int32_t>(files.size()); }
+int32_t FileCount() {
+    return static_cast<int32_t>(files.size());
+}
 
 void FileReleaseFrom(int32_t mark) {
     for (int32_t i = FileCount() - 1; i >= std::max(mark, 0); --i)
@@ -245,8 +253,12 @@ int FileDelete(const std::string& name) {
     return result;
 }
 
-const std::string& CurrentFileName() { return currentFileName; }
-void SetCurrentFileName(const std::string& name) { currentFileName = name; }
+const std::string& CurrentFileName() {
+    return currentFileName;
+}
+void SetCurrentFileName(const std::string& name) {
+    currentFileName = name;
+}
 
 void MemFill(void* dst, int32_t count, uint8_t value) {
     if (count > 0) std::memset(dst, value, static_cast<size_t>(count));
@@ -259,7 +271,8 @@ void MemMove(const void* src, void* dst, int32_t count) {
 void MemSwapBytes(void* a, void* b, int32_t count) {
     auto* pa = static_cast<uint8_t*>(a);
     auto* pb = static_cast<uint8_t*>(b);
-    for (int32_t i = 0; i < count; ++i) std::swap(pa[i], pb[i]);
+    for (int32_t i = 0; i < count; ++i)
+        std::swap(pa[i], pb[i]);
 }
 
 std::string FormatNumber(uint32_t value, int widthCode) {
@@ -293,9 +306,13 @@ int32_t LimitInt(int32_t value, int32_t low, int32_t high) {
     return result < low ? low : result;
 }
 
-bool HasFlag(int32_t a, int32_t b) { return (a & b) != 0; }
+bool HasFlag(int32_t a, int32_t b) {
+    return (a & b) != 0;
+}
 
-unsigned long OwnerWindow() { return X11ActiveOrRootWindow(); }
+unsigned long OwnerWindow() {
+    return X11ActiveOrRootWindow();
+}
 
 bool DiskSpace(const std::string& root, uint32_t& totalKb, uint32_t& freeKb) {
     uint64_t totalBytes = 0;
@@ -306,7 +323,9 @@ bool DiskSpace(const std::string& root, uint32_t& totalKb, uint32_t& freeKb) {
     return true;
 }
 
-std::string VolumeFileSystem(const std::string& root) { return SysFileSystemName(root); }
+std::string VolumeFileSystem(const std::string& root) {
+    return SysFileSystemName(root);
+}
 
 void BasicShutdown() {
     std::string text;
@@ -316,13 +335,14 @@ void BasicShutdown() {
         text += "Memory handles not freed:\r\n";
         for (int32_t i = MemCount() - 1; i >= 0; --i) {
             const QmemHandle& entry = handles[static_cast<size_t>(i)];
-            text += "  " + entry.label + ":" + FormatNumber(static_cast<uint32_t>(entry.size), 100) +
-                    " bytes\r\n";
+            text += "  " + entry.label + ":" +
+                    FormatNumber(static_cast<uint32_t>(entry.size), 100) + " bytes\r\n";
             ReleaseEntry(i);
         }
     }
     if (FileCount() > 0) {
-        text += "Files not closed: " + FormatNumber(static_cast<uint32_t>(FileCount()), 100) + "\r\n";
+        text +=
+            "Files not closed: " + FormatNumber(static_cast<uint32_t>(FileCount()), 100) + "\r\n";
         for (int32_t i = FileCount() - 1; i >= 0; --i) {
             text += "  " + files[static_cast<size_t>(i)].name + "\r\n";
             FileCloseText(files[static_cast<size_t>(i)].id);

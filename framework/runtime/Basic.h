@@ -54,7 +54,9 @@ template <class T> int MemAlloc(T*& owner, int32_t size) {
 inline int MemAllocText(char*& owner, int32_t size) {
     return MemAllocEx(reinterpret_cast<void*&>(owner), size, 0, std::string(), MemKindText);
 }
-template <class T> int MemFree(T*& owner) { return MemFree(reinterpret_cast<void*&>(owner)); }
+template <class T> int MemFree(T*& owner) {
+    return MemFree(reinterpret_cast<void*&>(owner));
+}
 template <class T> void MemSwap(T*& a, T*& b) {
     MemSwap(reinterpret_cast<void*&>(a), reinterpret_cast<void*&>(b));
 }

@@ -16,8 +16,8 @@ constexpr size_t ExceptionTextLimit = 1025;
 
 std::string Demangled(const char* name) {
     int status = 0;
-    std::unique_ptr<char, void (*)(void*)> text(abi::__cxa_demangle(name, nullptr, nullptr, &status),
-                                                std::free);
+    std::unique_ptr<char, void (*)(void*)> text(
+        abi::__cxa_demangle(name, nullptr, nullptr, &status), std::free);
     return status == 0 && text ? std::string(text.get()) : std::string(name);
 }
 
@@ -27,7 +27,8 @@ std::string FileNameOf(const std::string& path) {
 }
 
 void ShowBox(const std::string& caption, const std::string& text) {
-    if (!PlatformErrorBox(caption, text)) std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    if (!PlatformErrorBox(caption, text))
+        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
 }
 
 } // namespace
@@ -40,9 +41,13 @@ std::string AppTitle() {
     return name;
 }
 
-void ErrorBox(const std::string& text) { ShowBox(AppTitle(), text); }
+void ErrorBox(const std::string& text) {
+    ShowBox(AppTitle(), text);
+}
 
-void FatalBox(const std::string& text) { ShowBox("Error", text); }
+void FatalBox(const std::string& text) {
+    ShowBox("Error", text);
+}
 
 std::string ExceptionText() {
     const std::type_info* type = abi::__cxa_current_exception_type();

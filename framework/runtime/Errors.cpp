@@ -27,113 +27,181 @@ int32_t lastArea = 0;
 int32_t lastCode = 0;
 std::string lastMessage;
 
-std::string Digits(int32_t value) { return FormatNumber(static_cast<uint32_t>(value), 0); }
+std::string Digits(int32_t value) {
+    return FormatNumber(static_cast<uint32_t>(value), 0);
+}
 
 const char* GeneralText(int32_t code) {
     switch (code) {
-    case 1: return "Out of range.";
-    case 2: return "Not supported.";
-    case 3: return "Invalid variable type.";
-    default: return "General \"GEN\" error.";
+    case 1:
+        return "Out of range.";
+    case 2:
+        return "Not supported.";
+    case 3:
+        return "Invalid variable type.";
+    default:
+        return "General \"GEN\" error.";
     }
 }
 
 const char* MemoryText(int32_t code) {
     switch (code) {
-    case 1: return "Memory allocation fault.";
-    case 2: return "Memory manager fault.";
-    case 3: return "Memory reallocation fault.";
-    case 4: return "Memory could not be deallocated.";
-    case 5: return "Invalid memory request.";
-    case 6: return "Fatal memory manager error.";
-    default: return "General memory fault.";
+    case 1:
+        return "Memory allocation fault.";
+    case 2:
+        return "Memory manager fault.";
+    case 3:
+        return "Memory reallocation fault.";
+    case 4:
+        return "Memory could not be deallocated.";
+    case 5:
+        return "Invalid memory request.";
+    case 6:
+        return "Fatal memory manager error.";
+    default:
+        return "General memory fault.";
     }
 }
 
 std::string FileText(int32_t code) {
     switch (code) {
-    case 1: return "Cannot open file: " + CurrentFileName();
-    case 2: return "Cannot create file: " + CurrentFileName();
-    case 3: return "Cannot read from file.";
-    case 4: return "Cannot write to file.";
-    case 5: return "Cannot seek in file.";
-    case 6: return "Cannot delete file: " + CurrentFileName();
-    case 7: return "Cannot append to file: " + CurrentFileName();
-    case 8: return "Cannot close file.";
-    case 9: return "File not exist.";
-    case 10: return "File name change failed.";
-    case 11: return "Fatal file manager fault.";
-    default: return "General file handling fault.";
+    case 1:
+        return "Cannot open file: " + CurrentFileName();
+    case 2:
+        return "Cannot create file: " + CurrentFileName();
+    case 3:
+        return "Cannot read from file.";
+    case 4:
+        return "Cannot write to file.";
+    case 5:
+        return "Cannot seek in file.";
+    case 6:
+        return "Cannot delete file: " + CurrentFileName();
+    case 7:
+        return "Cannot append to file: " + CurrentFileName();
+    case 8:
+        return "Cannot close file.";
+    case 9:
+        return "File not exist.";
+    case 10:
+        return "File name change failed.";
+    case 11:
+        return "Fatal file manager fault.";
+    default:
+        return "General file handling fault.";
     }
 }
 
 const char* ImageText(int32_t code) {
     switch (code) {
-    case 1: return "Image format not supported.";
-    case 2: return "Invalid image format.";
-    case 3: return "Cannot decompress image data.";
-    case 4: return "Image header invalid.";
-    case 5: return "Cannot compress image data.";
-    case 6: return "Cannot initialize image function.";
-    case 7: return "Cannot initialize image compression data.";
-    case 8: return "Cannot open image file.";
-    case 9: return "Image data corrupted.";
-    case 10: return "Cannot realize palette.";
-    case 11: return "Cannot create image file.";
-    default: return "General image handling fault.";
+    case 1:
+        return "Image format not supported.";
+    case 2:
+        return "Invalid image format.";
+    case 3:
+        return "Cannot decompress image data.";
+    case 4:
+        return "Image header invalid.";
+    case 5:
+        return "Cannot compress image data.";
+    case 6:
+        return "Cannot initialize image function.";
+    case 7:
+        return "Cannot initialize image compression data.";
+    case 8:
+        return "Cannot open image file.";
+    case 9:
+        return "Image data corrupted.";
+    case 10:
+        return "Cannot realize palette.";
+    case 11:
+        return "Cannot create image file.";
+    default:
+        return "General image handling fault.";
     }
 }
 
 const char* AudioText(int32_t code) {
     switch (code) {
-    case 1: return "Audio conversion error.";
-    case 2: return "Audio conversion error (ACM).";
-    case 3: return "Audio conversion error (WAVE).";
-    case 4: return "Invalid audio format.";
-    default: return "General audio handling fault.";
+    case 1:
+        return "Audio conversion error.";
+    case 2:
+        return "Audio conversion error (ACM).";
+    case 3:
+        return "Audio conversion error (WAVE).";
+    case 4:
+        return "Invalid audio format.";
+    default:
+        return "General audio handling fault.";
     }
 }
 
 const char* AviText(int32_t code) {
     switch (code) {
-    case 1: return "Cannot read from AVI file.";
-    case 2: return "Cannot write to AVI file.";
-    case 3: return "Cannot read audio data from AVI file.";
-    case 4: return "Cannot write audio data to AVI file.";
-    case 5: return "Cannot open AVI file.";
-    case 6: return "Cannot create AVI file.";
-    case 7: return "Cannot initialize AVI codec.";
-    case 8: return "AVI audio stream not valid (decompressor not found?), ignoring audio";
-    default: return "General AVI handling fault.";
+    case 1:
+        return "Cannot read from AVI file.";
+    case 2:
+        return "Cannot write to AVI file.";
+    case 3:
+        return "Cannot read audio data from AVI file.";
+    case 4:
+        return "Cannot write audio data to AVI file.";
+    case 5:
+        return "Cannot open AVI file.";
+    case 6:
+        return "Cannot create AVI file.";
+    case 7:
+        return "Cannot initialize AVI codec.";
+    case 8:
+        return "AVI audio stream not valid (decompressor not found?), ignoring audio";
+    default:
+        return "General AVI handling fault.";
     }
 }
 
 const char* MovieText(int32_t code) {
     switch (code) {
-    case 1: return "Invalid movie format.";
-    case 2: return "Cannot write to movie file.";
-    case 3: return "Cannot decompress movie image data.";
-    case 4: return "Cannot compress movie image data.";
-    case 5: return "Movie format not supported.";
-    case 6: return "Cannot open movie file.";
-    case 7: return "End of movie reached.";
-    case 8: return "Cannot create movie file.";
-    default: return "General \"MVI\" handling fault.";
+    case 1:
+        return "Invalid movie format.";
+    case 2:
+        return "Cannot write to movie file.";
+    case 3:
+        return "Cannot decompress movie image data.";
+    case 4:
+        return "Cannot compress movie image data.";
+    case 5:
+        return "Movie format not supported.";
+    case 6:
+        return "Cannot open movie file.";
+    case 7:
+        return "End of movie reached.";
+    case 8:
+        return "Cannot create movie file.";
+    default:
+        return "General \"MVI\" handling fault.";
     }
 }
 
 const char* WavText(int32_t code) {
     switch (code) {
-    case 1: return "Cannot open WAV file.";
-    case 2: return "Cannot create WAV file.";
-    case 3: return "Cannot read from WAV file.";
-    case 4: return "Cannot write to WAV file.";
-    case 5: return "Cannot seek in WAV file.";
-    default: return "general \"WAV\" handling fault.";
+    case 1:
+        return "Cannot open WAV file.";
+    case 2:
+        return "Cannot create WAV file.";
+    case 3:
+        return "Cannot read from WAV file.";
+    case 4:
+        return "Cannot write to WAV file.";
+    case 5:
+        return "Cannot seek in WAV file.";
+    default:
+        return "general \"WAV\" handling fault.";
     }
 }
 
-QmonLevel& Current() { return levels[static_cast<size_t>(depth)]; }
+QmonLevel& Current() {
+    return levels[static_cast<size_t>(depth)];
+}
 
 } // namespace
 
@@ -142,24 +210,41 @@ std::string ErrorText(int32_t area, int32_t code) {
     switch (area) {
     case 1:
     case 2:
-    case 3: return lastMessage;
-    case 4: return GeneralText(code);
-    case 5: return MemoryText(code);
-    case 6: return FileText(code);
-    case 7: return ImageText(code);
-    case 8: return AudioText(code);
-    case 9: return AviText(code);
-    case 10: return "AVI subsystem malfunction: " + Digits(code);
-    case 11: return "Video For Windows malfunction: " + Digits(code);
+    case 3:
+        return lastMessage;
+    case 4:
+        return GeneralText(code);
+    case 5:
+        return MemoryText(code);
+    case 6:
+        return FileText(code);
+    case 7:
+        return ImageText(code);
+    case 8:
+        return AudioText(code);
+    case 9:
+        return AviText(code);
+    case 10:
+        return "AVI subsystem malfunction: " + Digits(code);
+    case 11:
+        return "Video For Windows malfunction: " + Digits(code);
     case 12:
-    case 14: return MovieText(code);
-    case 13: return WavText(code);
-    case 15: return code == 1 ? "End of HAV movie reached." : "General \"HAV\" handling fault.";
-    case 16: return code == 1 ? "UNI protocol fault." : "General \"UNI\" handling fault.";
-    case 17: return code == 1 ? "End of FLIC movie reached." : "General \"FLIC\" handling fault.";
-    case 19: return "Fatal error in Audio Compression Manager: " + Digits(code);
-    case 20: return "Fatal error in Win-MM: " + Digits(code);
-    default: return "Undefined error: " + Digits(area) + ":" + Digits(code);
+    case 14:
+        return MovieText(code);
+    case 13:
+        return WavText(code);
+    case 15:
+        return code == 1 ? "End of HAV movie reached." : "General \"HAV\" handling fault.";
+    case 16:
+        return code == 1 ? "UNI protocol fault." : "General \"UNI\" handling fault.";
+    case 17:
+        return code == 1 ? "End of FLIC movie reached." : "General \"FLIC\" handling fault.";
+    case 19:
+        return "Fatal error in Audio Compression Manager: " + Digits(code);
+    case 20:
+        return "Fatal error in Win-MM: " + Digits(code);
+    default:
+        return "Undefined error: " + Digits(area) + ":" + Digits(code);
     }
 }
 
@@ -235,7 +320,8 @@ void MonLeave() {
         Current().code = left.code;
         Current().handled = left.handled;
     }
-    if (left.area != 0 && left.code != 0 && left.handled) throw EMon(ErrorText(left.area, left.code));
+    if (left.area != 0 && left.code != 0 && left.handled)
+        throw EMon(ErrorText(left.area, left.code));
 }
 
 void MonRollback() {
@@ -257,12 +343,24 @@ void MonWarn(int32_t area, int32_t code) {
     if (area != 0 && code != 0) TraceErrorReport('?', area, code);
 }
 
-int32_t MonDepth() { return depth; }
-int32_t MonLastArea() { return lastArea; }
-int32_t MonLastCode() { return lastCode; }
-const std::string& MonLastMessage() { return lastMessage; }
-bool MonSuppressed() { return suppressed; }
-void MonSetSuppressed(bool on) { suppressed = on; }
+int32_t MonDepth() {
+    return depth;
+}
+int32_t MonLastArea() {
+    return lastArea;
+}
+int32_t MonLastCode() {
+    return lastCode;
+}
+const std::string& MonLastMessage() {
+    return lastMessage;
+}
+bool MonSuppressed() {
+    return suppressed;
+}
+void MonSetSuppressed(bool on) {
+    suppressed = on;
+}
 
 void ErrorsShutdown() {
     if (depth > 0) TraceBlock("Monitoring failure: " + Digits(depth) + " hanging processes.");

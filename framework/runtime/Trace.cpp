@@ -11,8 +11,12 @@ namespace {
 std::string traceFile = "/trace.txt";
 bool traceOn = false;
 
-std::string Digits(uint32_t value) { return FormatNumber(value, 0); }
-std::string Grouped(uint64_t value) { return FormatNumber(static_cast<uint32_t>(value), 100); }
+std::string Digits(uint32_t value) {
+    return FormatNumber(value, 0);
+}
+std::string Grouped(uint64_t value) {
+    return FormatNumber(static_cast<uint32_t>(value), 100);
+}
 
 std::string LocalStamp() {
     const std::time_t now = std::time(nullptr);
@@ -42,45 +46,78 @@ std::string ProcessorLine() {
 
 std::string TraceOsName(int family, uint32_t build) {
     switch (build) {
-    case 950: return "Windows 95";
-    case 1057: return "Windows NT 3.51";
-    case 1111: return "Windows 95 OSR-2.0";
-    case 1212: return "Windows 95 OSR-2.1";
-    case 1214: return "Windows 95 OSR-2.5";
-    case 1381: return "Windows NT 4.0";
-    case 1998: return "Windows 98";
-    case 2195: return "Windows 2000";
-    case 2222: return "Windows 98SE";
-    case 2600: return "Windows XP";
-    case 3000: return "Windows Me";
-    case 3790: return "Windows Server 2003";
-    case 3791: return "Windows Server 2003 MUI";
-    default: break;
+    case 950:
+        return "Windows 95";
+    case 1057:
+        return "Windows NT 3.51";
+    case 1111:
+        return "Windows 95 OSR-2.0";
+    case 1212:
+        return "Windows 95 OSR-2.1";
+    case 1214:
+        return "Windows 95 OSR-2.5";
+    case 1381:
+        return "Windows NT 4.0";
+    case 1998:
+        return "Windows 98";
+    case 2195:
+        return "Windows 2000";
+    case 2222:
+        return "Windows 98SE";
+    case 2600:
+        return "Windows XP";
+    case 3000:
+        return "Windows Me";
+    case 3790:
+        return "Windows Server 2003";
+    case 3791:
+        return "Windows Server 2003 MUI";
+    default:
+        break;
     }
     switch (family) {
-    case 1: return "Windows 3.1 with Win32s";
-    case 2: return "Windows 95 compatible";
-    case 3: return "Windows NT compatible";
-    default: return "N/A";
+    case 1:
+        return "Windows 3.1 with Win32s";
+    case 2:
+        return "Windows 95 compatible";
+    case 3:
+        return "Windows NT compatible";
+    default:
+        return "N/A";
     }
 }
 
 std::string TraceCpuName(int level) {
     switch (level) {
-    case 3: return "i386 compatible";
-    case 4: return "i486 compatible";
-    case 5: return "Pentium compatible";
-    case 6: return "Pentium II compatible";
-    case 7: return "Pentium III compatible";
-    case 8: return "Pentium 4 compatible";
-    default: return "N/A";
+    case 3:
+        return "i386 compatible";
+    case 4:
+        return "i486 compatible";
+    case 5:
+        return "Pentium compatible";
+    case 6:
+        return "Pentium II compatible";
+    case 7:
+        return "Pentium III compatible";
+    case 8:
+        return "Pentium 4 compatible";
+    default:
+        return "N/A";
     }
 }
 
-void TraceSetFile(const std::string& name) { traceFile = name; }
-const std::string& TraceFile() { return traceFile; }
-bool TraceActive() { return traceOn; }
-void TraceStop() { traceOn = false; }
+void TraceSetFile(const std::string& name) {
+    traceFile = name;
+}
+const std::string& TraceFile() {
+    return traceFile;
+}
+bool TraceActive() {
+    return traceOn;
+}
+void TraceStop() {
+    traceOn = false;
+}
 
 void TraceStart(const std::string& title) {
     MonSetSuppressed(true);
@@ -144,8 +181,8 @@ void TraceMemory() {
     constexpr uint64_t MB = 1048576;
     TraceBlock("Physical memory:\r\n  total: " + Grouped(memory.totalPhysical / MB) +
                " MB, free: " + Grouped(memory.freePhysical / MB) + " MB\r\nSwap memory:\r\n" +
-               "  total: " + Grouped(memory.totalSwap / MB) + " MB, free: " +
-               Grouped(memory.freeSwap / MB) + " MB");
+               "  total: " + Grouped(memory.totalSwap / MB) +
+               " MB, free: " + Grouped(memory.freeSwap / MB) + " MB");
 }
 
 void TraceDrive(const std::string& root) {

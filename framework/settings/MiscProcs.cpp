@@ -1,7 +1,7 @@
 #include "framework/settings/MiscProcs.h"
 
-#include <cmath>
 #include <climits>
+#include <cmath>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,7 +24,8 @@ std::string AddSlash(const std::string& text) {
 
 std::string StripSlashes(const std::string& text) {
     size_t end = text.size();
-    while (end > 0 && text[end - 1] == '/') --end;
+    while (end > 0 && text[end - 1] == '/')
+        --end;
     return text.substr(0, end);
 }
 
@@ -33,8 +34,7 @@ bool DirExists(const std::string& path) {
     return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-int32_t PosFrom(const std::string& pattern, const std::string& text, int32_t start,
-                int32_t count) {
+int32_t PosFrom(const std::string& pattern, const std::string& text, int32_t start, int32_t count) {
     const auto length = static_cast<int64_t>(text.size());
     const auto patternLength = static_cast<int64_t>(pattern.size());
     int64_t span = count;

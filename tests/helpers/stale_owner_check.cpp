@@ -29,7 +29,8 @@ int main() {
     reused[0] = 0x5A;
     MemFree(stale);
     const bool intact = MemIsTracked(reused) && reused[0] == 0x5A && stale != nullptr;
-    for (uint8_t*& block : fresh) MemFree(block);
+    for (uint8_t*& block : fresh)
+        MemFree(block);
     if (!intact) std::puts("freeing through the stale owner released the new block");
     return intact ? 0 : 1;
 }

@@ -36,7 +36,9 @@ void ReadPack(const std::string& path, PackResult& result) {
     PipeClose(file);
 }
 
-PackBytes Pixels(const Qimage& p) { return PackBytes(p.data, p.data + p.size); }
+PackBytes Pixels(const Qimage& p) {
+    return PackBytes(p.data, p.data + p.size);
+}
 
 RawRecord With(RawRecord r, void (*change)(RawRecord&)) {
     change(r);
@@ -59,36 +61,78 @@ std::vector<ReaderCase> ReaderCases() {
         {"empty file", {}, 0, 0, PipeFault::PipeEnd},
         {"three good records", {A, B, C}, 0, 3, PipeFault::PipeEnd},
         {"three good then header size 20",
-         {A, B, C, With(A, [](RawRecord& r) { r.headerSize = 20; })}, 0, 3,
+         {A, B, C, With(A, [](RawRecord& r) { r.headerSize = 20; })},
+         0,
+         3,
          PipeFault::BadHeaderSize},
-        {"pixel data size 0", {A, With(A, [](RawRecord& r) { r.dataSize = 0; })}, 0, 1,
+        {"pixel data size 0",
+         {A, With(A, [](RawRecord& r) { r.dataSize = 0; })},
+         0,
+         1,
          PipeFault::BadDataSize},
         {"cut in the pixel data", {A, B}, 7, 1, PipeFault::ShortPixels},
-        {"cut in the palette", {A, With(A, [](RawRecord& r) { r.palette.assign(768, 9); })},
-         12 + 10, 1, PipeFault::ShortPalette},
-        {"stray bytes after the last record", {A, With(A, [](RawRecord& r) {
-                                                   r.pixels.clear();
-                                                   r.paletteSize = r.dataSize = 0;
-                                               })},
-         14, 1, PipeFault::ShortHeader},
+        {"cut in the palette",
+         {A, With(A, [](RawRecord& r) { r.palette.assign(768, 9); })},
+         12 + 10,
+         1,
+         PipeFault::ShortPalette},
+        {"stray bytes after the last record",
+         {A, With(A,
+                  [](RawRecord& r) {
+                      r.pixels.clear();
+                      r.paletteSize = r.dataSize = 0;
+                  })},
+         14,
+         1,
+         PipeFault::ShortHeader},
         {"width 0", {With(A, [](RawRecord& r) { r.width = 0; })}, 0, 0, PipeFault::BadGeometry},
-        {"width 30001", {With(A, [](RawRecord& r) { r.width = 30001; })}, 0, 0,
+        {"width 30001",
+         {With(A, [](RawRecord& r) { r.width = 30001; })},
+         0,
+         0,
          PipeFault::BadGeometry},
-        {"negative height", {With(A, [](RawRecord& r) { r.height = -3; })}, 0, 0,
+        {"negative height",
+         {With(A, [](RawRecord& r) { r.height = -3; })},
+         0,
+         0,
          PipeFault::BadGeometry},
-        {"12 bits per pixel", {With(A, [](RawRecord& r) { r.bitsPerPixel = 12; })}, 0, 0,
+        {"12 bits per pixel",
+         {With(A, [](RawRecord& r) { r.bitsPerPixel = 12; })},
+         0,
+         0,
          PipeFault::BadDepth},
         {"palette of 769 bytes",
-         {With(A, [](RawRecord& r) { r.palette.assign(769, 1); })}, 0, 0, PipeFault::BadPalette},
-        {"negative palette size", {With(A, [](RawRecord& r) { r.paletteSize = -4; })}, 0, 0,
+         {With(A, [](RawRecord& r) { r.palette.assign(769, 1); })},
+         0,
+         0,
+         PipeFault::BadPalette},
+        {"negative palette size",
+         {With(A, [](RawRecord& r) { r.paletteSize = -4; })},
+         0,
+         0,
          PipeFault::BadPalette},
         {"pixel data beyond the buffer",
-         {With(A, [](RawRecord& r) { r.pixels.push_back(0); })}, 0, 0, PipeFault::BadDataSize},
+         {With(A, [](RawRecord& r) { r.pixels.push_back(0); })},
+         0,
+         0,
+         PipeFault::BadDataSize},
         {"pixel data size near the 32-bit limit",
-         {With(A, [](RawRecord& r) { r.width = r.height = 30000; r.dataSize = 2147483647; })}, 0,
-         0, PipeFault::BadDataSize},
+         {With(A,
+               [](RawRecord& r) {
+                   r.width = r.height = 30000;
+                   r.dataSize = 2147483647;
+               })},
+         0,
+         0,
+         PipeFault::BadDataSize},
         {"buffer beyond 32-bit sizes",
-         {A, With(A, [](RawRecord& r) { r.width = r.height = 30000; r.bitsPerPixel = 24; })}, 0, 1,
+         {A, With(A,
+                  [](RawRecord& r) {
+                      r.width = r.height = 30000;
+                      r.bitsPerPixel = 24;
+                  })},
+         0,
+         1,
          PipeFault::NoMemory},
     };
 }

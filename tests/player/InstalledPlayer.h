@@ -15,8 +15,6 @@
 
 #include <ctime>
 
-
-
 // The player's single-instance marker is one per user, so players of different tests must
 // not overlap; this lock serialises them across test processes.
 class InstanceLock {
@@ -75,9 +73,8 @@ class Installed : public ::testing::Test {
     void WritePictures(int count) {
         std::vector<PackRecord> records;
         for (int i = 0; i < count; ++i)
-            records.push_back(PatternRecord(640, 480, [i](int32_t x, int32_t y) {
-                return (x + y + 40 * i) % 256;
-            }));
+            records.push_back(PatternRecord(
+                640, 480, [i](int32_t x, int32_t y) { return (x + y + 40 * i) % 256; }));
         WritePack(data + "data.dat", records);
     }
     std::string Setting(const std::string& name) {
@@ -99,4 +96,6 @@ class Installed : public ::testing::Test {
     std::string Log() { return ReadFile(data + "ErrorLog.txt"); }
 };
 
-inline int32_t Today() { return DayNumber(int64_t(std::time(nullptr))); }
+inline int32_t Today() {
+    return DayNumber(int64_t(std::time(nullptr)));
+}

@@ -76,12 +76,14 @@ TEST_F(CacheTest, ACutRecordIsDropped) {
 }
 
 TEST_F(CacheTest, PicturesAreBroughtToTheScreensSizeAndDepth) {
-    PackRecord small = PatternRecord(320, 240, [](int32_t x, int32_t) { return x < 160 ? 10 : 200; });
+    PackRecord small =
+        PatternRecord(320, 240, [](int32_t x, int32_t) { return x < 160 ? 10 : 200; });
     PackRecord colour;
     colour.width = 4;
     colour.height = 2;
     colour.bits = 24;
-    for (int i = 0; i < 8; ++i) colour.pixels.insert(colour.pixels.end(), {255, 255, 255});
+    for (int i = 0; i < 8; ++i)
+        colour.pixels.insert(colour.pixels.end(), {255, 255, 255});
     PackRecord noPalette = Plain(5);
     WritePack(pack, {small, colour, noPalette});
     ASSERT_TRUE(CacheLoad(pack));

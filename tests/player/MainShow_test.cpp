@@ -36,9 +36,9 @@ TEST_F(InputTest, ArrowKeysChangeTheDelayWithinItsLimits) {
         SDLKey key;
         int32_t before, after;
     };
-    const Case cases[] = {{SDLK_UP, 1, 1},      {SDLK_DOWN, 1, 2},      {SDLK_DOWN, 1000, 1000},
-                          {SDLK_UP, 1000, 900}, {SDLK_UP, 17, 16},      {SDLK_DOWN, 17, 18},
-                          {SDLK_HOME, 40, 17},  {SDLK_HOME, 1000, 17},  {SDLK_DOWN, 995, 1000}};
+    const Case cases[] = {{SDLK_UP, 1, 1},      {SDLK_DOWN, 1, 2},     {SDLK_DOWN, 1000, 1000},
+                          {SDLK_UP, 1000, 900}, {SDLK_UP, 17, 16},     {SDLK_DOWN, 17, 18},
+                          {SDLK_HOME, 40, 17},  {SDLK_HOME, 1000, 17}, {SDLK_DOWN, 995, 1000}};
     for (const Case& c : cases) {
         Player.FrameDelay = c.before;
         Push(Key(c.key));

@@ -33,8 +33,8 @@ TEST(DayNumber, CountsDaysFromTheEndOf1899InLocalTime) {
         int year, month, day;
         int32_t number;
     };
-    const Case cases[] = {{1899, 12, 31, 1}, {1900, 3, 1, 61}, {2000, 1, 1, 36526},
-                          {2026, 12, 15, 46371}};
+    const Case cases[] = {
+        {1899, 12, 31, 1}, {1900, 3, 1, 61}, {2000, 1, 1, 36526}, {2026, 12, 15, 46371}};
     for (const Case& c : cases) {
         tm local{};
         local.tm_year = c.year - 1900;

@@ -21,7 +21,8 @@ template <class Fill> PackRecord PatternRecord(int32_t width, int32_t height, Fi
     r.width = width;
     r.height = height;
     for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x) r.pixels.push_back(uint8_t(fill(x, y)));
+        for (int32_t x = 0; x < width; ++x)
+            r.pixels.push_back(uint8_t(fill(x, y)));
     return r;
 }
 
@@ -38,7 +39,8 @@ inline void WritePack(const std::string& path, const std::vector<PackRecord>& re
         put(r.bits);
         put(int32_t(r.palette.size()));
         put(int32_t(r.pixels.size()));
-        out.write(reinterpret_cast<const char*>(r.palette.data()), std::streamsize(r.palette.size()));
+        out.write(reinterpret_cast<const char*>(r.palette.data()),
+                  std::streamsize(r.palette.size()));
         out.write(reinterpret_cast<const char*>(r.pixels.data()), std::streamsize(r.pixels.size()));
     }
 }

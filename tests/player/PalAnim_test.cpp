@@ -31,8 +31,8 @@ TEST(PalArithmetic, BlendChannelTruncatesAndClamps) {
     struct Case {
         int32_t from, to, t, expected;
     };
-    const Case cases[] = {{10, 20, 500, 15}, {20, 10, 500, 15},  {0, 255, 1000, 255},
-                          {0, 255, 0, 0},    {255, 0, 999, 1},   {0, 255, 3, 0},
+    const Case cases[] = {{10, 20, 500, 15}, {20, 10, 500, 15},   {0, 255, 1000, 255},
+                          {0, 255, 0, 0},    {255, 0, 999, 1},    {0, 255, 3, 0},
                           {255, 0, 3, 255},  {0, 255, 2000, 255}, {255, 0, 1500, 0}};
     for (const Case& c : cases)
         EXPECT_EQ(BlendChannel(c.from, c.to, c.t), c.expected)
@@ -41,13 +41,15 @@ TEST(PalArithmetic, BlendChannelTruncatesAndClamps) {
 
 TEST(PalArithmetic, ShiftMovesOverlappingRunsAndZeroChecksItsRange) {
     Qpalette p{};
-    for (int i = 0; i < 256; ++i) p[i][0] = uint8_t(i);
+    for (int i = 0; i < 256; ++i)
+        p[i][0] = uint8_t(i);
     PalShift(p, 1, 2, 255); // 1..254 -> 2..255
     EXPECT_EQ(p[1][0], 1);
     EXPECT_EQ(p[2][0], 1);
     EXPECT_EQ(p[255][0], 254);
     EXPECT_EQ(p[0][0], 0);
-    for (int i = 0; i < 256; ++i) p[i][0] = uint8_t(i);
+    for (int i = 0; i < 256; ++i)
+        p[i][0] = uint8_t(i);
     PalShift(p, 2, 1, 254); // 2..254 -> 1..253
     EXPECT_EQ(p[1][0], 2);
     EXPECT_EQ(p[253][0], 254);
@@ -112,7 +114,8 @@ TEST_F(PalAnimTest, RampMovesOnePlacePerFrameAndEntryZeroStaysBlack) {
         PalStep(); // step 1: red 10 enters
         Rgb marker = upward ? EntryOf(1) : EntryOf(255);
         EXPECT_EQ(marker, (Rgb{10, 0, 0}));
-        for (int i = 0; i < 10; ++i) PalStep();
+        for (int i = 0; i < 10; ++i)
+            PalStep();
         EXPECT_EQ(upward ? EntryOf(11) : EntryOf(245), marker);
         EXPECT_EQ(EntryOf(0), (Rgb{0, 0, 0}));
     }
@@ -123,7 +126,8 @@ TEST_F(PalAnimTest, TransitionEndsOnItsTargetThenRetargets) {
     QpalAnim& pal = Player.Palette;
     pal.Upward = true;
     Rgb target{pal.ToRed, pal.ToGreen, pal.ToBlue};
-    for (int i = 0; i <= 150; ++i) PalStep(); // steps 0..150
+    for (int i = 0; i <= 150; ++i)
+        PalStep(); // steps 0..150
     EXPECT_EQ(EntryOf(1), target);
     EXPECT_EQ(pal.Step, 151);
     PalStep(); // Step > Length: a new target, timing drawn, step 1 of it
@@ -181,13 +185,15 @@ TEST_F(PalAnimTest, RetimeAtOneSecondFrames) {
 TEST_F(PalAnimTest, FadeOutTakesTenPercentPerStepAndEndsBlack) {
     Player.FrameDelay = 1;
     QpalAnim& pal = Player.Palette;
-    for (int i = 0; i < 768; ++i) pal.Colours.bytes[i] = 255;
+    for (int i = 0; i < 768; ++i)
+        pal.Colours.bytes[i] = 255;
     pal.Colours.bytes[0] = pal.Colours.bytes[1] = pal.Colours.bytes[2] = 0;
     pal.Upward = false;
     PalFadeOut();
     // Downward: entries 2..254 move to 1..253 every step and black enters at 255, so 1..254
     // keep white, faded 20 times: 255, 229, 206, ... 28.
-    for (int i : {1, 128, 253, 254}) EXPECT_EQ(EntryOf(i), (Rgb{28, 28, 28})) << i;
+    for (int i : {1, 128, 253, 254})
+        EXPECT_EQ(EntryOf(i), (Rgb{28, 28, 28})) << i;
     EXPECT_EQ(EntryOf(255), (Rgb{0, 0, 0}));
     EXPECT_EQ(EntryOf(0), (Rgb{0, 0, 0}));
     EXPECT_EQ(At(320, 240), 0); // the screen was cleared

@@ -48,7 +48,8 @@ TEST(RandomGenerator, ClockSeedIsMillisecondsSinceMidnight) {
 
 std::vector<int32_t> Picks(QrndPick& pick, int count) {
     std::vector<int32_t> out;
-    for (int i = 0; i < count; ++i) out.push_back(RndPickNext(pick));
+    for (int i = 0; i < count; ++i)
+        out.push_back(RndPickNext(pick));
     return out;
 }
 
@@ -64,7 +65,8 @@ TEST(RandomPicker, EmptyPickerHasNothing) {
 TEST(RandomPicker, OnePictureIsPickedEveryTime) {
     QrndPick pick{};
     RndPickInit(pick, 1);
-    for (int32_t i : Picks(pick, 5)) EXPECT_EQ(i, 0);
+    for (int32_t i : Picks(pick, 5))
+        EXPECT_EQ(i, 0);
     EXPECT_EQ(RndPickGetState(pick), "X");
 }
 
@@ -97,7 +99,8 @@ TEST(RandomPicker, SequenceDependsOnlyOnSeedAndMarks) {
     RndPickSetSeed(b, 4711);
     std::vector<int32_t> first, second;
     RandomSeed = 1;
-    for (int i = 0; i < 9; ++i) first.push_back(RndPickNext(a));
+    for (int i = 0; i < 9; ++i)
+        first.push_back(RndPickNext(a));
     RandomSeed = 999;
     for (int i = 0; i < 9; ++i) {
         RandomBelow(1000); // other random choices of the show in between
@@ -121,8 +124,8 @@ TEST(RandomPicker, RestoredStatesOfAnyLength) {
         std::string state;
         std::string marks;
     };
-    const Case cases[] = {{4, "X", "X..."},      {4, "XXXXXX", "XXXX"}, {3, "XX.", "XX."},
-                          {3, "", "..."},        {3, ".X?", ".X."},     {0, "XX", ""}};
+    const Case cases[] = {{4, "X", "X..."}, {4, "XXXXXX", "XXXX"}, {3, "XX.", "XX."},
+                          {3, "", "..."},   {3, ".X?", ".X."},     {0, "XX", ""}};
     for (const Case& c : cases) {
         QrndPick pick{};
         RndPickInit(pick, c.count);

@@ -31,9 +31,8 @@ TEST_F(SDLWrapper, MouseMovesCountFromTheFirstPositionSeen) {
         bool moved;
     };
     // The first event only records the origin, whatever its distance from anything.
-    const Step steps[] = {{100, 100, false}, {132, 100, false}, {133, 100, true},
-                          {100, 67, true},   {120, 120, false}, {68, 132, false},
-                          {100, 133, true}};
+    const Step steps[] = {{100, 100, false}, {132, 100, false}, {133, 100, true}, {100, 67, true},
+                          {120, 120, false}, {68, 132, false},  {100, 133, true}};
     for (const Step& s : steps) {
         SDL_Event e = Motion(s.x, s.y);
         SDL_PushEvent(&e);
@@ -61,8 +60,10 @@ TEST_F(SDLWrapper, KeysButtonsAndCloseRequests) {
     EXPECT_TRUE(input.Any && input.KeyDown);
     EXPECT_EQ(input.Key, KeyEscape);
 
-    const std::pair<int, int32_t> buttons[] = {{SDL_BUTTON_LEFT, 0}, {SDL_BUTTON_MIDDLE, 2},
-                                               {SDL_BUTTON_RIGHT, 1}, {SDL_BUTTON_WHEELUP, 0}};
+    const std::pair<int, int32_t> buttons[] = {{SDL_BUTTON_LEFT, 0},
+                                               {SDL_BUTTON_MIDDLE, 2},
+                                               {SDL_BUTTON_RIGHT, 1},
+                                               {SDL_BUTTON_WHEELUP, 0}};
     for (auto [sdl, ours] : buttons) {
         SDL_Event press{};
         press.type = SDL_MOUSEBUTTONDOWN;

@@ -84,12 +84,16 @@ TEST_F(SequencerTest, MaskedCopyKeepsOnlyTheValueWindow) {
     Qimage picture;
     ImgClear(picture);
     ImgAlloc(picture, 640, 480, 8);
-    for (int32_t x = 0; x < 640; ++x) picture.data[x] = uint8_t(x); // row 0: 0..255 repeating
+    for (int32_t x = 0; x < 640; ++x)
+        picture.data[x] = uint8_t(x); // row 0: 0..255 repeating
     CopyMasked(picture, 0, 0, 168, 40, 0, 0, 1, 256);
-    for (int32_t v : {39, 169, 0, 255}) EXPECT_EQ(At(v, 0), 0) << v;
-    for (int32_t v : {40, 100, 168}) EXPECT_EQ(At(v, 0), v) << v;
+    for (int32_t v : {39, 169, 0, 255})
+        EXPECT_EQ(At(v, 0), 0) << v;
+    for (int32_t v : {40, 100, 168})
+        EXPECT_EQ(At(v, 0), v) << v;
     CopyMasked(picture, 0, 0, 255, 0, 0, 0, 1, 640);
-    for (int32_t v : {1, 39, 169, 255}) EXPECT_EQ(At(v, 0), v) << v;
+    for (int32_t v : {1, 39, 169, 255})
+        EXPECT_EQ(At(v, 0), v) << v;
     ImgFree(picture);
 }
 
@@ -138,12 +142,14 @@ TEST_F(SequencerTest, PartialRevealCopiesEveryRowOnce) {
     for (int32_t frame = 2; frame <= seq.PartialEnd; ++frame) {
         seq.Progress = double(frame) / seq.PartialEnd;
         RevealCmd(RevealAdvance);
-        for (int32_t y = 0; y < 480; ++y) copies[size_t(y)] += At(0, y) != 0;
+        for (int32_t y = 0; y < 480; ++y)
+            copies[size_t(y)] += At(0, y) != 0;
         Clear();
     }
     // The last frame's band ends one row past the picture; the clamp then copies the bottom
     // row a second time, with the same pixels.
-    for (int32_t y = 0; y < 479; ++y) EXPECT_EQ(copies[size_t(y)], 1) << "row " << y;
+    for (int32_t y = 0; y < 479; ++y)
+        EXPECT_EQ(copies[size_t(y)], 1) << "row " << y;
     EXPECT_GE(copies[479], 1);
     EXPECT_LE(copies[479], 2);
     EXPECT_EQ(seq.Reveal->Top, 0);
@@ -196,7 +202,8 @@ TEST_F(SequencerShow, FirstPictureIsRevealedOnceInFullAndHeldTwelveSeconds) {
     EXPECT_EQ(seq.HoldEnd - seq.FullEnd, 706);
     EXPECT_GE(seq.PartialEnd, 471);
     EXPECT_LE(seq.PartialEnd, 588);
-    while (seq.Frame < seq.PartialEnd) SeqStep();
+    while (seq.Frame < seq.PartialEnd)
+        SeqStep();
     EXPECT_EQ(NonBlackRows(), 480);
     // Values 0 and 255 were both copied (mirroring moves columns, not values).
     bool zero = false, top = false;
@@ -225,7 +232,8 @@ TEST_F(SequencerShow, LaterPicturesRevealAWindowThenEverything) {
     EXPECT_LE(seq.MaskLow, 127);
     EXPECT_EQ(seq.MaskHigh, seq.MaskLow + 128);
     EXPECT_EQ(seq.PauseEnd - seq.PartialEnd, 588);
-    while (seq.Frame < seq.PartialEnd) SeqStep();
+    while (seq.Frame < seq.PartialEnd)
+        SeqStep();
     // Only values inside the window reached the screen (the screen started black).
     for (int32_t x = 0; x < 640; ++x) {
         uint8_t v = At(x, 240);
@@ -234,14 +242,17 @@ TEST_F(SequencerShow, LaterPicturesRevealAWindowThenEverything) {
             EXPECT_LE(v, seq.MaskHigh);
         }
     }
-    while (seq.Frame <= seq.PauseEnd) SeqStep();
+    while (seq.Frame <= seq.PauseEnd)
+        SeqStep();
     SeqStep(); // first frame of the full reveal
     EXPECT_EQ(seq.MaskLow, 0);
     EXPECT_EQ(seq.MaskHigh, 255);
-    while (seq.Frame < seq.FullEnd) SeqStep();
+    while (seq.Frame < seq.FullEnd)
+        SeqStep();
     for (int32_t x = 0; x < 256; ++x) {
         bool found = false;
-        for (int32_t c = 0; c < 640 && !found; ++c) found = At(c, 0) == x;
+        for (int32_t c = 0; c < 640 && !found; ++c)
+            found = At(c, 0) == x;
         EXPECT_TRUE(found) << "value " << x;
     }
 }

@@ -64,7 +64,8 @@ bool ShowsThePicture(const std::string& screen, std::string& why) {
             }
     int lit = 0;
     for (int32_t y = BoxTop; y < BoxBottom; ++y)
-        for (int32_t x = BoxLeft; x < BoxRight; ++x) lit += colour(x, y) != 0;
+        for (int32_t x = BoxLeft; x < BoxRight; ++x)
+            lit += colour(x, y) != 0;
     if (lit < (BoxRight - BoxLeft) * (BoxBottom - BoxTop) / 3) {
         why = "box mostly dark: " + std::to_string(lit);
         return false;
@@ -130,10 +131,10 @@ TEST_F(OnXvfb, AnotherProgramsInputGrabDoesNotHangThePlayer) {
     WritePictures(2);
     RegPutStr(HKEY_LOCAL_MACHINE, SettingsKey, "PicRndState", ".X");
     std::string holderOut = temp.Path() + "/holder.txt";
-    pid_t holder = StartChild({HelperPath("grab_holder")}, {{"DISPLAY", server.Display()}},
-                              holderOut);
-    ASSERT_TRUE(WaitFor([&] { return ReadFile(holderOut).find("grabbed") != std::string::npos; },
-                        10000));
+    pid_t holder =
+        StartChild({HelperPath("grab_holder")}, {{"DISPLAY", server.Display()}}, holderOut);
+    ASSERT_TRUE(
+        WaitFor([&] { return ReadFile(holderOut).find("grabbed") != std::string::npos; }, 10000));
     pid_t pid = Start(X(), {"log"});
     int status = WaitChild(pid, 20000);
     kill(holder, SIGKILL);

@@ -53,11 +53,13 @@ TEST(Basic, InvalidRequestsAreRejected) {
 TEST(Basic, ResizeKeepsContentsAndEntry) {
     uint8_t* block = nullptr;
     ASSERT_EQ(MemAlloc(block, 100), 0);
-    for (int i = 0; i < 100; ++i) block[i] = static_cast<uint8_t>(i);
+    for (int i = 0; i < 100; ++i)
+        block[i] = static_cast<uint8_t>(i);
     ASSERT_EQ(MemAlloc(block, 200), 0);
     EXPECT_EQ(MemCount(), 1);
     EXPECT_EQ(MemFind(block)->size, 212);
-    for (int i = 0; i < 100; ++i) ASSERT_EQ(block[i], i);
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(block[i], i);
     MemFree(block);
 }
 
@@ -133,7 +135,9 @@ TEST(Basic, RollbackReleasesFromTheMark) {
 // freed memory in quarantine, so the check runs in a child with the quarantine switched off.
 TEST(Basic, StaleOwnerNeverReleasesAReusedAddress) {
     const std::string program = std::string(VORLA_BUILD_DIR) + "/tests/stale_owner_check";
-    const std::string command = "ASAN_OPTIONS=quarantine_size_mb=0:thread_local_quarantine_size_kb=0:detect_leaks=0 " + program;
+    const std::string command =
+        "ASAN_OPTIONS=quarantine_size_mb=0:thread_local_quarantine_size_kb=0:detect_leaks=0 " +
+        program;
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "see the child's output above";
@@ -187,7 +191,8 @@ TEST(Basic, LongFileNamesOpenUnderTheirFullName) {
 TEST(Basic, FileTableHolds64Files) {
     TempDir dir;
     std::vector<int32_t> ids(64);
-    for (int i = 0; i < 64; ++i) ASSERT_EQ(FileOpenText(ids[i], dir.File(std::to_string(i)), FileModeCreate), 0);
+    for (int i = 0; i < 64; ++i)
+        ASSERT_EQ(FileOpenText(ids[i], dir.File(std::to_string(i)), FileModeCreate), 0);
     int32_t extra = 0;
     EXPECT_EQ(FileOpenText(extra, dir.File("extra"), FileModeCreate), 11);
     EXPECT_FALSE(std::filesystem::exists(dir.File("extra")));
@@ -201,10 +206,16 @@ TEST(Basic, Helpers) {
         int code;
         const char* text;
     };
-    const Case numbers[] = {{1234567, 100, "1,234,567"}, {5, 203, "005"},      {42, 4, "  42"},
-                            {0, 100, "0"},               {1000, 100, "1,000"}, {123456, 2, "123456"},
-                            {4294967295u, 0, "4294967295"}, {999, 106, "   999"}};
-    for (const Case& c : numbers) EXPECT_EQ(FormatNumber(c.value, c.code), c.text);
+    const Case numbers[] = {{1234567, 100, "1,234,567"},
+                            {5, 203, "005"},
+                            {42, 4, "  42"},
+                            {0, 100, "0"},
+                            {1000, 100, "1,000"},
+                            {123456, 2, "123456"},
+                            {4294967295u, 0, "4294967295"},
+                            {999, 106, "   999"}};
+    for (const Case& c : numbers)
+        EXPECT_EQ(FormatNumber(c.value, c.code), c.text);
 
     EXPECT_EQ(LimitInt(50, 1, 40), 40);
     EXPECT_EQ(LimitInt(0, 1, 40), 1);

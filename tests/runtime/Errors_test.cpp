@@ -90,7 +90,8 @@ TEST(Errors, Texts) {
         {21, 1, "Undefined error: 21:1"},
         {-2, 1, "Undefined error: 4294967294:1"},
     };
-    for (const Case& c : cases) EXPECT_EQ(ErrorText(c.area, c.code), c.text) << c.area << ":" << c.code;
+    for (const Case& c : cases)
+        EXPECT_EQ(ErrorText(c.area, c.code), c.text) << c.area << ":" << c.code;
 }
 
 TEST(Errors, SetErrorOutsideAGuardedOperationOnlyRecords) {
@@ -235,7 +236,8 @@ TEST(ErrorsDeathTest, LevelTwoHundredFiftySevenEndsTheProgram) {
             RuntimeStart(RuntimeOrder::ErrorsFirst);
             TraceSetFile(log);
             TraceStart("Test");
-            for (int i = 0; i <= MonMaxDepth; ++i) MonEnter();
+            for (int i = 0; i <= MonMaxDepth; ++i)
+                MonEnter();
         },
         testing::ExitedWithCode(1), "Fatal error: internal monitoring overflow\\.");
     // The program ended through its normal exit path: the shutdown steps wrote their lines.

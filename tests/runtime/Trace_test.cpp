@@ -15,13 +15,17 @@ TEST(Trace, HeaderReplacesTheOldFile) {
     TraceStop();
     const std::string text = ReadFile(name);
     std::vector<std::string> lines;
-    for (size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+    for (size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos;
+         start = end + 2)
         lines.push_back(text.substr(start, end - start));
     ASSERT_EQ(lines.size(), 5u) << text;
     EXPECT_EQ(lines[0], "SDLWrapper");
-    EXPECT_TRUE(std::regex_match(lines[1], std::regex("Trace started at \\d{4}-\\d\\d-\\d\\d, \\d\\d:\\d\\d")));
-    EXPECT_TRUE(std::regex_match(lines[2], std::regex("OS: .+ v\\d+\\.\\d+ - build \\d+ - .*"))) << lines[2];
-    EXPECT_TRUE(std::regex_match(lines[3], std::regex("CPU: .+, processors: [1-9]\\d*"))) << lines[3];
+    EXPECT_TRUE(std::regex_match(
+        lines[1], std::regex("Trace started at \\d{4}-\\d\\d-\\d\\d, \\d\\d:\\d\\d")));
+    EXPECT_TRUE(std::regex_match(lines[2], std::regex("OS: .+ v\\d+\\.\\d+ - build \\d+ - .*")))
+        << lines[2];
+    EXPECT_TRUE(std::regex_match(lines[3], std::regex("CPU: .+, processors: [1-9]\\d*")))
+        << lines[3];
     EXPECT_EQ(lines[4], std::string(75, '_'));
 }
 

@@ -39,11 +39,11 @@ TEST(MiscProcs, PosFrom) {
         int32_t start, count, expected;
     };
     const Case cases[] = {
-        {"abc", "abc", 1, INT32_MAX, 1},    // fills the whole text
-        {"c", "abc", 1, INT32_MAX, 3},      // ends at the last character
-        {"b", "abcb", 3, INT32_MAX, 4},     // search starts at `start`
-        {"b", "abcb", 1, 1, 0},             // candidates limited by count
-        {"ab", "xxab", 1, 3, 0},            // the pattern must fit inside the counted span
+        {"abc", "abc", 1, INT32_MAX, 1}, // fills the whole text
+        {"c", "abc", 1, INT32_MAX, 3},   // ends at the last character
+        {"b", "abcb", 3, INT32_MAX, 4},  // search starts at `start`
+        {"b", "abcb", 1, 1, 0},          // candidates limited by count
+        {"ab", "xxab", 1, 3, 0},         // the pattern must fit inside the counted span
         {"ab", "xxab", 1, 4, 3},
         {"ab", "xxab", 2, 100, 3},          // count beyond the end is cut to the text
         {"", "abc", 1, INT32_MAX, 0},       // empty pattern
@@ -93,13 +93,11 @@ TEST(MiscProcs, MapRange) {
     };
     const Case cases[] = {
         {50, 1, 50, 1, 100, 99}, // the + 1 on both ranges keeps the top below 100
-        {1, 1, 50, 1, 100, 1},
-        {17, 1, 40, 50, 1, 31},  // a reversed output range
-        {1, 1, 40, 50, 1, 50},
-        {40, 1, 40, 50, 1, 3},
-        {3, 1, 4, 0, 3, 2},      // 2 / 4 * 4 = 2 exactly
-        {2, 1, 4, 0, 1, 0},      // 0.5 rounds to even: 0
-        {4, 1, 4, 0, 1, 2},      // 1.5 rounds to even: 2
+        {1, 1, 50, 1, 100, 1},   {17, 1, 40, 50, 1, 31}, // a reversed output range
+        {1, 1, 40, 50, 1, 50},   {40, 1, 40, 50, 1, 3},
+        {3, 1, 4, 0, 3, 2}, // 2 / 4 * 4 = 2 exactly
+        {2, 1, 4, 0, 1, 0}, // 0.5 rounds to even: 0
+        {4, 1, 4, 0, 1, 2}, // 1.5 rounds to even: 2
     };
     for (const Case& c : cases)
         EXPECT_EQ(MapRange(c.value, c.inLow, c.inHigh, c.outLow, c.outHigh), c.expected)

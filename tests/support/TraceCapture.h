@@ -33,7 +33,8 @@ class TraceCapture {
     // Lines written after the header.
     std::vector<std::string> Body() const {
         std::vector<std::string> lines = Lines();
-        lines.erase(lines.begin(), lines.begin() + static_cast<long>(std::min(skip_, lines.size())));
+        lines.erase(lines.begin(),
+                    lines.begin() + static_cast<long>(std::min(skip_, lines.size())));
         return lines;
     }
     const TempDir& dir() const { return dir_; }

@@ -1,8 +1,8 @@
 #include "tools/PackTool.h"
 
 #include "player/ImagePipe.h"
-#include "tools/DemoPictures.h"
 #include "tests/PackFixtures.h"
+#include "tools/DemoPictures.h"
 
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
@@ -58,7 +58,9 @@ struct Rgb3 {
 };
 
 // Two halves: left (30, 60, 90), right (200, 100, 0).
-Rgb3 Halves(int x, int w) { return x < w / 2 ? Rgb3{30, 60, 90} : Rgb3{200, 100, 0}; }
+Rgb3 Halves(int x, int w) {
+    return x < w / 2 ? Rgb3{30, 60, 90} : Rgb3{200, 100, 0};
+}
 
 std::vector<Qimage> ReadPictures(const std::string& path) {
     std::vector<Qimage> pictures;
@@ -67,8 +69,7 @@ std::vector<Qimage> ReadPictures(const std::string& path) {
     for (;;) {
         Qimage p;
         ImgClear(p);
-        if (!PipeReadImage(file, p))
-            break;
+        if (!PipeReadImage(file, p)) break;
         pictures.push_back(p);
     }
     PipeClose(file);
@@ -250,7 +251,8 @@ TEST(DemoPack, PicturesAreSmoothFullRangeAndRepeatable) {
                 high = std::max(high, v);
                 if (x + 1 < DemoWidth && std::abs(v - pixels[size_t(y * DemoWidth + x + 1)]) > 32)
                     ++jumps;
-                if (y + 1 < DemoHeight && std::abs(v - pixels[size_t((y + 1) * DemoWidth + x)]) > 32)
+                if (y + 1 < DemoHeight &&
+                    std::abs(v - pixels[size_t((y + 1) * DemoWidth + x)]) > 32)
                     ++jumps;
             }
         EXPECT_EQ(low, 0);
