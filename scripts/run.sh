@@ -37,11 +37,8 @@ echo "No display: running the show under Xvfb for $seconds seconds."
 pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
 trap cleanup EXIT
-exec 5<> <(:)
-Xvfb -displayfd 5 -screen 0 640x480x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-read -r -t 20 -u 5 number
-export DISPLAY=:$number
+. "$root/scripts/xvfb-lib.sh"
+start_xvfb 640x480x24
 "$data/VorlaMain" "$@" &
 player=$!
 pids+=("$player")

@@ -22,11 +22,8 @@ export VORLA_SETTINGS_DIR=$work ASAN_OPTIONS=detect_leaks=0
 printf 'REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Vorlatic Effect\\1.0]\n"InstFolder"="%s/data/"\n' \
     "$build" >"$work/HKEY_LOCAL_MACHINE.reg"
 
-exec 5<> <(:)
-Xvfb -displayfd 5 -screen 0 640x480x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-read -r -u 5 number
-export DISPLAY=:$number
+. "$root/scripts/xvfb-lib.sh"
+start_xvfb 640x480x24
 
 rm -rf "$shots"
 mkdir -p "$shots"

@@ -14,13 +14,7 @@ cleanup() {
 trap cleanup EXIT
 export VORLA_SETTINGS_DIR=$work ASAN_OPTIONS=detect_leaks=0
 
-start_xvfb() { # screen -> sets DISPLAY
-    exec 5<> <(:)
-    Xvfb -displayfd 5 -screen 0 "$1" -nolisten tcp >/dev/null 2>&1 &
-    pids+=($!)
-    read -r -u 5 number
-    export DISPLAY=:$number
-}
+. "$root/scripts/xvfb-lib.sh"
 
 start_xvfb 1024x768x24
 "$build/saver/VorlaRun" /c &
