@@ -8,9 +8,9 @@
 // 1024 x 768 x 24 (resized and converted to grey on loading), against reading the same
 // file's bytes.
 //   build/bench/bench/bench_player [frames, default 3000]
+#include "framework/pack/ImagePipe.h"
 #include "framework/runtime/Lifecycle.h"
 #include "framework/settings/Common1.h"
-#include "player/ImagePipe.h"
 #include "player/LocalCache.h"
 #include "player/MainUnit.h"
 #include "player/RandomPick.h"

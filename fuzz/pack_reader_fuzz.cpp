@@ -1,7 +1,7 @@
 // Fuzz target for the pack reader: any byte string, read as a pack file, must give only sound
 // pictures, never touch memory outside them, and leave no buffer behind.
+#include "framework/pack/ImagePipe.h"
 #include "framework/runtime/Basic.h"
-#include "player/ImagePipe.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

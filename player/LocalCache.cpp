@@ -1,8 +1,8 @@
 #include "player/LocalCache.h"
 
+#include "framework/pack/ImagePipe.h"
 #include "framework/runtime/Basic.h"
 #include "framework/runtime/Trace.h"
-#include "player/ImagePipe.h"
 #include "player/RandomPick.h"
 
 #include <memory>

@@ -1,12 +1,12 @@
 #include "player/MainUnit.h"
 
+#include "framework/process/WinUtils.h"
 #include "framework/runtime/Basic.h"
 #include "framework/runtime/ErrorBox.h"
 #include "framework/runtime/Trace.h"
 #include "framework/settings/Common1.h"
 #include "framework/settings/MiscProcs.h"
 #include "framework/settings/RegWrap.h"
-#include "framework/settings/WinUtils.h"
 #include "player/Common2.h"
 #include "player/FancyText.h"
 #include "player/LocalCache.h"

@@ -1,9 +1,9 @@
 // SSaver: session, command-line grammar, dispatch and installation.
 #include "saver/SSaver.h"
 
+#include "framework/process/WinUtils.h"
 #include "framework/settings/MiscProcs.h"
 #include "framework/settings/RegWrap.h"
-#include "framework/settings/WinUtils.h"
 #include "platform/IniFile.h"
 #include "platform/Registry.h"
 #include "platform/XDisplay.h"

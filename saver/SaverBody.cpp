@@ -3,10 +3,10 @@
 
 #include "framework/image/ImgBlock.h"
 #include "framework/image/ImgDevice.h"
+#include "framework/process/WinUtils.h"
 #include "framework/runtime/ErrorBox.h"
 #include "framework/settings/Common1.h"
 #include "framework/settings/MiscProcs.h"
-#include "framework/settings/WinUtils.h"
 #include "platform/SignalRelay.h"
 #include "saver/PreviewPicture.h"
 #include "saver/wConfig.h"

@@ -1,9 +1,9 @@
 // wConfig: the dialog's layout, the speed conversions and the buttons.
 #include "saver/wConfig.h"
 
+#include "framework/process/WinUtils.h"
 #include "framework/settings/Common1.h"
 #include "framework/settings/MiscProcs.h"
-#include "framework/settings/WinUtils.h"
 
 namespace {
 

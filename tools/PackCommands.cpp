@@ -1,7 +1,7 @@
 // PackCommands: the command line of vorlapack.
 #include "tools/PackTool.h"
 
-#include "player/ImagePipe.h"
+#include "framework/pack/ImagePipe.h"
 
 #include <unistd.h>
 

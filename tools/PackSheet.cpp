@@ -5,7 +5,7 @@
 // values shows as a hard colour edge.
 #include "tools/PackTool.h"
 
-#include "player/ImagePipe.h"
+#include "framework/pack/ImagePipe.h"
 
 #include <stb/stb_image_write.h>
 

@@ -2,7 +2,7 @@
 // stb_image, the generated demo pictures).
 #include "tools/PackTool.h"
 
-#include "player/ImagePipe.h"
+#include "framework/pack/ImagePipe.h"
 #include "tools/DemoPictures.h"
 
 #include <stb/stb_image.h>

@@ -3,11 +3,11 @@
 #pragma once
 
 #include "../support/TestKit.h"
-#include "PackFile.h"
+#include "framework/process/WinUtils.h"
 #include "framework/settings/Common1.h"
 #include "framework/settings/RegWrap.h"
-#include "framework/settings/WinUtils.h"
 #include "player/MainUnit.h"
+#include "tests/support/PackFile.h"
 
 #include <gtest/gtest.h>
 

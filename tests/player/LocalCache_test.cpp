@@ -1,7 +1,7 @@
-#include "PackFile.h"
 #include "framework/runtime/Trace.h"
 #include "player/LocalCache.h"
 #include "player/RandomPick.h"
+#include "tests/support/PackFile.h"
 
 #include <gtest/gtest.h>
 

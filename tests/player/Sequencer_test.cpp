@@ -1,8 +1,8 @@
 #include "DummyScreen.h"
-#include "PackFile.h"
 #include "player/LocalCache.h"
 #include "player/MainUnit.h"
 #include "player/RandomPick.h"
+#include "tests/support/PackFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // VorlaRun as a desktop runs it: the show switches with a stand-in player, single instance,
 // the missing data folder, the switches that do nothing, and the configuration dialog driven
 // by keys under Xvfb.
+#include "framework/process/WinUtils.h"
 #include "framework/settings/Common1.h"
 #include "framework/settings/RegWrap.h"
-#include "framework/settings/WinUtils.h"
 #include "platform/Registry.h"
-#include "tests/player/PackFile.h"
+#include "tests/support/PackFile.h"
 #include "tests/support/TestKit.h"
 
 #include <gtest/gtest.h>

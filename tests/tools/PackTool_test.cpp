@@ -1,7 +1,7 @@
 #include "tools/PackTool.h"
 
-#include "player/ImagePipe.h"
-#include "tests/PackFixtures.h"
+#include "framework/pack/ImagePipe.h"
+#include "tests/support/PackFixtures.h"
 #include "tools/DemoPictures.h"
 
 #include <stb/stb_image.h>

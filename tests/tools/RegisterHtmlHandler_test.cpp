@@ -1,5 +1,5 @@
+#include "framework/process/WinUtils.h"
 #include "framework/settings/RegWrap.h"
-#include "framework/settings/WinUtils.h"
 
 #include "tests/support/SettingsDir.h"
 

@@ -1,7 +1,7 @@
-#include "player/ImagePipe.h"
+#include "framework/pack/ImagePipe.h"
 
 #include "framework/runtime/Basic.h"
-#include "tests/PackFixtures.h"
+#include "tests/support/PackFixtures.h"
 
 #include <cstring>
 

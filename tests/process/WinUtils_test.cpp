@@ -1,4 +1,4 @@
-#include "framework/settings/WinUtils.h"
+#include "framework/process/WinUtils.h"
 
 #include "tests/support/Children.h"
 #include "tests/support/SettingsDir.h"

@@ -1,5 +1,5 @@
 // Processes, desktop hand-over and single-instance markers.
-#include "framework/settings/WinUtils.h"
+#include "framework/process/WinUtils.h"
 
 #include "platform/Process.h"
 #include "platform/Semaphore.h"

@@ -1,5 +1,5 @@
 // ImagePipe: pack records from and to byte files. See ImagePipe.h for the record layout.
-#include "player/ImagePipe.h"
+#include "framework/pack/ImagePipe.h"
 
 #include "framework/runtime/Basic.h"
 
