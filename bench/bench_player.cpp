@@ -12,7 +12,9 @@
 #include "framework/runtime/Lifecycle.h"
 #include "framework/settings/Common1.h"
 #include "player/LocalCache.h"
+#include "player/MainShow.h"
 #include "player/MainUnit.h"
+#include "player/PlayerState.h"
 #include "player/RandomPick.h"
 
 #include <fcntl.h>

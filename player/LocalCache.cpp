@@ -1,6 +1,7 @@
 #include "player/LocalCache.h"
 
 #include "framework/pack/ImagePipe.h"
+#include "framework/pack/ShowPicture.h"
 #include "framework/runtime/Basic.h"
 #include "framework/runtime/Trace.h"
 #include "player/RandomPick.h"
@@ -38,9 +39,7 @@ void ReadPack(const std::string& path) {
         // In the list before the conversions, so that a failing one still leaves the picture
         // to CacheFree.
         Qimage& added = *Cache.Pictures.emplace_back(std::move(picture));
-        if (added.width != CacheWidth || added.height != CacheHeight)
-            ImgResize(added, added, CacheWidth, CacheHeight);
-        if (added.bitsPerPixel != CacheBits) ImgConvert(added, added, CacheBits, ImgModeGrey);
+        ImgToShow(added);
     }
     PipeClose(file);
 }

@@ -1,7 +1,7 @@
 // LocalCache: the loaded picture pack and the random picker that chooses among its pictures.
 //
 // CacheLoad reads the whole pack into memory, bringing every picture to the screen's
-// 640 x 480 x 8 on the way (nearest-neighbour resize, then grey conversion), so the show never
+// format on the way (ImgToShow: ShowWidth x ShowHeight x ShowBits), so the show never
 // touches the disk; choosing a picture later costs one copy. The list keeps the file's order
 // and the picker's indices refer to it.
 //
@@ -16,10 +16,6 @@
 
 #include <cstdint>
 #include <string>
-
-constexpr int32_t CacheWidth = 640;
-constexpr int32_t CacheHeight = 480;
-constexpr int32_t CacheBits = 8;
 
 // True if at least one picture was loaded. Writes the trace line "ImgCount=<n>".
 bool CacheLoad(const std::string& path);

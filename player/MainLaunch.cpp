@@ -1,4 +1,4 @@
-#include "player/MainUnit.h"
+#include "player/MainLaunch.h"
 
 #include "framework/settings/MiscProcs.h"
 #include "framework/settings/RegWrap.h"

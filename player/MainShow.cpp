@@ -1,9 +1,10 @@
-#include "player/MainUnit.h"
+#include "player/MainShow.h"
+
+#include "framework/pack/ShowPicture.h"
+#include "player/PlayerState.h"
 
 #include <algorithm>
 #include <ctime>
-
-Qplayer Player{};
 
 namespace {
 constexpr int32_t HomeDelay = 17; // milliseconds, the Home key's speed
@@ -22,7 +23,8 @@ int32_t SpeedStep(int32_t value, int32_t percent) {
 }
 
 bool OpenScreen() {
-    return SD_Init(Player.Screen) && SD_ScreenInit(Player.Screen, 640, 480, true, 8);
+    return SD_Init(Player.Screen) &&
+           SD_ScreenInit(Player.Screen, ShowWidth, ShowHeight, true, ShowBits);
 }
 
 void BlankScreen() {

@@ -10,6 +10,9 @@
 #include "player/Common2.h"
 #include "player/FancyText.h"
 #include "player/LocalCache.h"
+#include "player/MainLaunch.h"
+#include "player/MainShow.h"
+#include "player/PlayerState.h"
 
 #include <algorithm>
 #include <charconv>

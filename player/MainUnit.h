@@ -10,25 +10,9 @@
 //   int main(int argc, char** argv) { PlayerMain(PlayerArgs(argc, argv)); }
 #pragma once
 
-#include "player/PalAnim.h"
-#include "player/SDLWrapper.h"
-#include "player/Sequencer.h"
-
 #include <cstdint>
 #include <string>
 #include <vector>
-
-// The player's state; one instance for the life of the program.
-struct Qplayer {
-    bool FirstRun;     // the setting as read at start-up
-    bool FirstPicture; // true until the first picture's timeline is set up
-    QpalAnim Palette;
-    Qsequencer Sequencer;
-    int32_t FrameDelay; // milliseconds slept after each frame
-    bool Quit;          // set by the input poll when the show is to end
-    Qscreen Screen;
-};
-extern Qplayer Player;
 
 // Name of the single-instance marker.
 extern const char* const PlayerSemaphore;
@@ -40,21 +24,8 @@ std::vector<std::string> PlayerArgs(int argc, char** argv);
 void PlayerMain(const std::vector<std::string>& args);
 void RunPlayback(const std::vector<std::string>& args);
 void RunShow();
-void HandleInput();
-// value * percent / 100, truncating, but at least 1.
-int32_t SpeedStep(int32_t value, int32_t percent);
 void CheckPromoPage();
 // Whole days from 30 December 1899 to the local date of `when` (seconds since the epoch).
 int32_t DayNumber(int64_t when);
 void StartLog();
 void StopLog();
-bool OpenScreen();
-void BlankScreen();
-void PlayerSleep(int32_t ms);
-
-// A command line split into its program (quotes removed) and its trimmed arguments.
-void SplitCommand(const std::string& command, std::string& program, std::string& arguments);
-// Starts the program registered for `extension` under `verb` with `argument` in place of
-// every "%1"; the argument always stays one argument of the started program.
-void OpenWithRegistered(const std::string& extension, const std::string& verb,
-                        const std::string& argument, bool wait);

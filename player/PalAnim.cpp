@@ -1,6 +1,7 @@
 #include "player/PalAnim.h"
 
-#include "player/MainUnit.h"
+#include "player/MainShow.h"
+#include "player/PlayerState.h"
 #include "player/RandomPick.h"
 #include "player/Sequencer.h"
 

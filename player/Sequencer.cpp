@@ -1,9 +1,10 @@
 #include "player/Sequencer.h"
 
+#include "framework/pack/ShowPicture.h"
 #include "framework/runtime/Basic.h"
 #include "player/FancyText.h"
 #include "player/LocalCache.h"
-#include "player/MainUnit.h"
+#include "player/PlayerState.h"
 #include "player/RandomPick.h"
 
 #include <algorithm>
@@ -11,8 +12,6 @@
 
 namespace {
 
-constexpr int32_t ScreenWidth = 640;
-constexpr int32_t ScreenHeight = 480;
 // Where the hidden cursor waits while the show runs: the centre of the screen. A position
 // outside the picture would be clamped to its corner, where moves to the right or down could
 // never reach the 32 pixels that end the show.
@@ -152,10 +151,10 @@ void CopyMasked(const Qimage& picture, int32_t sx, int32_t sy, int32_t high, int
     sy = Clamp(sy, 0, height - 1);
     cols = Clamp(cols, 0, width - sx);
     rows = Clamp(rows, 0, height - sy);
-    dx = Clamp(dx, 0, ScreenWidth - 1);
-    dy = Clamp(dy, 0, ScreenHeight - 1);
-    if (dx + cols > ScreenWidth) cols = ScreenWidth - dx;
-    if (dy + rows > ScreenHeight) rows = ScreenHeight - dy;
+    dx = Clamp(dx, 0, ShowWidth - 1);
+    dy = Clamp(dy, 0, ShowHeight - 1);
+    if (dx + cols > ShowWidth) cols = ShowWidth - dx;
+    if (dy + rows > ShowHeight) rows = ShowHeight - dy;
     if (cols > 0 && rows > 0) {
         const uint8_t* source = reinterpret_cast<const uint8_t*>(picture.data) +
                                 size_t(sy) * size_t(width) + size_t(sx);

@@ -10,11 +10,14 @@
 //   for (int i = 0; i < DemoPictureCount(); ++i) DemoRender(i, pixels.data());
 #pragma once
 
+#include "framework/pack/ShowPicture.h"
+
 #include <cstdint>
 #include <string>
 
-constexpr int DemoWidth = 640;
-constexpr int DemoHeight = 480;
+// The demo pictures are drawn at the show's own size, so the player never resizes them.
+constexpr int DemoWidth = ShowWidth;
+constexpr int DemoHeight = ShowHeight;
 
 int DemoPictureCount();
 // Short name of picture `index`, e.g. "plasma".

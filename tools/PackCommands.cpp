@@ -2,6 +2,7 @@
 #include "tools/PackTool.h"
 
 #include "framework/pack/ImagePipe.h"
+#include "framework/pack/ShowPicture.h"
 
 #include <unistd.h>
 
@@ -46,7 +47,7 @@ int Build(const std::vector<std::string>& args, std::FILE* err) {
                              name.c_str());
             if (!PackLoadImage(name, picture, message)) throw std::runtime_error(message);
             try {
-                if (!keep) PackToScreen(picture);
+                if (!keep) ImgToShow(picture);
             } catch (const std::exception& failure) {
                 message = "cannot convert image '" + name + "': " + failure.what();
                 throw;

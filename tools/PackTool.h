@@ -21,10 +21,6 @@
 #include <functional>
 #include <string>
 
-// Size of the pictures the player shows; `build` stores this unless asked to keep sizes.
-constexpr int32_t PackWidth = 640;
-constexpr int32_t PackHeight = 480;
-
 // Runs one vorlapack command line; returns the process exit status (0 success, 1 failure,
 // 2 usage error).
 int VorlapackMain(int argc, char** argv, std::FILE* out, std::FILE* err);
@@ -37,9 +33,6 @@ bool PackWriteAtomic(const std::string& path, const PackProducer& produce, std::
 
 // Loads an image file through stb_image into a 24-bit picture (cleared record).
 bool PackLoadImage(const std::string& path, Qimage& picture, std::string& message);
-
-// Brings a picture to what the player shows: 640 x 480, then 8-bit grey.
-void PackToScreen(Qimage& picture);
 
 // Writes the contact sheet of the pack at `pack` to `png`.
 bool PackWriteSheet(const std::string& pack, const std::string& png, std::string& message);

@@ -109,18 +109,12 @@ bool PackLoadImage(const std::string& path, Qimage& picture, std::string& messag
     return true;
 }
 
-void PackToScreen(Qimage& picture) {
-    if (picture.width != PackWidth || picture.height != PackHeight)
-        ImgResize(picture, picture, PackWidth, PackHeight);
-    if (picture.bitsPerPixel != 8) ImgConvert(picture, picture, 8, ImgModeGrey);
-}
-
 bool PackWriteDemo(const std::string& path, std::string& message) {
     return PackWriteAtomic(
         path,
         [](int index, Qimage& picture) {
             if (index >= DemoPictureCount()) return false;
-            ImgAlloc(picture, DemoWidth, DemoHeight, 8);
+            ImgAlloc(picture, DemoWidth, DemoHeight, ShowBits);
             ImgGreyPalette(picture.palette);
             DemoRender(index, picture.data);
             return true;

@@ -1,5 +1,6 @@
 #include "DummyScreen.h"
-#include "player/MainUnit.h"
+#include "player/MainShow.h"
+#include "player/PlayerState.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "DummyScreen.h"
-#include "player/MainUnit.h"
+#include "player/PlayerState.h"
 #include "player/RandomPick.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "DummyScreen.h"
 #include "player/LocalCache.h"
-#include "player/MainUnit.h"
+#include "player/PlayerState.h"
 #include "player/RandomPick.h"
 #include "tests/support/PackFile.h"
 

@@ -1,0 +1,16 @@
+// MainShow: the show's screen and input, as the show loop and the palette animator use them.
+//
+//   if (OpenScreen()) { BlankScreen(); ...each frame: HandleInput(); PlayerSleep(ms); }
+#pragma once
+
+#include <cstdint>
+
+// Opens the show's screen (ShowWidth x ShowHeight x ShowBits); false when it cannot be had.
+bool OpenScreen();
+// Black palette, then an all-zero screen.
+void BlankScreen();
+// Reads one input event: the arrow keys and Home change the speed, anything else ends the show.
+void HandleInput();
+// value * percent / 100, truncating, but at least 1.
+int32_t SpeedStep(int32_t value, int32_t percent);
+void PlayerSleep(int32_t ms);
