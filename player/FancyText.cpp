@@ -64,9 +64,8 @@ void CaptionsDone() {
 
 void AddCaption(Qimage& picture) {
     if (Captions.empty()) return;
-    // Declared outside the guarded work so that a rollback of a failure still finds it.
-    Qimage caption;
-    ImgClear(caption);
+    QownedImage held;
+    Qimage& caption = held.img;
     MonGuard([&] {
         const int32_t pick = RandomBelow(static_cast<int32_t>(Captions.size()));
         FtMake(caption, Captions[static_cast<size_t>(pick)]);

@@ -39,17 +39,11 @@ void ShowConfig(Qssaver&) {
 }
 
 void PaintPreview(Qssaver& session) {
-    Qimage picture;
-    ImgClear(picture);
-    try {
-        ImgFromBlock(PreviewPicture, picture);
-        ImgSmoothResize(picture, picture, session.Width, session.Height);
-        ImgDraw(picture, session.PaintDC, 0, 0);
-    } catch (...) {
-        ImgFree(picture);
-        throw;
-    }
-    ImgFree(picture);
+    QownedImage held;
+    Qimage& picture = held.img;
+    ImgFromBlock(PreviewPicture, picture);
+    ImgSmoothResize(picture, picture, session.Width, session.Height);
+    ImgDraw(picture, session.PaintDC, 0, 0);
 }
 
 void InstallSaver(Qssaver&) {

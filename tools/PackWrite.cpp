@@ -24,13 +24,6 @@ mode_t DefaultFileMode() {
     return 0666 & ~mask;
 }
 
-// Releases whatever the producer left in the record, even after a failure.
-struct PictureHolder {
-    Qimage picture;
-    PictureHolder() { ImgClear(picture); }
-    ~PictureHolder() { ImgFree(picture); }
-};
-
 } // namespace
 
 bool PackWriteAtomic(const std::string& path, const PackProducer& produce, std::string& message) {
@@ -46,15 +39,15 @@ bool PackWriteAtomic(const std::string& path, const PackProducer& produce, std::
     bool ok = PipeCreate(file, temp);
     if (!ok) message = "cannot write '" + path + "': " + std::strerror(errno);
     for (int index = 0; ok; ++index) {
-        PictureHolder holder;
+        QownedImage holder; // freed even when the producer fails half way
         try {
-            if (!produce(index, holder.picture)) break;
+            if (!produce(index, holder.img)) break;
         } catch (const std::exception& failure) {
             if (message.empty()) message = failure.what();
             ok = false;
             break;
         }
-        if (!PipeWriteImage(file, holder.picture)) {
+        if (!PipeWriteImage(file, holder.img)) {
             message = "cannot write '" + path + "': " + std::strerror(errno);
             ok = false;
         }

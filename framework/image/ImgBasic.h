@@ -104,6 +104,19 @@ void ImgAlloc(Qimage& image, int32_t width, int32_t height, const std::string& n
               uint32_t number, int32_t bitsPerPixel);
 // Releases the tracked buffer, if any, then clears the record.
 void ImgFree(Qimage& image);
+
+// A working picture owned by one scope: cleared when made, freed when the scope ends, also after
+// a failure. The tracked memory knows the buffer by the address of `img.data`, also after a
+// rollback released it, so the record must stay where it is: it is never copied or moved.
+// Declare it outside the guarded work that fills it, so that the rollback still finds it.
+struct QownedImage {
+    Qimage img;
+    QownedImage() { ImgClear(img); }
+    ~QownedImage() { ImgFree(img); }
+    QownedImage(const QownedImage&) = delete;
+    QownedImage& operator=(const QownedImage&) = delete;
+};
+
 // Sets the geometry fields only; the buffer is untouched.
 void ImgSetGeometry(Qimage& image, int32_t width, int32_t height, int32_t bitsPerPixel);
 void ImgCopyGeometry(const Qimage& source, Qimage& destination);

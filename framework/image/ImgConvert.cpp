@@ -203,10 +203,8 @@ void ImgTo8Bit(Qimage& source, Qimage& destination, int32_t mode) {
 }
 
 void ImgConvert(Qimage& source, Qimage& destination, int32_t bitsPerPixel, int32_t mode) {
-    // Outside the guarded work: a rollback clears the temporary's buffer variable after the
-    // work has been left.
-    Qimage temp;
-    ImgClear(temp);
+    QownedImage held;
+    Qimage& temp = held.img;
     MonGuard([&] {
         const bool inPlace = &source == &destination;
         const bool sameDepth = source.bitsPerPixel == bitsPerPixel;

@@ -307,8 +307,8 @@ void ImgSmoothResize(Qimage& source, Qimage& destination, int32_t width, int32_t
     QopBind bind;
     uint8_t* rows = nullptr;
     uint32_t* acc = nullptr;
-    Qimage reduced;
-    ImgClear(reduced);
+    QownedImage heldReduced;
+    Qimage& reduced = heldReduced.img;
     MonGuard([&] {
         OpSetup(desc, OpKindSmoothResize);
         OpPrepare(desc, bind, &source, &destination, width, height);

@@ -64,10 +64,9 @@ void TgDefaults(QtextParams& params) {
 }
 
 void TgRender(Qimage& image, const std::string& text, QtextParams& params) {
-    // Working pictures live outside the guarded work so that a rollback still finds them.
-    Qimage glyphs, effect;
-    ImgClear(glyphs);
-    ImgClear(effect);
+    QownedImage heldGlyphs, heldEffect;
+    Qimage& glyphs = heldGlyphs.img;
+    Qimage& effect = heldEffect.img;
     MonGuard([&] {
         params.OutWidth = 0;
         params.OutHeight = 0;

@@ -22,17 +22,12 @@ class ImageTest : public ::testing::Test {
     int32_t baseline_ = 0;
 };
 
-// A picture owned by the test; freed at the end of the scope.
-struct TestPicture {
-    Qimage img;
-    TestPicture() { ImgClear(img); }
+// A picture owned by the test, with pixel access; freed at the end of the scope.
+struct TestPicture : QownedImage {
+    TestPicture() = default;
     TestPicture(int32_t width, int32_t height, int32_t bitsPerPixel) {
-        ImgClear(img);
         ImgAlloc(img, width, height, bitsPerPixel);
     }
-    ~TestPicture() { ImgFree(img); }
-    TestPicture(const TestPicture&) = delete;
-    TestPicture& operator=(const TestPicture&) = delete;
 
     uint8_t* At(int32_t x, int32_t y) {
         return img.data + (int64_t{y} * img.width + x) * img.bytesPerPixel;

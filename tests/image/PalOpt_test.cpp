@@ -19,14 +19,7 @@ struct Rgb {
     int r, g, b;
 };
 
-// A picture that frees itself.
-struct Picture {
-    Qimage img;
-    Picture() { ImgClear(img); }
-    ~Picture() { ImgFree(img); }
-    Picture(const Picture&) = delete;
-    Picture& operator=(const Picture&) = delete;
-};
+using Picture = QownedImage;
 
 void Make24(Picture& p, int w, int h, const std::vector<Rgb>& pixels, int bits = 24) {
     ImgAlloc(p.img, w, h, bits);
