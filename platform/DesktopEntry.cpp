@@ -2,15 +2,9 @@
 #include "platform/DesktopEntry.h"
 
 #include "platform/Process.h"
+#include "platform/Text.h"
 
 namespace {
-
-std::string TrimBlanks(const std::string& text) {
-    size_t first = text.find_first_not_of(" \t\r");
-    if (first == std::string::npos) return std::string();
-    size_t last = text.find_last_not_of(" \t\r");
-    return text.substr(first, last - first + 1);
-}
 
 // The escapes of a desktop file's string values.
 std::string UnescapeValue(const std::string& value) {

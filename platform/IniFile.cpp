@@ -1,6 +1,8 @@
 // IniFile: read the file into lines, change or add one, write it back atomically.
 #include "platform/IniFile.h"
 
+#include "platform/Text.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -10,13 +12,6 @@
 #include <vector>
 
 namespace {
-
-std::string Trim(const std::string& text) {
-    const size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return std::string();
-    const size_t last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
-}
 
 bool SameName(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
@@ -32,14 +27,14 @@ bool SameName(const std::string& a, const std::string& b) {
 
 // The section name of a "[name]" line; empty for any other line.
 std::string SectionOf(const std::string& line) {
-    const std::string text = Trim(line);
+    const std::string text = TrimBlanks(line);
     if (text.size() < 2 || text.front() != '[' || text.back() != ']') return std::string();
-    return Trim(text.substr(1, text.size() - 2));
+    return TrimBlanks(text.substr(1, text.size() - 2));
 }
 
 bool IsKeyLine(const std::string& line, const std::string& key) {
     const size_t equals = line.find('=');
-    return equals != std::string::npos && SameName(Trim(line.substr(0, equals)), key);
+    return equals != std::string::npos && SameName(TrimBlanks(line.substr(0, equals)), key);
 }
 
 bool ReadLines(const std::string& file, std::vector<std::string>& lines, std::string& ending) {
@@ -96,7 +91,7 @@ bool IniWriteString(const std::string& file, const std::string& section, const s
         } else if (inSection && IsKeyLine(lines[i], key)) {
             lines[i] = entry;
             done = true;
-        } else if (inSection && !Trim(lines[i]).empty()) {
+        } else if (inSection && !TrimBlanks(lines[i]).empty()) {
             insertAt = i + 1;
         }
     }

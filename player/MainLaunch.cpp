@@ -1,23 +1,12 @@
 #include "player/MainLaunch.h"
 
+#include "framework/process/WinUtils.h"
 #include "framework/settings/MiscProcs.h"
 #include "framework/settings/RegWrap.h"
 #include "platform/Process.h"
+#include "platform/Text.h"
 
 namespace {
-
-bool IsBlank(char c) {
-    return static_cast<unsigned char>(c) <= ' ';
-}
-
-std::string Trim(const std::string& text) {
-    size_t begin = 0, end = text.size();
-    while (begin < end && IsBlank(text[begin]))
-        ++begin;
-    while (end > begin && IsBlank(text[end - 1]))
-        --end;
-    return text.substr(begin, end - begin);
-}
 
 // The registered arguments as separate elements, each with "%1" replaced by `argument`.
 // Splitting comes first, so the argument is never parsed again: it stays one element,
@@ -29,13 +18,6 @@ std::vector<std::string> ArgumentVector(const std::string& program, const std::s
     for (size_t i = 1; i < argv.size(); ++i)
         ReplaceAll(argv[i], "%1", argument);
     return argv;
-}
-
-// The program's own folder, as a start without a working folder would use.
-std::string ProgramDir(const std::string& program) {
-    size_t slash = program.rfind('/');
-    if (slash == std::string::npos) return "";
-    return slash == 0 ? "/" : program.substr(0, slash);
 }
 
 } // namespace
@@ -61,7 +43,7 @@ void SplitCommand(const std::string& command, std::string& program, std::string&
             arguments = command.substr(blank + 1);
         }
     }
-    arguments = Trim(arguments);
+    arguments = TrimBlanks(arguments);
 }
 
 void OpenWithRegistered(const std::string& extension, const std::string& verb,
@@ -72,11 +54,5 @@ void OpenWithRegistered(const std::string& extension, const std::string& verb,
     if (command.empty()) return;
     std::string program, arguments;
     SplitCommand(command, program, arguments);
-    std::vector<std::string> argv = ArgumentVector(program, arguments, argument);
-    if (!wait) {
-        ProcStartDetached(argv, ProgramDir(program));
-        return;
-    }
-    pid_t pid = 0;
-    if (ProcStart(argv, ProgramDir(program), pid)) ProcWait(pid);
+    StartProgram(ArgumentVector(program, arguments, argument), "", wait);
 }

@@ -17,13 +17,6 @@ namespace {
 // never reach the 32 pixels that end the show.
 constexpr int32_t ParkX = 320;
 constexpr int32_t ParkY = 240;
-constexpr int32_t SeedRange = 2147483647;
-
-int32_t Clamp(int32_t value, int32_t low, int32_t high) {
-    if (value > high) value = high;
-    if (value < low) value = low;
-    return value;
-}
 
 int32_t RoundEven(double value) {
     return int32_t(std::nearbyint(value));
@@ -147,12 +140,12 @@ void CopyMasked(const Qimage& picture, int32_t sx, int32_t sy, int32_t high, int
     if (!SD_GetSurface(Player.Screen, screen, pitch)) return;
     const int32_t width = picture.width;
     const int32_t height = picture.height;
-    sx = Clamp(sx, 0, width - 1);
-    sy = Clamp(sy, 0, height - 1);
-    cols = Clamp(cols, 0, width - sx);
-    rows = Clamp(rows, 0, height - sy);
-    dx = Clamp(dx, 0, ShowWidth - 1);
-    dy = Clamp(dy, 0, ShowHeight - 1);
+    sx = LimitInt(sx, 0, width - 1);
+    sy = LimitInt(sy, 0, height - 1);
+    cols = LimitInt(cols, 0, width - sx);
+    rows = LimitInt(rows, 0, height - sy);
+    dx = LimitInt(dx, 0, ShowWidth - 1);
+    dy = LimitInt(dy, 0, ShowHeight - 1);
     if (dx + cols > ShowWidth) cols = ShowWidth - dx;
     if (dy + rows > ShowHeight) rows = ShowHeight - dy;
     if (cols > 0 && rows > 0) {

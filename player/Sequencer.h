@@ -39,7 +39,7 @@ struct Qsequencer {
 };
 
 // Frame counter value before the first picture: the first step then prepares it.
-constexpr int32_t SeqFirstFrame = 2147483637; // hex 7FFFFFF5
+constexpr int32_t SeqFirstFrame = INT32_MAX - 10;
 
 void SeqInit();
 void SeqStep();

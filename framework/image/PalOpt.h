@@ -26,13 +26,13 @@ enum QreduceMapping : int32_t {
     ReduceDiffusion = 2, // error diffusion; adds its errors into a 24- or 32-bit source
 };
 
-constexpr int32_t ReduceLevels = 64;            // levels per channel (8 bits shr 2)
-constexpr int32_t ReduceCells = 64 * 64 * 64;   // cell r + 64 g + 4096 b
-constexpr int32_t ReduceWeightRed = 900;        // 30 squared
-constexpr int32_t ReduceWeightGreen = 3481;     // 59 squared
-constexpr int32_t ReduceWeightBlue = 121;       // 11 squared
-constexpr int32_t ReduceSaturated = 2147483647; // a cell count that cannot grow
-constexpr int32_t NoiseMatrixSize = 128;        // rows and columns
+constexpr int32_t ReduceLevels = 64;           // levels per channel (8 bits shr 2)
+constexpr int32_t ReduceCells = 64 * 64 * 64;  // cell r + 64 g + 4096 b
+constexpr int32_t ReduceWeightRed = 900;       // 30 squared
+constexpr int32_t ReduceWeightGreen = 3481;    // 59 squared
+constexpr int32_t ReduceWeightBlue = 121;      // 11 squared
+constexpr int32_t ReduceSaturated = INT32_MAX; // a cell count that cannot grow
+constexpr int32_t NoiseMatrixSize = 128;       // rows and columns
 
 // One box of levels; all ranges inclusive. A range may run backwards (lo > hi): such a box
 // is empty.

@@ -3,21 +3,9 @@
 
 #include "platform/Process.h"
 #include "platform/Semaphore.h"
+#include "platform/Text.h"
 
 namespace {
-
-bool IsBlankOrControl(char c) {
-    return static_cast<unsigned char>(c) <= ' ';
-}
-
-std::string Trim(const std::string& text) {
-    size_t first = 0, last = text.size();
-    while (first < last && IsBlankOrControl(text[first]))
-        ++first;
-    while (last > first && IsBlankOrControl(text[last - 1]))
-        --last;
-    return text.substr(first, last - first);
-}
 
 // The folder part of a program path (up to its last "/"), empty without one.
 std::string ProgramFolderOf(const std::string& program) {
@@ -31,7 +19,7 @@ bool ShellOpen(const std::string& target, const std::string& parameters,
                const std::string& workFolder, bool) {
     if (target.empty()) return false;
     std::vector<std::string> argv;
-    if (Trim(parameters).empty())
+    if (TrimBlanks(parameters).empty())
         argv = {"xdg-open", target};
     else
         argv = ProcSplitCommandLine(QuotePath(target) + " " + parameters);
@@ -39,7 +27,7 @@ bool ShellOpen(const std::string& target, const std::string& parameters,
 }
 
 std::string QuotePath(const std::string& text) {
-    std::string path = Trim(text);
+    std::string path = TrimBlanks(text);
     bool enclosed = !path.empty() && path.front() == '"' && path.back() == '"';
     if (path.find(' ') != std::string::npos && !enclosed) return '"' + path + '"';
     return path;
@@ -53,9 +41,14 @@ std::string TrimDirSlash(const std::string& path) {
 bool RunAndWait(const std::string& program, const std::string& parameters,
                 const std::string& workFolder, bool) {
     std::vector<std::string> argv =
-        ProcSplitCommandLine(Trim(QuotePath(program) + " " + parameters));
+        ProcSplitCommandLine(TrimBlanks(QuotePath(program) + " " + parameters));
+    return StartProgram(argv, workFolder, true);
+}
+
+bool StartProgram(const std::vector<std::string>& argv, const std::string& workFolder, bool wait) {
     if (argv.empty()) return false;
     std::string folder = workFolder.empty() ? ProgramFolderOf(argv[0]) : workFolder;
+    if (!wait) return ProcStartDetached(argv, folder);
     pid_t pid;
     if (!ProcStart(argv, folder, pid)) return false;
     ProcWait(pid);

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 using SemHandle = intptr_t; // 0: none
 
@@ -34,6 +35,10 @@ std::string TrimDirSlash(const std::string& path);
 // False at once when it cannot be started.
 bool RunAndWait(const std::string& program, const std::string& parameters,
                 const std::string& workFolder, bool minimised);
+// Starts argv[0] with the other elements as its arguments, each passed as it is, in `workFolder`
+// (else the program's folder, if it has one); waits until it has ended when `wait`, else leaves
+// no zombie. False when it cannot be started.
+bool StartProgram(const std::vector<std::string>& argv, const std::string& workFolder, bool wait);
 bool RunProgram(const std::string& program, const std::string& parameters,
                 const std::string& workFolder, bool minimised, bool wait);
 void OpenDocument(const std::string& target);

@@ -18,7 +18,7 @@
 #include <string>
 
 // Marks "no index" or "unknown position"; never a valid identifier.
-constexpr int32_t NoValue = -1357902468; // hex AF100D7C
+constexpr int32_t NoValue = int32_t(0xAF100D7Cu);
 
 constexpr int32_t MemTableSize = 10240;
 constexpr int32_t FileTableSize = 64;

@@ -18,7 +18,7 @@ class EMon : public std::runtime_error {
 };
 
 constexpr int32_t MonMaxDepth = 256;
-constexpr int32_t MonUnexpectedCode = 2147483647; // area 3: an unexpected exception
+constexpr int32_t MonUnexpectedCode = INT32_MAX; // area 3: an unexpected exception
 
 // Areas shared by all framework code.
 enum ErrorArea : int32_t {
