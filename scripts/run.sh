@@ -34,9 +34,6 @@ fi
 seconds=14
 shot=$root/build/run-screenshot.png
 echo "No display: running the show under Xvfb for $seconds seconds."
-pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
-trap cleanup EXIT
 . "$root/scripts/xvfb-lib.sh"
 start_xvfb 640x480x24
 "$data/VorlaMain" "$@" &

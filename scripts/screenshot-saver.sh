@@ -5,16 +5,9 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/dev}
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-export VORLA_SETTINGS_DIR=$work ASAN_OPTIONS=detect_leaks=0
-
 . "$root/scripts/xvfb-lib.sh"
+work=$(mktemp -d)
+export VORLA_SETTINGS_DIR=$work ASAN_OPTIONS=detect_leaks=0
 
 start_xvfb 1024x768x24
 "$build/saver/VorlaRun" /c &
