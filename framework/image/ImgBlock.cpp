@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr int32_t NotSupported = 2; // area 4
-
 int32_t ReadInt(const uint8_t*& at) {
     const uint32_t value =
         at[0] | (at[1] << 8) | (at[2] << 16) | (static_cast<uint32_t>(at[3]) << 24);
@@ -25,7 +23,7 @@ void ImgFromBlock(const void* block, Qimage& image) {
         const int32_t height = ReadInt(at);
         const int32_t bytesPerPixel = ReadInt(at);
         const int32_t packing = ReadInt(at);
-        if (packing != 0) MonSetError(AreaGeneral, NotSupported);
+        if (packing != 0) MonSetError(AreaGeneral, GenNotSupported);
         ImgAlloc(image, width, height, bytesPerPixel * 8);
         ImgSetGeometry(image, width, height, bytesPerPixel * 8);
         if (bytesPerPixel == 1) {

@@ -9,9 +9,6 @@
 
 namespace {
 
-constexpr int32_t MemInvalidRequest = 5;
-constexpr int32_t ImgCannotInitialize = 6;
-
 int32_t BytesPerPixel(int32_t bitsPerPixel) {
     return (bitsPerPixel + 7) / 8;
 }

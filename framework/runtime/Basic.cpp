@@ -92,17 +92,17 @@ int MemAllocEx(void*& owner, int32_t size, uint32_t number, const std::string& l
     const double grown = std::nearbyint(static_cast<double>(size) * 1.05);
     const int64_t padded = (static_cast<int64_t>(grown) + 3) / 4 * 4;
     if (padded <= 0 || padded > INT32_MAX) {
-        result = 5;
+        result = MemInvalidRequest;
     } else {
         void** const ownerAddress = &owner;
         const int32_t found = FindByBlockAndOwner(owner, ownerAddress);
         if (found == NoValue || kind == MemKindText) {
             void* block = std::malloc(static_cast<size_t>(padded));
             if (block == nullptr) {
-                result = 1;
+                result = MemAllocFault;
             } else if (handles.size() >= static_cast<size_t>(MemTableSize)) {
                 owner = block;
-                result = 6;
+                result = MemFatal;
             } else if (found != NoValue) {
                 // A text buffer asked for again: the entry moves to the fresh buffer and the
                 // old one is released rather than leaked.
@@ -124,7 +124,7 @@ int MemAllocEx(void*& owner, int32_t size, uint32_t number, const std::string& l
             QmemHandle& entry = handles[static_cast<size_t>(found)];
             void* block = std::realloc(entry.block, static_cast<size_t>(padded));
             if (block == nullptr) {
-                result = 3;
+                result = MemReallocFault;
             } else {
                 entry.block = block;
                 entry.size = static_cast<int32_t>(padded);
@@ -155,7 +155,7 @@ void MemSwap(void*& a, void*& b) {
     MonGuard([&] {
         const int32_t ia = FindByBlock(a);
         const int32_t ib = FindByBlock(b);
-        if (ia == NoValue || ib == NoValue) MonSetError(AreaMemory, 2);
+        if (ia == NoValue || ib == NoValue) MonSetError(AreaMemory, MemManagerFault);
         if (ia == NoValue || ib == NoValue) return;
         QmemHandle& ea = handles[static_cast<size_t>(ia)];
         QmemHandle& eb = handles[static_cast<size_t>(ib)];
@@ -190,18 +190,18 @@ int FileOpenText(int32_t& id, const std::string& name, int mode) {
     currentFileName = name;
     FILE* file = nullptr;
     if (files.size() >= static_cast<size_t>(FileTableSize)) {
-        result = 11;
+        result = FileFatal;
     } else {
         // The full name is opened; only the recorded slot name is limited to 255 characters.
         if (HasFlag(mode, FileModeCreate)) {
             file = std::fopen(name.c_str(), "wb");
-            result = file ? 0 : 2;
+            result = file ? 0 : FileCannotCreate;
         } else if (HasFlag(mode, FileModeAppend)) {
             file = std::fopen(name.c_str(), "ab");
-            result = file ? 0 : 7;
+            result = file ? 0 : FileCannotAppend;
         } else {
             file = std::fopen(name.c_str(), "rb");
-            result = file ? 0 : 1;
+            result = file ? 0 : FileCannotOpen;
         }
     }
     if (result == 0) {
@@ -221,7 +221,7 @@ int FileWriteLine(int32_t id, const std::string& text) {
         FILE* file = files[static_cast<size_t>(slot)].file;
         const std::string line = text + "\r\n";
         if (std::fwrite(line.data(), 1, line.size(), file) != line.size() || std::fflush(file) != 0)
-            result = 4;
+            result = FileCannotWrite;
     }
     MonSetError(AreaFile, result);
     return result;
@@ -230,7 +230,7 @@ int FileWriteLine(int32_t id, const std::string& text) {
 void FileCloseText(int32_t id) {
     const int32_t slot = FindFile(id);
     if (slot == NoValue) return;
-    if (std::fclose(files[static_cast<size_t>(slot)].file) != 0) MonWarn(AreaFile, 8);
+    if (std::fclose(files[static_cast<size_t>(slot)].file) != 0) MonWarn(AreaFile, FileCannotClose);
     files[static_cast<size_t>(slot)] = std::move(files.back());
     files.pop_back();
 }
@@ -248,7 +248,7 @@ int FileDelete(const std::string& name) {
     currentFileName = name;
     int result = 0;
     struct stat info {};
-    if (lstat(name.c_str(), &info) == 0 && unlink(name.c_str()) != 0) result = 6;
+    if (lstat(name.c_str(), &info) == 0 && unlink(name.c_str()) != 0) result = FileCannotDelete;
     MonSetError(AreaFile, result);
     return result;
 }

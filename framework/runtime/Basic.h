@@ -10,8 +10,9 @@
 //   MemAlloc(buf, 100);      // 108 bytes registered, labelled "C:Handle #0:0"
 //   MemFree(buf);            // released, buf == nullptr
 //
-// Result codes: 0 success; memory codes go to MonSetError(5, code), file codes to
-// MonSetError(6, code), so inside a guarded operation a failure ends it with an EMon.
+// Result codes: 0 success; memory codes (MemoryCode) go to MonSetError(AreaMemory, code), file
+// codes (FileCode) to MonSetError(AreaFile, code), so inside a guarded operation a failure ends
+// it with an EMon.
 #pragma once
 
 #include <cstdint>

@@ -33,11 +33,11 @@ std::string Digits(int32_t value) {
 
 const char* GeneralText(int32_t code) {
     switch (code) {
-    case 1:
+    case GenOutOfRange:
         return "Out of range.";
-    case 2:
+    case GenNotSupported:
         return "Not supported.";
-    case 3:
+    case GenInvalidType:
         return "Invalid variable type.";
     default:
         return "General \"GEN\" error.";
@@ -46,17 +46,17 @@ const char* GeneralText(int32_t code) {
 
 const char* MemoryText(int32_t code) {
     switch (code) {
-    case 1:
+    case MemAllocFault:
         return "Memory allocation fault.";
-    case 2:
+    case MemManagerFault:
         return "Memory manager fault.";
-    case 3:
+    case MemReallocFault:
         return "Memory reallocation fault.";
-    case 4:
+    case MemFreeFault:
         return "Memory could not be deallocated.";
-    case 5:
+    case MemInvalidRequest:
         return "Invalid memory request.";
-    case 6:
+    case MemFatal:
         return "Fatal memory manager error.";
     default:
         return "General memory fault.";
@@ -65,27 +65,27 @@ const char* MemoryText(int32_t code) {
 
 std::string FileText(int32_t code) {
     switch (code) {
-    case 1:
+    case FileCannotOpen:
         return "Cannot open file: " + CurrentFileName();
-    case 2:
+    case FileCannotCreate:
         return "Cannot create file: " + CurrentFileName();
-    case 3:
+    case FileCannotRead:
         return "Cannot read from file.";
-    case 4:
+    case FileCannotWrite:
         return "Cannot write to file.";
-    case 5:
+    case FileCannotSeek:
         return "Cannot seek in file.";
-    case 6:
+    case FileCannotDelete:
         return "Cannot delete file: " + CurrentFileName();
-    case 7:
+    case FileCannotAppend:
         return "Cannot append to file: " + CurrentFileName();
-    case 8:
+    case FileCannotClose:
         return "Cannot close file.";
-    case 9:
+    case FileNotExist:
         return "File not exist.";
-    case 10:
+    case FileRenameFailed:
         return "File name change failed.";
-    case 11:
+    case FileFatal:
         return "Fatal file manager fault.";
     default:
         return "General file handling fault.";
@@ -94,27 +94,27 @@ std::string FileText(int32_t code) {
 
 const char* ImageText(int32_t code) {
     switch (code) {
-    case 1:
+    case ImgFormatNotSupported:
         return "Image format not supported.";
-    case 2:
+    case ImgInvalidFormat:
         return "Invalid image format.";
-    case 3:
+    case ImgCannotDecompress:
         return "Cannot decompress image data.";
-    case 4:
+    case ImgHeaderInvalid:
         return "Image header invalid.";
-    case 5:
+    case ImgCannotCompress:
         return "Cannot compress image data.";
-    case 6:
+    case ImgCannotInitialize:
         return "Cannot initialize image function.";
-    case 7:
+    case ImgCannotInitCompression:
         return "Cannot initialize image compression data.";
-    case 8:
+    case ImgCannotOpenFile:
         return "Cannot open image file.";
-    case 9:
+    case ImgDataCorrupted:
         return "Image data corrupted.";
-    case 10:
+    case ImgCannotRealizePalette:
         return "Cannot realize palette.";
-    case 11:
+    case ImgCannotCreateFile:
         return "Cannot create image file.";
     default:
         return "General image handling fault.";

@@ -28,6 +28,43 @@ enum ErrorArea : int32_t {
     AreaImage = 7,
 };
 
+// The codes of each area, as raised; ErrorText gives each its fixed text.
+enum GeneralCode : int32_t { GenOutOfRange = 1, GenNotSupported = 2, GenInvalidType = 3 };
+enum MemoryCode : int32_t {
+    MemAllocFault = 1,
+    MemManagerFault = 2,
+    MemReallocFault = 3,
+    MemFreeFault = 4,
+    MemInvalidRequest = 5,
+    MemFatal = 6,
+};
+enum FileCode : int32_t {
+    FileCannotOpen = 1,
+    FileCannotCreate = 2,
+    FileCannotRead = 3,
+    FileCannotWrite = 4,
+    FileCannotSeek = 5,
+    FileCannotDelete = 6,
+    FileCannotAppend = 7,
+    FileCannotClose = 8,
+    FileNotExist = 9,
+    FileRenameFailed = 10,
+    FileFatal = 11,
+};
+enum ImageCode : int32_t {
+    ImgFormatNotSupported = 1,
+    ImgInvalidFormat = 2,
+    ImgCannotDecompress = 3,
+    ImgHeaderInvalid = 4,
+    ImgCannotCompress = 5,
+    ImgCannotInitialize = 6,
+    ImgCannotInitCompression = 7,
+    ImgCannotOpenFile = 8,
+    ImgDataCorrupted = 9,
+    ImgCannotRealizePalette = 10,
+    ImgCannotCreateFile = 11,
+};
+
 std::string ErrorText(int32_t area, int32_t code);
 
 void MonEnter();
