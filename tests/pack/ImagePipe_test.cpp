@@ -2,6 +2,9 @@
 
 #include "framework/runtime/Basic.h"
 #include "tests/support/PackFixtures.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
 
 #include <cstring>
 
@@ -138,7 +141,7 @@ std::vector<ReaderCase> ReaderCases() {
 }
 
 TEST(ImagePipe, ReadsGoodRecordsAndStopsAtTheFirstBadOne) {
-    TempFolder folder;
+    TempDir folder;
     for (const ReaderCase& c : ReaderCases()) {
         SCOPED_TRACE(c.name);
         PackBytes bytes = MakePack(c.records);
@@ -146,7 +149,7 @@ TEST(ImagePipe, ReadsGoodRecordsAndStopsAtTheFirstBadOne) {
         const int32_t before = MemCount();
         {
             PackResult result;
-            ReadPack(folder.Write("case.dat", bytes), result);
+            ReadPack(WriteBytes(folder.File("case.dat"), bytes), result);
             EXPECT_EQ(result.stop, c.stop);
             ASSERT_EQ(result.pictures.size(), c.good);
             for (size_t i = 0; i < c.good; ++i) {
@@ -168,14 +171,14 @@ TEST(ImagePipe, ReadsGoodRecordsAndStopsAtTheFirstBadOne) {
 }
 
 TEST(ImagePipe, PaletteIsCopiedOrGreyRampOrClear) {
-    TempFolder folder;
+    TempDir folder;
     RawRecord withPalette = SoundRecord(4);
     for (int i = 0; i < 768; ++i)
         withPalette.palette.push_back(uint8_t(255 - i % 256));
     const RawRecord grey = SoundRecord(5);
     const RawRecord deep = SoundRecord(6, 4, 3, 32);
     PackResult result;
-    ReadPack(folder.Write("p.dat", MakePack({withPalette, grey, deep})), result);
+    ReadPack(WriteBytes(folder.File("p.dat"), MakePack({withPalette, grey, deep})), result);
     ASSERT_EQ(result.pictures.size(), 3u);
     EXPECT_EQ(0, std::memcmp(result.pictures[0].palette.bytes, withPalette.palette.data(), 768));
     for (int i = 0; i < 256; ++i) {
@@ -187,10 +190,10 @@ TEST(ImagePipe, PaletteIsCopiedOrGreyRampOrClear) {
 }
 
 TEST(ImagePipe, ShortPixelDataLeavesTheRestZero) {
-    TempFolder folder;
+    TempDir folder;
     RawRecord r = SoundRecord(7, 40, 30, 24);
     r.pixels.resize(100);
-    const std::string path = folder.Write("short.dat", MakePack({r}));
+    const std::string path = WriteBytes(folder.File("short.dat"), MakePack({r}));
     // Once into a fresh record, once into one whose old buffer is full of 0xFF.
     for (bool reused : {false, true}) {
         SCOPED_TRACE(reused ? "reused record" : "fresh record");
@@ -213,7 +216,7 @@ TEST(ImagePipe, ShortPixelDataLeavesTheRestZero) {
 }
 
 TEST(ImagePipe, WrittenPicturesReadBackUnchanged) {
-    TempFolder folder;
+    TempDir folder;
     std::vector<Qimage> written(4);
     const int32_t depths[] = {8, 8, 24, 15};
     for (size_t i = 0; i < written.size(); ++i) {
@@ -256,10 +259,10 @@ TEST(ImagePipe, WrittenPicturesReadBackUnchanged) {
 }
 
 TEST(ImagePipe, OpenRefusesWhatIsNotAReadableFile) {
-    TempFolder folder;
+    TempDir folder;
     QpipeFile file;
     EXPECT_FALSE(PipeOpen(file, folder.File("missing.dat")));
-    EXPECT_FALSE(PipeOpen(file, folder.Path().string()));
+    EXPECT_FALSE(PipeOpen(file, folder.Path()));
     EXPECT_EQ(file.handle, nullptr);
     Qimage picture;
     ImgClear(picture);

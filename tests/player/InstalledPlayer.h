@@ -7,7 +7,7 @@
 #include "framework/settings/Common1.h"
 #include "framework/settings/RegWrap.h"
 #include "player/MainUnit.h"
-#include "tests/support/PackFile.h"
+#include "tests/support/PackFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -71,7 +71,7 @@ class Installed : public ::testing::Test {
     void TearDown() override { unsetenv("VORLA_SETTINGS_DIR"); }
 
     void WritePictures(int count) {
-        std::vector<PackRecord> records;
+        std::vector<RawRecord> records;
         for (int i = 0; i < count; ++i)
             records.push_back(PatternRecord(
                 640, 480, [i](int32_t x, int32_t y) { return (x + y + 40 * i) % 256; }));

@@ -1,7 +1,7 @@
 #include "framework/runtime/Trace.h"
 #include "player/LocalCache.h"
 #include "player/RandomPick.h"
-#include "tests/support/PackFile.h"
+#include "tests/support/PackFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ class CacheTest : public ::testing::Test {
         CacheFree();
         std::remove(pack.c_str());
     }
-    static PackRecord Plain(uint8_t value) {
+    static RawRecord Plain(uint8_t value) {
         return PatternRecord(640, 480, [value](int32_t, int32_t) { return value; });
     }
     // Every picture in pick order, by its first pixel.
@@ -43,12 +43,12 @@ class CacheTest : public ::testing::Test {
 TEST_F(CacheTest, ABadRecordEndsLoadingAndKeepsThePicturesBefore) {
     struct Case {
         const char* name;
-        std::vector<PackRecord> records;
+        std::vector<RawRecord> records;
         int32_t count;
     };
-    PackRecord badHeader = Plain(9);
+    RawRecord badHeader = Plain(9);
     badHeader.headerSize = 20;
-    PackRecord noPixels = Plain(9);
+    RawRecord noPixels = Plain(9);
     noPixels.pixels.clear();
     const Case cases[] = {
         {"three and a bad header", {Plain(1), Plain(2), Plain(3), badHeader}, 3},
@@ -76,15 +76,15 @@ TEST_F(CacheTest, ACutRecordIsDropped) {
 }
 
 TEST_F(CacheTest, PicturesAreBroughtToTheScreensSizeAndDepth) {
-    PackRecord small =
+    RawRecord small =
         PatternRecord(320, 240, [](int32_t x, int32_t) { return x < 160 ? 10 : 200; });
-    PackRecord colour;
+    RawRecord colour;
     colour.width = 4;
     colour.height = 2;
-    colour.bits = 24;
+    colour.bitsPerPixel = 24;
     for (int i = 0; i < 8; ++i)
         colour.pixels.insert(colour.pixels.end(), {255, 255, 255});
-    PackRecord noPalette = Plain(5);
+    RawRecord noPalette = Plain(5);
     WritePack(pack, {small, colour, noPalette});
     ASSERT_TRUE(CacheLoad(pack));
     ASSERT_EQ(CacheCount(), 3);

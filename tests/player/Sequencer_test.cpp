@@ -2,7 +2,7 @@
 #include "player/LocalCache.h"
 #include "player/PlayerState.h"
 #include "player/RandomPick.h"
-#include "tests/support/PackFile.h"
+#include "tests/support/PackFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -173,7 +173,7 @@ class SequencerShow : public SequencerTest {
     std::string pack = "/tmp/vorla-seq-" + std::to_string(getpid()) + ".dat";
     void SetUp() override {
         SequencerTest::SetUp();
-        std::vector<PackRecord> records;
+        std::vector<RawRecord> records;
         for (int i = 0; i < 3; ++i)
             records.push_back(PatternRecord(640, 480, [](int32_t x, int32_t) { return x % 256; }));
         WritePack(pack, records);

@@ -5,7 +5,7 @@
 #include "framework/settings/Common1.h"
 #include "framework/settings/RegWrap.h"
 #include "platform/Registry.h"
-#include "tests/support/PackFile.h"
+#include "tests/support/PackFixtures.h"
 #include "tests/support/TestKit.h"
 
 #include <gtest/gtest.h>

@@ -1,13 +1,9 @@
 // Pack fixtures for tests: raw records built byte by byte, so that a test can state exactly
-// which field of which record is damaged, and a temporary folder that removes itself.
+// which field of which record is damaged, and pack files written from them.
 #pragma once
-
-#include <gtest/gtest.h>
 
 #include <climits>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -71,31 +67,28 @@ inline PackBytes MakePack(const std::vector<RawRecord>& records) {
     return out;
 }
 
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TempFolder {
-  public:
-    TempFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "vorlapack-XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-    }
-    ~TempFolder() { std::filesystem::remove_all(path_); }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
+// An 8-bit record whose pixel at (x, y) is fill(x, y).
+template <class Fill> RawRecord PatternRecord(int32_t width, int32_t height, Fill fill) {
+    RawRecord r;
+    r.width = width;
+    r.height = height;
+    r.pixels.clear();
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+            r.pixels.push_back(uint8_t(fill(x, y)));
+    return r;
+}
 
-    std::string File(const std::string& name) const { return (path_ / name).string(); }
-    const std::filesystem::path& Path() const { return path_; }
+// Writes `bytes` as the whole file at `path`; returns the path.
+inline std::string WriteBytes(const std::string& path, const PackBytes& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return path;
+}
 
-    std::string Write(const std::string& name, const PackBytes& bytes) const {
-        const std::string file = File(name);
-        std::ofstream(file, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        return file;
-    }
-
-  private:
-    std::filesystem::path path_;
-};
+inline void WritePack(const std::string& path, const std::vector<RawRecord>& records) {
+    WriteBytes(path, MakePack(records));
+}
 
 inline PackBytes ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -2,10 +2,13 @@
 
 #include "framework/pack/ImagePipe.h"
 #include "tests/support/PackFixtures.h"
+#include "tests/support/TempDir.h"
 #include "tools/DemoPictures.h"
 
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -82,7 +85,7 @@ void FreeAll(std::vector<Qimage>& pictures) {
 }
 
 TEST(Vorlapack, BuildStoresEachImageAsTheScreenGreyPicture) {
-    TempFolder folder;
+    TempDir folder;
     const auto halves = [](int x, int) { return Halves(x, 320); };
     const auto wide = [](int x, int) { return Halves(x, 1280); };
     const std::string png = folder.File("a.png"), bmp = folder.File("b.bmp"),
@@ -116,7 +119,7 @@ TEST(Vorlapack, BuildStoresEachImageAsTheScreenGreyPicture) {
 }
 
 TEST(Vorlapack, KeepStoresOwnSizeAt24Bits) {
-    TempFolder folder;
+    TempDir folder;
     const std::string png = folder.File("k.png");
     const auto rgb = MakeRgb(3, 2, [](int x, int y) { return Rgb3{x * 10, y * 20, 7}; });
     ASSERT_TRUE(stbi_write_png(png.c_str(), 3, 2, 3, rgb.data(), 3 * 3));
@@ -135,7 +138,7 @@ TEST(Vorlapack, KeepStoresOwnSizeAt24Bits) {
 }
 
 TEST(Vorlapack, FailedBuildNamesTheFileAndKeepsTheOldPack) {
-    TempFolder folder;
+    TempDir folder;
     const std::string png = folder.File("ok.png");
     const auto rgb = MakeRgb(2, 2, [](int, int) { return Rgb3{1, 2, 3}; });
     ASSERT_TRUE(stbi_write_png(png.c_str(), 2, 2, 3, rgb.data(), 6));
@@ -143,7 +146,7 @@ TEST(Vorlapack, FailedBuildNamesTheFileAndKeepsTheOldPack) {
     ASSERT_EQ(Vorlapack({"build", pack, png}).status, 0);
     const PackBytes good = ReadAll(pack);
 
-    const std::string junk = folder.Write("junk.png", PackBytes(50, 0x42));
+    const std::string junk = WriteBytes(folder.File("junk.png"), PackBytes(50, 0x42));
     ToolRun run = Vorlapack({"build", pack, png, junk});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("junk.png"), std::string::npos) << run.err;
@@ -164,7 +167,7 @@ TEST(Vorlapack, FailedBuildNamesTheFileAndKeepsTheOldPack) {
 }
 
 TEST(Vorlapack, CheckTellsDamagedPacksApart) {
-    TempFolder folder;
+    TempDir folder;
     const RawRecord a = SoundRecord(1), b = SoundRecord(2, 2, 2, 24);
     RawRecord header20 = a, empty = a, noPalette = a;
     header20.headerSize = 20;
@@ -189,7 +192,7 @@ TEST(Vorlapack, CheckTellsDamagedPacksApart) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = folder.Write("c.dat", c.bytes);
+        const std::string path = WriteBytes(folder.File("c.dat"), c.bytes);
         const ToolRun run = Vorlapack({"check", path});
         EXPECT_EQ(run.status, c.status);
         EXPECT_NE((run.out + run.err).find(c.says), std::string::npos) << run.out << run.err;
@@ -200,11 +203,11 @@ TEST(Vorlapack, CheckTellsDamagedPacksApart) {
 }
 
 TEST(Vorlapack, ListPrintsOneLinePerRecord) {
-    TempFolder folder;
+    TempDir folder;
     RawRecord withPalette = SoundRecord(3, 2, 2, 8);
     withPalette.palette.assign(768, 1);
-    const std::string path =
-        folder.Write("l.dat", MakePack({SoundRecord(1), SoundRecord(2, 2, 2, 24), withPalette}));
+    const std::string path = WriteBytes(
+        folder.File("l.dat"), MakePack({SoundRecord(1), SoundRecord(2, 2, 2, 24), withPalette}));
     const ToolRun run = Vorlapack({"list", path});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "0 offset 0 4x3 8-bit palette 0 pixels 12\n"
@@ -213,9 +216,9 @@ TEST(Vorlapack, ListPrintsOneLinePerRecord) {
 }
 
 TEST(Vorlapack, SheetShowsEveryPictureAsAThumbnail) {
-    TempFolder folder;
-    const std::string pack =
-        folder.Write("s.dat", MakePack({SoundRecord(1), SoundRecord(2), SoundRecord(3, 5, 5, 24),
+    TempDir folder;
+    const std::string pack = WriteBytes(
+        folder.File("s.dat"), MakePack({SoundRecord(1), SoundRecord(2), SoundRecord(3, 5, 5, 24),
                                         SoundRecord(4), SoundRecord(5)}));
     const std::string png = folder.File("sheet.png");
     const ToolRun run = Vorlapack({"sheet", pack, png});
@@ -232,7 +235,7 @@ TEST(Vorlapack, SheetShowsEveryPictureAsAThumbnail) {
     EXPECT_EQ(0, std::memcmp(empty, gap, 3));
     stbi_image_free(pixels);
 
-    EXPECT_EQ(Vorlapack({"sheet", folder.Write("e.dat", {}), png}).status, 1);
+    EXPECT_EQ(Vorlapack({"sheet", WriteBytes(folder.File("e.dat"), {}), png}).status, 1);
 }
 
 // The show turns values into colour bands, so a demo picture must use the whole range and
@@ -264,7 +267,7 @@ TEST(DemoPack, PicturesAreSmoothFullRangeAndRepeatable) {
 }
 
 TEST(DemoPack, WrittenPackIsSoundAndFullScreen) {
-    TempFolder folder;
+    TempDir folder;
     const std::string pack = folder.File("data.dat");
     std::string message;
     ASSERT_TRUE(PackWriteDemo(pack, message)) << message;
