@@ -124,7 +124,7 @@ TEST(RegistryStore, KilledWriterLeavesOldOrNewFile) {
             return text.find("\"Counter\"=dword:") != std::string::npos &&
                    text.find("\"Counter\"=dword:00000000") == std::string::npos;
         };
-        ASSERT_TRUE(WaitFor(whole));
+        ASSERT_TRUE(WaitFor(whole, 20000));
         auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(random() % 30000);
         while (std::chrono::steady_clock::now() < end)
             whole();

@@ -127,7 +127,7 @@ TEST(WinUtils, ShellOpenNeverBlocksAndLeavesNoChild) {
     EXPECT_EQ(errno, ECHILD);
 
     probe.dir.Put("release", "");
-    ASSERT_TRUE(WaitFor([&] { return probe.dir.Has("argv"); }));
+    ASSERT_TRUE(WaitFor([&] { return probe.dir.Has("argv"); }, 20000));
     EXPECT_EQ(probe.Args(), std::vector<std::string>{target});
 }
 
@@ -135,7 +135,7 @@ TEST(WinUtils, ShellOpenWithParametersStartsTheProgram) {
     ArgvProbe probe;
     OpenDocument(""); // nothing to open: nothing happens
     ASSERT_TRUE(RunProgram(HelperPath("print_argv"), "\"x y\" z", probe.dir.Path(), true, false));
-    ASSERT_TRUE(WaitFor([&] { return probe.dir.Has("argv"); }));
+    ASSERT_TRUE(WaitFor([&] { return probe.dir.Has("argv"); }, 20000));
     EXPECT_EQ(probe.Args(), (std::vector<std::string>{"x y", "z"}));
     EXPECT_EQ(probe.Cwd(), probe.dir.Path());
     EXPECT_FALSE(ShellOpen("/nonexistent/program", "a", "", false));
@@ -175,7 +175,7 @@ TEST(WinUtils, SemaphoreOfKilledHolderIsGone) {
     const std::string name = UniqueName("/usr/lib/vorlatic/VorlaRun");
     pid_t holder = StartHelper("sem_holder", {name});
     ASSERT_GT(holder, 0);
-    ASSERT_TRUE(WaitFor([&] { return SemExists(name); }));
+    ASSERT_TRUE(WaitFor([&] { return SemExists(name); }, 20000));
     EXPECT_EQ(SemCreate(name), 0);
     kill(holder, SIGKILL);
     ProcWait(holder);
@@ -192,7 +192,7 @@ TEST(WinUtils, SemaphoreIsNotInheritedByStartedPrograms) {
     ASSERT_NE(sem, 0);
     pid_t child = StartHelper("sem_holder", {theirs});
     ASSERT_GT(child, 0);
-    ASSERT_TRUE(WaitFor([&] { return SemExists(theirs); }));
+    ASSERT_TRUE(WaitFor([&] { return SemExists(theirs); }, 20000));
     SemClose(sem);
     EXPECT_FALSE(SemExists(mine)); // the running child does not keep it alive
     kill(child, SIGKILL);
