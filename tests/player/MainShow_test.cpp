@@ -6,13 +6,8 @@
 
 namespace {
 
-class InputTest : public DummyScreen {
+class InputTest : public DummyPlayer {
   public:
-    void SetUp() override {
-        DummyScreen::SetUp();
-        Player = Qplayer{};
-        Player.Screen = screen;
-    }
     static void Push(const SDL_Event& e) {
         SDL_Event copy = e;
         SDL_PushEvent(&copy);

@@ -16,13 +16,10 @@ Rgb EntryOf(int32_t i) {
     return {e[2], e[1], e[0]};
 }
 
-class PalAnimTest : public DummyScreen {
+class PalAnimTest : public DummyPlayer {
   public:
     void SetUp() override {
-        DummyScreen::SetUp();
-        Player = Qplayer{};
-        Player.Screen = screen;
-        Player.FrameDelay = 17;
+        DummyPlayer::SetUp();
         RandomSeed = 42;
     }
 };

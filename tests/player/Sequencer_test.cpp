@@ -11,13 +11,10 @@
 
 namespace {
 
-class SequencerTest : public DummyScreen {
+class SequencerTest : public DummyPlayer {
   public:
     void SetUp() override {
-        DummyScreen::SetUp();
-        Player = Qplayer{};
-        Player.Screen = screen;
-        Player.FrameDelay = 17;
+        DummyPlayer::SetUp();
         Player.FirstPicture = true;
         SeqInit();
     }
