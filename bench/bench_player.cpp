@@ -16,11 +16,10 @@
 #include "player/MainUnit.h"
 #include "player/PlayerState.h"
 #include "player/RandomPick.h"
+#include "tests/support/TestKit.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -32,8 +31,6 @@
 #include <fstream>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -68,36 +65,6 @@ double ProcessCpu(pid_t pid) {
     return fields.size() > 12
                ? double(std::stoll(fields[11]) + std::stoll(fields[12])) / sysconf(_SC_CLK_TCK)
                : 0;
-}
-
-// Xvfb on a free display at 640 x 480 x 24; its pid, or -1.
-pid_t StartXvfb() {
-    int fds[2];
-    if (pipe(fds) != 0) return -1;
-    std::string fd = std::to_string(fds[1]);
-    std::vector<std::string> args = {"/usr/bin/Xvfb", "-displayfd", fd,   "-screen", "0",
-                                     "640x480x24",    "-nolisten",  "tcp"};
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    pollfd wait{fds[0], POLLIN, 0};
-    char number[16] = {};
-    if (pid > 0 && poll(&wait, 1, 10000) > 0 && read(fds[0], number, sizeof number - 1) > 0) {
-        std::string display = ":" + std::to_string(std::atoi(number));
-        setenv("DISPLAY", display.c_str(), 1);
-    } else {
-        pid = -1;
-    }
-    close(fds[0]);
-    return pid;
 }
 
 // A pack of `count` smooth pictures.
@@ -162,11 +129,13 @@ int main(int argc, char** argv) {
     BenchLoad("640 x 480 x 8", 640, 480, 8);
     BenchLoad("1024 x 768 x 24", 1024, 768, 24);
 
-    pid_t server = StartXvfb();
-    if (server < 0) {
+    Xvfb xvfb("640x480x24");
+    if (!xvfb.Running()) {
         std::fprintf(stderr, "bench_player: Xvfb did not start\n");
         return 1;
     }
+    setenv("DISPLAY", xvfb.Display().c_str(), 1);
+    const pid_t server = xvfb.Pid();
     const std::string pack = "/tmp/vorla-bench-show-" + std::to_string(getpid()) + ".dat";
     MakePack(pack, 8, 640, 480, 8);
     Player.FrameDelay = 17;
@@ -181,7 +150,6 @@ int main(int argc, char** argv) {
     }
     if (!open) {
         std::fprintf(stderr, "bench_player: no screen: %s\n", SD_LastError.c_str());
-        kill(server, SIGTERM);
         return 1;
     }
     BlankScreen();
@@ -221,7 +189,5 @@ int main(int argc, char** argv) {
     SeqDone();
     SD_ScreenDone();
     std::remove(pack.c_str());
-    kill(server, SIGTERM);
-    waitpid(server, nullptr, 0);
     return 0;
 }

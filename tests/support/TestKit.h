@@ -32,6 +32,7 @@ class Xvfb {
     Xvfb& operator=(const Xvfb&) = delete;
     bool Running() const { return pid_ > 0 && !display_.empty(); }
     const std::string& Display() const { return display_; } // ":N"
+    pid_t Pid() const { return pid_; }
 
   private:
     pid_t pid_ = -1;
