@@ -27,7 +27,7 @@ struct Qssaver {
     int32_t Height;
     XdcHandle PaintDC; // valid while OnPreviewPaint runs
     SsHandler OnShow;
-    SsHandler OnPreviewOpen;
+    SsHandler OnPreviewOpen; // hooks around the preview window's life; the body sets none yet
     SsHandler OnPreviewPaint;
     SsHandler OnPreviewClose;
     SsHandler OnConfigure;

@@ -352,12 +352,6 @@ int32_t MonLastArea() {
 int32_t MonLastCode() {
     return lastCode;
 }
-const std::string& MonLastMessage() {
-    return lastMessage;
-}
-bool MonSuppressed() {
-    return suppressed;
-}
 void MonSetSuppressed(bool on) {
     suppressed = on;
 }

@@ -89,8 +89,6 @@ template <class Work> void MonGuard(Work&& work) {
 int32_t MonDepth();
 int32_t MonLastArea();
 int32_t MonLastCode();
-const std::string& MonLastMessage();
-bool MonSuppressed();
 void MonSetSuppressed(bool on);
 
 // Writes the "Monitoring failure" block when guarded operations are still open.
