@@ -15,6 +15,7 @@
 #include "platform/RegFile.h"
 
 #include <cstdio>
+#include <unordered_map>
 
 namespace {
 
@@ -113,23 +114,29 @@ bool ParseData(const std::string& text, QregValue& value) {
     return ParseHexBytes(bytes, value.data);
 }
 
-// One logical line: a hex list may continue over lines ending in "\".
-bool NextLogicalLine(const std::string& text, size_t& pos, std::string& line) {
+// One logical line: a hex list may continue over lines ending in "\". `lineNumber` counts
+// the physical lines read so far.
+bool NextLogicalLine(const std::string& text, size_t& pos, std::string& line, size_t& lineNumber) {
     if (pos >= text.size()) return false;
     line.clear();
+    bool hexList = false;
     while (pos < text.size()) {
         size_t end = text.find('\n', pos);
         if (end == std::string::npos) end = text.size();
-        std::string piece = text.substr(pos, end - pos);
+        size_t from = pos;
+        size_t to = end;
         pos = end + 1;
-        if (!piece.empty() && piece.back() == '\r') piece.pop_back();
-        if (!line.empty()) {
-            size_t first = piece.find_first_not_of(" \t");
-            piece = first == std::string::npos ? std::string() : piece.substr(first);
+        ++lineNumber;
+        if (to > from && text[to - 1] == '\r') --to;
+        if (line.empty()) {
+            line.assign(text, from, to - from);
+            hexList = line.find("=hex") != std::string::npos;
+        } else {
+            while (from < to && (text[from] == ' ' || text[from] == '\t'))
+                ++from;
+            line.append(text, from, to - from);
         }
-        line += piece;
-        if (line.size() >= 2 && line.back() == '\\' && line[line.size() - 2] == ',' &&
-            line.find("=hex") != std::string::npos) {
+        if (hexList && line.size() >= 2 && line.back() == '\\' && line[line.size() - 2] == ',') {
             line.pop_back();
             continue;
         }
@@ -235,9 +242,49 @@ void RegKeySetValue(QregKey& key, const QregValue& value) {
 
 namespace {
 
+std::string FoldedName(const std::string& name) {
+    std::string folded = name;
+    for (char& c : folded)
+        c = LowerAscii(c);
+    return folded;
+}
+
+// The tree being read, its key and value names indexed (case folded, as names compare), so
+// that a file of n keys and values reads in time proportional to n.
+class TreeReader {
+  public:
+    explicit TreeReader(QregTree& tree) : tree_(tree) {}
+
+    void OpenKey(const std::string& path) {
+        auto [at, added] = keyIndex_.emplace(FoldedName(path), tree_.keys.size());
+        if (added) {
+            tree_.keys.push_back(QregKey{path, {}});
+            valueIndex_.emplace_back();
+        }
+        current_ = at->second;
+    }
+    bool HasKey() const { return current_ != NoKey; }
+    void SetValue(QregValue& value) {
+        std::vector<QregValue>& values = tree_.keys[current_].values;
+        auto [at, added] = valueIndex_[current_].emplace(FoldedName(value.name), values.size());
+        if (added) {
+            values.push_back(std::move(value));
+        } else {
+            values[at->second].type = value.type;
+            values[at->second].data = std::move(value.data);
+        }
+    }
+
+  private:
+    static constexpr size_t NoKey = size_t(-1);
+    QregTree& tree_;
+    std::unordered_map<std::string, size_t> keyIndex_;
+    std::vector<std::unordered_map<std::string, size_t>> valueIndex_;
+    size_t current_ = NoKey;
+};
+
 // Applies one non-empty, non-comment line after the header; false when it is malformed.
-bool ParseLine(const std::string& line, const std::string& rootName, QregTree& tree,
-               QregKey*& current) {
+bool ParseLine(const std::string& line, const std::string& rootName, TreeReader& reader) {
     if (line[0] == '[') {
         if (line.back() != ']') return false;
         std::string path = line.substr(1, line.size() - 2);
@@ -249,10 +296,10 @@ bool ParseLine(const std::string& line, const std::string& rootName, QregTree& t
                 return false;
             path.erase(0, 1);
         }
-        current = &RegTreeAddKey(tree, path);
+        reader.OpenKey(path);
         return true;
     }
-    if (current == nullptr) return false;
+    if (!reader.HasKey()) return false;
     QregValue value;
     size_t at = 1;
     if (line[0] == '"') {
@@ -263,27 +310,37 @@ bool ParseLine(const std::string& line, const std::string& rootName, QregTree& t
     }
     if (at >= line.size() || line[at] != '=' || !ParseData(line.substr(at + 1), value))
         return false;
-    RegKeySetValue(*current, value);
+    reader.SetValue(value);
     return true;
 }
 
+// A UTF-8 byte order mark, as some editors put at the start of every file they save.
+const std::string ByteOrderMark = "\xEF\xBB\xBF";
+
 } // namespace
 
-bool RegFileParse(const std::string& text, const std::string& rootName, QregTree& tree) {
+bool RegFileParse(const std::string& text, const std::string& rootName, QregTree& tree,
+                  size_t* damagedLine) {
     tree.keys.clear();
-    size_t pos = 0;
+    size_t pos =
+        text.compare(0, ByteOrderMark.size(), ByteOrderMark) == 0 ? ByteOrderMark.size() : 0;
+    size_t lineNumber = 0;
     std::string line;
     bool sawHeader = false;
-    QregKey* current = nullptr;
-    while (NextLogicalLine(text, pos, line)) {
+    TreeReader reader(tree);
+    while (true) {
+        const size_t first = lineNumber + 1;
+        if (!NextLogicalLine(text, pos, line, lineNumber)) break;
         if (line.empty() || line[0] == ';') continue;
-        bool ok = sawHeader ? ParseLine(line, rootName, tree, current) : line == "REGEDIT4";
+        bool ok = sawHeader ? ParseLine(line, rootName, reader) : line == "REGEDIT4";
         if (!ok) {
             tree.keys.clear();
+            if (damagedLine != nullptr) *damagedLine = first;
             return false;
         }
         sawHeader = true;
     }
+    if (!sawHeader && damagedLine != nullptr) *damagedLine = 0;
     return sawHeader;
 }
 

@@ -2,74 +2,48 @@
 // under an exclusive lock on a separate, never-renamed lock file.
 #include "platform/Registry.h"
 
+#include "platform/TextFile.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <pwd.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-bool ReadWholeFile(const std::string& path, std::string& text, bool& exists) {
-    text.clear();
-    exists = false;
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT;
-    exists = true;
-    char buf[8192];
-    bool ok = true;
-    for (;;) {
-        ssize_t n = read(fd, buf, sizeof buf);
-        if (n > 0) {
-            text.append(buf, size_t(n));
-        } else if (n == 0) {
-            break;
-        } else if (errno != EINTR) {
-            ok = false;
-            break;
-        }
-    }
-    close(fd);
-    return ok;
+// Why the last change that failed could not be made.
+std::string lastFailure;
+
+bool Failed(const std::string& why) {
+    lastFailure = why;
+    return false;
 }
 
-bool WriteAll(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += size_t(n);
-    }
-    return true;
-}
-
-bool MakeFolders(const std::string& path) {
+// Empty when the settings folder is a folder or does not exist yet.
+std::string FolderProblem(const std::string& folder) {
     struct stat st;
-    if (stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
-    size_t slash = path.find_last_of('/');
-    if (slash != std::string::npos && slash > 0 && !MakeFolders(path.substr(0, slash)))
+    if (stat(folder.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return std::string();
+    return "The settings folder " + TextFileQuote(folder) + " is a file, not a folder";
+}
+
+bool MakeFolders(const std::string& path, std::string& why) {
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return true;
+        why = TextFileQuote(path) + " is a file, not a folder";
         return false;
-    return mkdir(path.c_str(), 0777) == 0 || errno == EEXIST;
-}
-
-bool MayReadWrite(const std::string& path) {
-    return faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) == 0;
-}
-
-// Full access: the folder must let us make the lock, temporary and damaged files and rename,
-// and an existing file must be readable and writable.
-bool FullAccess(const std::string& folder, const std::string& file) {
-    if (faccessat(AT_FDCWD, folder.c_str(), R_OK | W_OK | X_OK, AT_EACCESS) != 0) return false;
-    if (access(file.c_str(), F_OK) == 0 && !MayReadWrite(file)) return false;
-    std::string lock = file + ".lock";
-    return access(lock.c_str(), F_OK) != 0 || MayReadWrite(lock);
+    }
+    size_t slash = path.find_last_of('/');
+    if (slash != std::string::npos && slash > 0 && !MakeFolders(path.substr(0, slash), why))
+        return false;
+    if (mkdir(path.c_str(), 0777) == 0 || errno == EEXIST) return true;
+    why = "cannot create the folder " + TextFileQuote(path) + ": " + std::strerror(errno);
+    return false;
 }
 
 bool ValidKeyPath(const std::string& path) {
@@ -87,21 +61,35 @@ bool ValidValueName(const std::string& name) {
     return true;
 }
 
-// The tree as stored now; a damaged or unreadable file gives an empty tree and `damaged`.
-void LoadTree(uint32_t root, QregTree& tree, bool& damaged) {
-    std::string text;
-    bool exists = false;
+enum class Stored {
+    Read,       // parsed, or no file yet
+    Damaged,    // read but not understood
+    Unreadable, // not read at all
+};
+
+// The tree as stored in `file`: empty unless it was Read; `why` names the file and the fault.
+Stored LoadTree(const std::string& file, const std::string& rootName, QregTree& tree,
+                std::string& why) {
     tree.keys.clear();
-    damaged = false;
-    if (!ReadWholeFile(RegRootFile(root), text, exists)) {
-        damaged = true;
-        return;
+    std::string text;
+    switch (TextFileRead(file, text, why)) {
+    case TextRead::Missing:
+        return Stored::Read;
+    case TextRead::Refused:
+        return Stored::Unreadable;
+    case TextRead::Done:
+        break;
     }
-    if (exists && !RegFileParse(text, RegRootName(root), tree)) damaged = true;
+    size_t line = 0;
+    if (RegFileParse(text, rootName, tree, &line)) return Stored::Read;
+    why = TextFileQuote(file) + " is damaged: " +
+          (line == 0 ? std::string("it has no \"REGEDIT4\" header")
+                     : "line " + std::to_string(line) + " cannot be understood");
+    return Stored::Damaged;
 }
 
 // Moves a damaged file to "<file>.damaged-<UTC time>-<pid>[-<n>]", never over another one.
-bool MoveAside(const std::string& file) {
+bool MoveAside(const std::string& file, std::string& why) {
     char stamp[32];
     time_t now = time(nullptr);
     struct tm parts;
@@ -112,63 +100,44 @@ bool MoveAside(const std::string& file) {
         std::string aside = n == 0 ? base : base + "-" + std::to_string(n);
         if (renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0)
             return true;
-        if (errno != EEXIST) return errno == ENOENT;
+        if (errno == ENOENT) return true;
+        if (errno != EEXIST) break;
     }
+    why = "cannot set the damaged " + TextFileQuote(file) + " aside: " + std::strerror(errno);
     return false;
 }
 
-// Writes the tree as the root's file: temporary file, fsync, rename, fsync of the folder.
-bool StoreTree(const std::string& file, const QregTree& tree, const std::string& rootName) {
-    std::string temp = file + ".tmp";
-    // Only the lock holder writes the temporary file, so a leftover is from a dead writer.
-    unlink(temp.c_str());
-    mode_t mode = 0666;
-    struct stat st;
-    if (stat(file.c_str(), &st) == 0) mode = st.st_mode & 0777;
-    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (fd < 0) return false;
-    bool ok = WriteAll(fd, RegFileFormat(tree, rootName)) && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    if (ok) ok = rename(temp.c_str(), file.c_str()) == 0;
-    if (!ok) {
-        unlink(temp.c_str());
-        return false;
-    }
-    std::string folder = RegSettingsFolder();
-    int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        fsync(dirFd);
-        close(dirFd);
-    }
-    return true;
-}
-
-// Runs `change` on the current tree under the root's lock and stores the result.
+// Runs `change` on the current tree under the root's lock and stores the result. A root file
+// that is a symbolic link is read and replaced at the link's end.
 template <class Change> bool ModifyTree(uint32_t root, Change change) {
-    std::string file = RegRootFile(root);
-    if (!MakeFolders(RegSettingsFolder())) return false;
-    std::string lockName = file + ".lock";
-    int lockFd = open(lockName.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (lockFd < 0) return false;
-    while (flock(lockFd, LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            close(lockFd);
-            return false;
+    const std::string file = RegRootFile(root);
+    const std::string rootName = RegRootName(root);
+    std::string why;
+    if (!MakeFolders(RegSettingsFolder(), why)) return Failed(why);
+    const int lockFd = TextFileLock(file + ".lock", why);
+    if (lockFd < 0) return Failed(why);
+    std::string target;
+    QregTree tree;
+    bool ok = TextFileTarget(file, target, why);
+    if (ok) {
+        switch (LoadTree(target, rootName, tree, why)) {
+        case Stored::Read:
+            break;
+        case Stored::Damaged:
+            // Keep a damaged file for a human to look at instead of writing over it.
+            ok = MoveAside(target, why);
+            break;
+        case Stored::Unreadable:
+            ok = false;
+            break;
         }
     }
-    QregTree tree;
-    bool damaged = false;
-    LoadTree(root, tree, damaged);
-    bool ok = true;
-    // Keep a damaged file for a human to look at instead of writing over it.
-    if (damaged) ok = MoveAside(file);
     if (ok) {
         change(tree);
-        ok = StoreTree(file, tree, RegRootName(root));
+        ok = TextFileReplace(target, RegFileFormat(tree, rootName), why);
     }
-    flock(lockFd, LOCK_UN);
-    close(lockFd);
-    return ok;
+    TextFileUnlock(lockFd);
+    return ok || Failed(why);
 }
 
 } // namespace
@@ -212,15 +181,13 @@ std::string RegRootFile(uint32_t root) {
 }
 
 bool RegStoreOpenKey(uint32_t root, const std::string& path, bool create) {
-    if (RegRootName(root).empty() || !ValidKeyPath(path)) return false;
-    std::string folder = RegSettingsFolder();
-    std::string file = RegRootFile(root);
-    if (create && !MakeFolders(folder)) return false;
-    if (!FullAccess(folder, file)) return false;
+    if (RegRootName(root).empty()) return false;
+    if (!ValidKeyPath(path)) return Failed(TextFileQuote(path) + " is not a valid key path");
     QregTree tree;
-    bool damaged = false;
-    LoadTree(root, tree, damaged);
-    if (RegTreeHasKey(tree, path)) return true;
+    std::string why;
+    if (LoadTree(RegRootFile(root), RegRootName(root), tree, why) == Stored::Read &&
+        RegTreeHasKey(tree, path))
+        return true;
     if (!create) return false;
     return ModifyTree(root, [&](QregTree& t) { RegTreeAddKey(t, path); });
 }
@@ -229,8 +196,8 @@ bool RegStoreReadValue(uint32_t root, const std::string& path, const std::string
                        QregValue& value) {
     if (RegRootName(root).empty()) return false;
     QregTree tree;
-    bool damaged = false;
-    LoadTree(root, tree, damaged);
+    std::string why;
+    LoadTree(RegRootFile(root), RegRootName(root), tree, why);
     QregKey* key = RegTreeFindKey(tree, path);
     if (key == nullptr) return false;
     const QregValue* found = RegKeyFindValue(*key, name);
@@ -240,7 +207,22 @@ bool RegStoreReadValue(uint32_t root, const std::string& path, const std::string
 }
 
 bool RegStoreWriteValue(uint32_t root, const std::string& path, const QregValue& value) {
-    if (RegRootName(root).empty() || !ValidKeyPath(path) || !ValidValueName(value.name))
-        return false;
+    if (RegRootName(root).empty()) return false;
+    if (!ValidKeyPath(path)) return Failed(TextFileQuote(path) + " is not a valid key path");
+    if (!ValidValueName(value.name))
+        return Failed("the value name " + TextFileQuote(value.name) + " holds a control character");
     return ModifyTree(root, [&](QregTree& t) { RegKeySetValue(RegTreeAddKey(t, path), value); });
+}
+
+std::string RegRootProblem(uint32_t root) {
+    if (RegRootName(root).empty()) return std::string();
+    std::string why = FolderProblem(RegSettingsFolder());
+    if (!why.empty()) return why;
+    QregTree tree;
+    return LoadTree(RegRootFile(root), RegRootName(root), tree, why) == Stored::Read ? std::string()
+                                                                                     : why;
+}
+
+const std::string& RegStoreFailure() {
+    return lastFailure;
 }

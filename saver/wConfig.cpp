@@ -1,8 +1,10 @@
 // wConfig: the dialog's layout, the speed conversions and the buttons.
 #include "saver/wConfig.h"
 
+#include "framework/runtime/ErrorBox.h"
 #include "framework/settings/Common1.h"
 #include "framework/settings/MiscProcs.h"
+#include "framework/settings/RegWrap.h"
 #include "framework/settings/WinUtils.h"
 
 namespace {
@@ -41,8 +43,9 @@ void TfrmConfig::LoadSettings() {
 }
 
 void TfrmConfig::SaveSettings() {
-    WriteFrameDelay(MapRange(GfTrackBarPosition(barSpeed), GfTrackBarMin(barSpeed),
-                             GfTrackBarMax(barSpeed), 40, 1));
+    if (!WriteFrameDelay(MapRange(GfTrackBarPosition(barSpeed), GfTrackBarMin(barSpeed),
+                                  GfTrackBarMax(barSpeed), 40, 1)))
+        ErrorBox("The speed could not be stored!\r\n" + RegStoreFailure() + ".");
 }
 
 void TfrmConfig::Run() {
