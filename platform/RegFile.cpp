@@ -25,7 +25,9 @@ char LowerAscii(char c) {
 
 bool StartsWithName(const std::string& path, const std::string& prefix) {
     if (path.size() < prefix.size()) return false;
-    return RegNameEqual(path.substr(0, prefix.size()), prefix);
+    for (size_t i = 0; i < prefix.size(); ++i)
+        if (LowerAscii(path[i]) != LowerAscii(prefix[i])) return false;
+    return true;
 }
 
 int HexDigit(char c) {
@@ -38,17 +40,18 @@ int HexDigit(char c) {
 // Parses `"text"` starting at text[pos] == '"'; leaves pos after the closing quote.
 bool ParseQuoted(const std::string& text, size_t& pos, std::string& out) {
     out.clear();
-    for (size_t i = pos + 1; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '"') {
-            pos = i + 1;
+    for (size_t i = pos + 1; i < text.size();) {
+        const size_t stop = text.find_first_of("\"\\", i);
+        if (stop == std::string::npos) return false;
+        out.append(text, i, stop - i);
+        if (text[stop] == '"') {
+            pos = stop + 1;
             return true;
         }
-        if (c == '\\') {
-            if (i + 1 >= text.size() || (text[i + 1] != '\\' && text[i + 1] != '"')) return false;
-            c = text[++i];
-        }
-        out += c;
+        if (stop + 1 >= text.size() || (text[stop + 1] != '\\' && text[stop + 1] != '"'))
+            return false;
+        out += text[stop + 1];
+        i = stop + 2;
     }
     return false;
 }
@@ -242,44 +245,91 @@ void RegKeySetValue(QregKey& key, const QregValue& value) {
 
 namespace {
 
-std::string FoldedName(const std::string& name) {
-    std::string folded = name;
-    for (char& c : folded)
-        c = LowerAscii(c);
-    return folded;
+// FNV-1a over the ASCII-case-folded bytes: names that compare equal hash equally.
+size_t FoldedHash(const std::string& name) {
+    uint64_t hash = 14695981039346656037u;
+    for (char c : name) {
+        hash ^= static_cast<unsigned char>(LowerAscii(c));
+        hash *= 1099511628211u;
+    }
+    return size_t(hash);
 }
 
-// The tree being read, its key and value names indexed (case folded, as names compare), so
-// that a file of n keys and values reads in time proportional to n.
+// An index of the names of a growing list, by open addressing over their positions: no copy
+// of a name is kept, so indexing costs no allocation per name.
+class NameIndex {
+  public:
+    // The position of `name` in a list of `count` entries whose name at position p is
+    // nameOf(p); `count` when it is not there yet, which indexes it as that new position.
+    template <class NameOf>
+    size_t FindOrAdd(const std::string& name, size_t count, const NameOf& nameOf) {
+        if ((count + 1) * 2 > slots_.size()) Rebuild(count, nameOf);
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = FoldedHash(name) & mask;; i = (i + 1) & mask) {
+            if (slots_[i] == Empty) return slots_[i] = count;
+            if (RegNameEqual(nameOf(slots_[i]), name)) return slots_[i];
+        }
+    }
+
+  private:
+    static constexpr size_t Empty = size_t(-1);
+
+    // At most half the slots in use keeps the probe sequences short.
+    template <class NameOf> void Rebuild(size_t count, const NameOf& nameOf) {
+        size_t size = 16;
+        while (size < (count + 1) * 2)
+            size *= 2;
+        slots_.assign(size, Empty);
+        for (size_t p = 0; p < count; ++p) {
+            size_t i = FoldedHash(nameOf(p)) & (size - 1);
+            while (slots_[i] != Empty)
+                i = (i + 1) & (size - 1);
+            slots_[i] = p;
+        }
+    }
+
+    std::vector<size_t> slots_;
+};
+
+// The tree being read, its key and value names indexed, so that a file of n keys and values
+// reads in time proportional to n.
 class TreeReader {
   public:
     explicit TreeReader(QregTree& tree) : tree_(tree) {}
 
     void OpenKey(const std::string& path) {
-        auto [at, added] = keyIndex_.emplace(FoldedName(path), tree_.keys.size());
-        if (added) {
-            tree_.keys.push_back(QregKey{path, {}});
-            valueIndex_.emplace_back();
-        }
-        current_ = at->second;
+        std::vector<QregKey>& keys = tree_.keys;
+        current_ = keyIndex_.FindOrAdd(
+            path, keys.size(), [&](size_t p) -> const std::string& { return keys[p].path; });
+        if (current_ == keys.size()) keys.push_back(QregKey{path, {}});
     }
     bool HasKey() const { return current_ != NoKey; }
     void SetValue(QregValue& value) {
         std::vector<QregValue>& values = tree_.keys[current_].values;
-        auto [at, added] = valueIndex_[current_].emplace(FoldedName(value.name), values.size());
-        if (added) {
+        size_t at = 0;
+        // Keys hold a few values each: a look along them costs less than an index of its own.
+        if (values.size() < WideKey) {
+            while (at < values.size() && !RegNameEqual(values[at].name, value.name))
+                ++at;
+        } else {
+            at = wideKeys_[current_].FindOrAdd(
+                value.name, values.size(),
+                [&](size_t p) -> const std::string& { return values[p].name; });
+        }
+        if (at == values.size()) {
             values.push_back(std::move(value));
         } else {
-            values[at->second].type = value.type;
-            values[at->second].data = std::move(value.data);
+            values[at].type = value.type;
+            values[at].data = std::move(value.data);
         }
     }
 
   private:
     static constexpr size_t NoKey = size_t(-1);
+    static constexpr size_t WideKey = 16;
     QregTree& tree_;
-    std::unordered_map<std::string, size_t> keyIndex_;
-    std::vector<std::unordered_map<std::string, size_t>> valueIndex_;
+    NameIndex keyIndex_;
+    std::unordered_map<size_t, NameIndex> wideKeys_; // by key position
     size_t current_ = NoKey;
 };
 

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <functional>
+#include <map>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -67,25 +69,89 @@ enum class Stored {
     Unreadable, // not read at all
 };
 
-// The tree as stored in `file`: empty unless it was Read; `why` names the file and the fault.
-Stored LoadTree(const std::string& file, const std::string& rootName, QregTree& tree,
-                std::string& why) {
-    tree.keys.clear();
+// What stat() tells of a file; the same identity means the same bytes, once the file has
+// settled (see LoadTree).
+struct FileIdentity {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+};
+
+bool operator==(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool operator==(const FileIdentity& a, const FileIdentity& b) {
+    return a.exists == b.exists && a.device == b.device && a.inode == b.inode && a.size == b.size &&
+           a.modified == b.modified && a.changed == b.changed;
+}
+
+FileIdentity IdentityOf(const std::string& file) {
+    struct stat st;
+    if (stat(file.c_str(), &st) != 0) return FileIdentity();
+    return FileIdentity{true, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
+
+// A file changed within the clock's granularity of our look at it may change again with the
+// same time stamps (and, replaced, even the same inode): only an older one is settled.
+bool Settled(const FileIdentity& identity) {
+    return !identity.exists || time(nullptr) - identity.changed.tv_sec > 2;
+}
+
+// A root file as last read: who it was, a fingerprint of its bytes, and what they held.
+struct ReadRoot {
+    bool known = false; // read at least once
+    FileIdentity identity;
+    bool settled = false;
+    size_t hash = 0; // of the bytes read
+    Stored status = Stored::Read;
+    std::string why; // Damaged or Unreadable: the file and the fault
+    QregTree tree;   // empty unless Read
+};
+
+// Root files by path. Every accessor call reads its root again, several times a program; a
+// file that has not changed since it was last read is not parsed again (a settled one is not
+// even read), so that a large file costs one parse per program instead of one per call.
+std::map<std::string, ReadRoot> readRoots;
+
+size_t Fingerprint(const std::string& text) {
+    return std::hash<std::string>()(text);
+}
+
+// The tree as stored in `file` now.
+ReadRoot& LoadTree(const std::string& file, const std::string& rootName) {
+    ReadRoot& root = readRoots[file];
+    // Looked at before reading: a change in between makes the next look differ, never the
+    // reverse.
+    const FileIdentity identity = IdentityOf(file);
+    const bool readable = root.known && root.status != Stored::Unreadable;
+    if (readable && root.settled && root.identity == identity) return root;
     std::string text;
-    switch (TextFileRead(file, text, why)) {
-    case TextRead::Missing:
-        return Stored::Read;
-    case TextRead::Refused:
-        return Stored::Unreadable;
-    case TextRead::Done:
-        break;
+    std::string why;
+    const TextRead read = TextFileRead(file, text, why);
+    const size_t hash = Fingerprint(text);
+    const bool sameBytes = readable && read != TextRead::Refused &&
+                           root.identity.exists == (read == TextRead::Done) && root.hash == hash;
+    if (!sameBytes) {
+        root = ReadRoot();
+        root.status = read == TextRead::Refused ? Stored::Unreadable : Stored::Read;
+        root.why = why;
+        size_t line = 0;
+        if (read == TextRead::Done && !RegFileParse(text, rootName, root.tree, &line)) {
+            root.status = Stored::Damaged;
+            root.why = TextFileQuote(file) + " is damaged: " +
+                       (line == 0 ? std::string("it has no \"REGEDIT4\" header")
+                                  : "line " + std::to_string(line) + " cannot be understood");
+        }
     }
-    size_t line = 0;
-    if (RegFileParse(text, rootName, tree, &line)) return Stored::Read;
-    why = TextFileQuote(file) + " is damaged: " +
-          (line == 0 ? std::string("it has no \"REGEDIT4\" header")
-                     : "line " + std::to_string(line) + " cannot be understood");
-    return Stored::Damaged;
+    root.known = true;
+    root.identity = identity;
+    root.settled = Settled(identity);
+    root.hash = hash;
+    return root;
 }
 
 // Moves a damaged file to "<file>.damaged-<UTC time>-<pid>[-<n>]", never over another one.
@@ -117,25 +183,26 @@ template <class Change> bool ModifyTree(uint32_t root, Change change) {
     const int lockFd = TextFileLock(file + ".lock", why);
     if (lockFd < 0) return Failed(why);
     std::string target;
-    QregTree tree;
     bool ok = TextFileTarget(file, target, why);
-    if (ok) {
-        switch (LoadTree(target, rootName, tree, why)) {
-        case Stored::Read:
-            break;
-        case Stored::Damaged:
-            // Keep a damaged file for a human to look at instead of writing over it.
-            ok = MoveAside(target, why);
-            break;
-        case Stored::Unreadable:
-            ok = false;
-            break;
-        }
+    // Changed in place: after a successful write it is what the file holds.
+    ReadRoot& stored = LoadTree(file, rootName);
+    if (ok && stored.status == Stored::Unreadable) {
+        why = stored.why;
+        ok = false;
     }
+    // Keep a damaged file for a human to look at instead of writing over it.
+    if (ok && stored.status == Stored::Damaged) ok = MoveAside(target, why);
     if (ok) {
-        change(tree);
-        ok = TextFileReplace(target, RegFileFormat(tree, rootName), why);
+        change(stored.tree);
+        const std::string text = RegFileFormat(stored.tree, rootName);
+        ok = TextFileReplace(target, text, why);
+        stored.status = Stored::Read;
+        stored.why.clear();
+        stored.identity = IdentityOf(file);
+        stored.settled = false;
+        stored.hash = Fingerprint(text);
     }
+    if (!ok) readRoots.erase(file);
     TextFileUnlock(lockFd);
     return ok || Failed(why);
 }
@@ -183,11 +250,8 @@ std::string RegRootFile(uint32_t root) {
 bool RegStoreOpenKey(uint32_t root, const std::string& path, bool create) {
     if (RegRootName(root).empty()) return false;
     if (!ValidKeyPath(path)) return Failed(TextFileQuote(path) + " is not a valid key path");
-    QregTree tree;
-    std::string why;
-    if (LoadTree(RegRootFile(root), RegRootName(root), tree, why) == Stored::Read &&
-        RegTreeHasKey(tree, path))
-        return true;
+    const ReadRoot& stored = LoadTree(RegRootFile(root), RegRootName(root));
+    if (stored.status == Stored::Read && RegTreeHasKey(stored.tree, path)) return true;
     if (!create) return false;
     return ModifyTree(root, [&](QregTree& t) { RegTreeAddKey(t, path); });
 }
@@ -195,10 +259,7 @@ bool RegStoreOpenKey(uint32_t root, const std::string& path, bool create) {
 bool RegStoreReadValue(uint32_t root, const std::string& path, const std::string& name,
                        QregValue& value) {
     if (RegRootName(root).empty()) return false;
-    QregTree tree;
-    std::string why;
-    LoadTree(RegRootFile(root), RegRootName(root), tree, why);
-    QregKey* key = RegTreeFindKey(tree, path);
+    QregKey* key = RegTreeFindKey(LoadTree(RegRootFile(root), RegRootName(root)).tree, path);
     if (key == nullptr) return false;
     const QregValue* found = RegKeyFindValue(*key, name);
     if (found == nullptr) return false;
@@ -218,9 +279,7 @@ std::string RegRootProblem(uint32_t root) {
     if (RegRootName(root).empty()) return std::string();
     std::string why = FolderProblem(RegSettingsFolder());
     if (!why.empty()) return why;
-    QregTree tree;
-    return LoadTree(RegRootFile(root), RegRootName(root), tree, why) == Stored::Read ? std::string()
-                                                                                     : why;
+    return LoadTree(RegRootFile(root), RegRootName(root)).why;
 }
 
 const std::string& RegStoreFailure() {

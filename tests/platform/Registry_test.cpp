@@ -9,10 +9,12 @@
 #include <filesystem>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <memory>
 #include <pwd.h>
 #include <random>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -342,6 +344,40 @@ TEST(RegistryStore, SpecialFilesAreRefusedWithoutBlocking) {
         EXPECT_EQ(failures, 0) << c.at << " " << c.why;
         EXPECT_FALSE(std::filesystem::exists(victim)) << c.at;
         EXPECT_TRUE(FilesStartingWith(dir.Path(), Hklm + ".damaged").empty()) << c.at;
+    }
+}
+
+// Reads in one program meet every change another program makes, whether the file was just
+// written or has been there a while (the store keeps what it parsed while the file stays).
+TEST(RegistryStore, ReadsSeeEveryChangeOfTheFile) {
+    const std::string before = "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Test]\n\"V\"=\"old\"\n";
+    const std::string after = "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Test]\n\"V\"=\"new\"\n";
+    enum Change { InPlace, Replaced, Removed };
+    const struct {
+        Change change;
+        const char* read;
+    } cases[] = {{InPlace, "new"}, {Replaced, "new"}, {Removed, "none"}};
+    for (bool settled : {false, true}) {
+        std::vector<std::unique_ptr<TempDir>> dirs;
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            dirs.push_back(std::make_unique<TempDir>());
+            std::ofstream(dirs.back()->File(Hklm), std::ios::binary) << before;
+        }
+        if (settled) std::this_thread::sleep_for(std::chrono::seconds(3));
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            const std::string file = dirs[i]->File(Hklm);
+            setenv("VORLA_SETTINGS_DIR", dirs[i]->Path().c_str(), 1);
+            EXPECT_EQ(RegGetStr(HKEY_LOCAL_MACHINE, TestKey, "V", "none"), "old");
+            if (cases[i].change == InPlace) std::ofstream(file, std::ios::binary) << after;
+            if (cases[i].change == Replaced) {
+                std::ofstream(file + ".new", std::ios::binary) << after;
+                std::filesystem::rename(file + ".new", file);
+            }
+            if (cases[i].change == Removed) std::filesystem::remove(file);
+            EXPECT_EQ(RegGetStr(HKEY_LOCAL_MACHINE, TestKey, "V", "none"), cases[i].read)
+                << "case " << i << (settled ? ", settled" : "");
+        }
+        unsetenv("VORLA_SETTINGS_DIR");
     }
 }
 
