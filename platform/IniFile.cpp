@@ -2,12 +2,8 @@
 #include "platform/IniFile.h"
 
 #include "platform/Text.h"
+#include "platform/TextFile.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <fstream>
 #include <sstream>
 #include <vector>
 
@@ -37,13 +33,7 @@ bool IsKeyLine(const std::string& line, const std::string& key) {
     return equals != std::string::npos && SameName(TrimBlanks(line.substr(0, equals)), key);
 }
 
-bool ReadLines(const std::string& file, std::vector<std::string>& lines, std::string& ending) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return errno == ENOENT;
-    std::stringstream content;
-    content << in.rdbuf();
-    if (in.bad()) return false;
-    const std::string text = content.str();
+void SplitLines(const std::string& text, std::vector<std::string>& lines, std::string& ending) {
     if (text.find("\r\n") != std::string::npos) ending = "\r\n";
     std::string line;
     std::istringstream split(text);
@@ -51,35 +41,14 @@ bool ReadLines(const std::string& file, std::vector<std::string>& lines, std::st
         if (!line.empty() && line.back() == '\r') line.pop_back();
         lines.push_back(line);
     }
-    return true;
 }
 
-bool WriteAtomically(const std::string& file, const std::string& text) {
-    const std::string temp = file + ".tmp";
-    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
-    const bool written = done == text.size() && fsync(fd) == 0;
-    if (close(fd) != 0 || !written || rename(temp.c_str(), file.c_str()) != 0) {
-        unlink(temp.c_str());
-        return false;
-    }
-    return true;
-}
-
-} // namespace
-
-bool IniWriteString(const std::string& file, const std::string& section, const std::string& key,
-                    const std::string& value) {
+// The file's text with the key set in the section.
+std::string WithEntry(const std::string& old, const std::string& section, const std::string& key,
+                      const std::string& value) {
     std::vector<std::string> lines;
     std::string ending = "\n";
-    if (!ReadLines(file, lines, ending)) return false;
+    SplitLines(old, lines, ending);
     const std::string entry = key + "=" + value;
     bool inSection = false;
     size_t insertAt = std::string::npos; // after the section's last non-blank line
@@ -104,5 +73,21 @@ bool IniWriteString(const std::string& file, const std::string& section, const s
     std::string text;
     for (const std::string& line : lines)
         text += line + ending;
-    return WriteAtomically(file, text);
+    return text;
+}
+
+} // namespace
+
+bool IniWriteString(const std::string& file, const std::string& section, const std::string& key,
+                    const std::string& value) {
+    std::string why;
+    const int lockFd = TextFileLock(file + ".lock", why);
+    if (lockFd < 0) return false;
+    std::string target;
+    std::string text;
+    bool ok =
+        TextFileTarget(file, target, why) && TextFileRead(target, text, why) != TextRead::Refused;
+    if (ok) ok = TextFileReplace(target, WithEntry(text, section, key, value), why);
+    TextFileUnlock(lockFd);
+    return ok;
 }

@@ -15,6 +15,7 @@
 #include "platform/RegFile.h"
 
 #include <cstdio>
+#include <unordered_map>
 
 namespace {
 
@@ -24,7 +25,9 @@ char LowerAscii(char c) {
 
 bool StartsWithName(const std::string& path, const std::string& prefix) {
     if (path.size() < prefix.size()) return false;
-    return RegNameEqual(path.substr(0, prefix.size()), prefix);
+    for (size_t i = 0; i < prefix.size(); ++i)
+        if (LowerAscii(path[i]) != LowerAscii(prefix[i])) return false;
+    return true;
 }
 
 int HexDigit(char c) {
@@ -37,17 +40,18 @@ int HexDigit(char c) {
 // Parses `"text"` starting at text[pos] == '"'; leaves pos after the closing quote.
 bool ParseQuoted(const std::string& text, size_t& pos, std::string& out) {
     out.clear();
-    for (size_t i = pos + 1; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '"') {
-            pos = i + 1;
+    for (size_t i = pos + 1; i < text.size();) {
+        const size_t stop = text.find_first_of("\"\\", i);
+        if (stop == std::string::npos) return false;
+        out.append(text, i, stop - i);
+        if (text[stop] == '"') {
+            pos = stop + 1;
             return true;
         }
-        if (c == '\\') {
-            if (i + 1 >= text.size() || (text[i + 1] != '\\' && text[i + 1] != '"')) return false;
-            c = text[++i];
-        }
-        out += c;
+        if (stop + 1 >= text.size() || (text[stop + 1] != '\\' && text[stop + 1] != '"'))
+            return false;
+        out += text[stop + 1];
+        i = stop + 2;
     }
     return false;
 }
@@ -113,23 +117,29 @@ bool ParseData(const std::string& text, QregValue& value) {
     return ParseHexBytes(bytes, value.data);
 }
 
-// One logical line: a hex list may continue over lines ending in "\".
-bool NextLogicalLine(const std::string& text, size_t& pos, std::string& line) {
+// One logical line: a hex list may continue over lines ending in "\". `lineNumber` counts
+// the physical lines read so far.
+bool NextLogicalLine(const std::string& text, size_t& pos, std::string& line, size_t& lineNumber) {
     if (pos >= text.size()) return false;
     line.clear();
+    bool hexList = false;
     while (pos < text.size()) {
         size_t end = text.find('\n', pos);
         if (end == std::string::npos) end = text.size();
-        std::string piece = text.substr(pos, end - pos);
+        size_t from = pos;
+        size_t to = end;
         pos = end + 1;
-        if (!piece.empty() && piece.back() == '\r') piece.pop_back();
-        if (!line.empty()) {
-            size_t first = piece.find_first_not_of(" \t");
-            piece = first == std::string::npos ? std::string() : piece.substr(first);
+        ++lineNumber;
+        if (to > from && text[to - 1] == '\r') --to;
+        if (line.empty()) {
+            line.assign(text, from, to - from);
+            hexList = line.find("=hex") != std::string::npos;
+        } else {
+            while (from < to && (text[from] == ' ' || text[from] == '\t'))
+                ++from;
+            line.append(text, from, to - from);
         }
-        line += piece;
-        if (line.size() >= 2 && line.back() == '\\' && line[line.size() - 2] == ',' &&
-            line.find("=hex") != std::string::npos) {
+        if (hexList && line.size() >= 2 && line.back() == '\\' && line[line.size() - 2] == ',') {
             line.pop_back();
             continue;
         }
@@ -235,9 +245,96 @@ void RegKeySetValue(QregKey& key, const QregValue& value) {
 
 namespace {
 
+// FNV-1a over the ASCII-case-folded bytes: names that compare equal hash equally.
+size_t FoldedHash(const std::string& name) {
+    uint64_t hash = 14695981039346656037u;
+    for (char c : name) {
+        hash ^= static_cast<unsigned char>(LowerAscii(c));
+        hash *= 1099511628211u;
+    }
+    return size_t(hash);
+}
+
+// An index of the names of a growing list, by open addressing over their positions: no copy
+// of a name is kept, so indexing costs no allocation per name.
+class NameIndex {
+  public:
+    // The position of `name` in a list of `count` entries whose name at position p is
+    // nameOf(p); `count` when it is not there yet, which indexes it as that new position.
+    template <class NameOf>
+    size_t FindOrAdd(const std::string& name, size_t count, const NameOf& nameOf) {
+        if ((count + 1) * 2 > slots_.size()) Rebuild(count, nameOf);
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = FoldedHash(name) & mask;; i = (i + 1) & mask) {
+            if (slots_[i] == Empty) return slots_[i] = count;
+            if (RegNameEqual(nameOf(slots_[i]), name)) return slots_[i];
+        }
+    }
+
+  private:
+    static constexpr size_t Empty = size_t(-1);
+
+    // At most half the slots in use keeps the probe sequences short.
+    template <class NameOf> void Rebuild(size_t count, const NameOf& nameOf) {
+        size_t size = 16;
+        while (size < (count + 1) * 2)
+            size *= 2;
+        slots_.assign(size, Empty);
+        for (size_t p = 0; p < count; ++p) {
+            size_t i = FoldedHash(nameOf(p)) & (size - 1);
+            while (slots_[i] != Empty)
+                i = (i + 1) & (size - 1);
+            slots_[i] = p;
+        }
+    }
+
+    std::vector<size_t> slots_;
+};
+
+// The tree being read, its key and value names indexed, so that a file of n keys and values
+// reads in time proportional to n.
+class TreeReader {
+  public:
+    explicit TreeReader(QregTree& tree) : tree_(tree) {}
+
+    void OpenKey(const std::string& path) {
+        std::vector<QregKey>& keys = tree_.keys;
+        current_ = keyIndex_.FindOrAdd(
+            path, keys.size(), [&](size_t p) -> const std::string& { return keys[p].path; });
+        if (current_ == keys.size()) keys.push_back(QregKey{path, {}});
+    }
+    bool HasKey() const { return current_ != NoKey; }
+    void SetValue(QregValue& value) {
+        std::vector<QregValue>& values = tree_.keys[current_].values;
+        size_t at = 0;
+        // Keys hold a few values each: a look along them costs less than an index of its own.
+        if (values.size() < WideKey) {
+            while (at < values.size() && !RegNameEqual(values[at].name, value.name))
+                ++at;
+        } else {
+            at = wideKeys_[current_].FindOrAdd(
+                value.name, values.size(),
+                [&](size_t p) -> const std::string& { return values[p].name; });
+        }
+        if (at == values.size()) {
+            values.push_back(std::move(value));
+        } else {
+            values[at].type = value.type;
+            values[at].data = std::move(value.data);
+        }
+    }
+
+  private:
+    static constexpr size_t NoKey = size_t(-1);
+    static constexpr size_t WideKey = 16;
+    QregTree& tree_;
+    NameIndex keyIndex_;
+    std::unordered_map<size_t, NameIndex> wideKeys_; // by key position
+    size_t current_ = NoKey;
+};
+
 // Applies one non-empty, non-comment line after the header; false when it is malformed.
-bool ParseLine(const std::string& line, const std::string& rootName, QregTree& tree,
-               QregKey*& current) {
+bool ParseLine(const std::string& line, const std::string& rootName, TreeReader& reader) {
     if (line[0] == '[') {
         if (line.back() != ']') return false;
         std::string path = line.substr(1, line.size() - 2);
@@ -249,10 +346,10 @@ bool ParseLine(const std::string& line, const std::string& rootName, QregTree& t
                 return false;
             path.erase(0, 1);
         }
-        current = &RegTreeAddKey(tree, path);
+        reader.OpenKey(path);
         return true;
     }
-    if (current == nullptr) return false;
+    if (!reader.HasKey()) return false;
     QregValue value;
     size_t at = 1;
     if (line[0] == '"') {
@@ -263,27 +360,37 @@ bool ParseLine(const std::string& line, const std::string& rootName, QregTree& t
     }
     if (at >= line.size() || line[at] != '=' || !ParseData(line.substr(at + 1), value))
         return false;
-    RegKeySetValue(*current, value);
+    reader.SetValue(value);
     return true;
 }
 
+// A UTF-8 byte order mark, as some editors put at the start of every file they save.
+const std::string ByteOrderMark = "\xEF\xBB\xBF";
+
 } // namespace
 
-bool RegFileParse(const std::string& text, const std::string& rootName, QregTree& tree) {
+bool RegFileParse(const std::string& text, const std::string& rootName, QregTree& tree,
+                  size_t* damagedLine) {
     tree.keys.clear();
-    size_t pos = 0;
+    size_t pos =
+        text.compare(0, ByteOrderMark.size(), ByteOrderMark) == 0 ? ByteOrderMark.size() : 0;
+    size_t lineNumber = 0;
     std::string line;
     bool sawHeader = false;
-    QregKey* current = nullptr;
-    while (NextLogicalLine(text, pos, line)) {
+    TreeReader reader(tree);
+    while (true) {
+        const size_t first = lineNumber + 1;
+        if (!NextLogicalLine(text, pos, line, lineNumber)) break;
         if (line.empty() || line[0] == ';') continue;
-        bool ok = sawHeader ? ParseLine(line, rootName, tree, current) : line == "REGEDIT4";
+        bool ok = sawHeader ? ParseLine(line, rootName, reader) : line == "REGEDIT4";
         if (!ok) {
             tree.keys.clear();
+            if (damagedLine != nullptr) *damagedLine = first;
             return false;
         }
         sawHeader = true;
     }
+    if (!sawHeader && damagedLine != nullptr) *damagedLine = 0;
     return sawHeader;
 }
 

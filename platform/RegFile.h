@@ -10,6 +10,7 @@
 //   std::string out = RegFileFormat(tree, "HKEY_LOCAL_MACHINE");
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -45,7 +46,10 @@ QregKey* RegTreeFindKey(QregTree& tree, const std::string& path);
 const QregValue* RegKeyFindValue(const QregKey& key, const std::string& name);
 void RegKeySetValue(QregKey& key, const QregValue& value);
 
-// Parses a whole file. False, with `tree` empty, when the text is not a well-formed
-// REGEDIT4 file of root `rootName`.
-bool RegFileParse(const std::string& text, const std::string& rootName, QregTree& tree);
+// Parses a whole file in time proportional to its size; a UTF-8 byte order mark before the
+// header is passed over. False, with `tree` empty, when the text is not a well-formed REGEDIT4
+// file of root `rootName`; `damagedLine` (when given) is then the number of the first line
+// not understood, counted from 1, or 0 when the text has no "REGEDIT4" header at all.
+bool RegFileParse(const std::string& text, const std::string& rootName, QregTree& tree,
+                  size_t* damagedLine = nullptr);
 std::string RegFileFormat(const QregTree& tree, const std::string& rootName);

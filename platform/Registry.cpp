@@ -2,74 +2,50 @@
 // under an exclusive lock on a separate, never-renamed lock file.
 #include "platform/Registry.h"
 
+#include "platform/TextFile.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <functional>
+#include <map>
 #include <pwd.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-bool ReadWholeFile(const std::string& path, std::string& text, bool& exists) {
-    text.clear();
-    exists = false;
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT;
-    exists = true;
-    char buf[8192];
-    bool ok = true;
-    for (;;) {
-        ssize_t n = read(fd, buf, sizeof buf);
-        if (n > 0) {
-            text.append(buf, size_t(n));
-        } else if (n == 0) {
-            break;
-        } else if (errno != EINTR) {
-            ok = false;
-            break;
-        }
-    }
-    close(fd);
-    return ok;
+// Why the last change that failed could not be made.
+std::string lastFailure;
+
+bool Failed(const std::string& why) {
+    lastFailure = why;
+    return false;
 }
 
-bool WriteAll(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += size_t(n);
-    }
-    return true;
-}
-
-bool MakeFolders(const std::string& path) {
+// Empty when the settings folder is a folder or does not exist yet.
+std::string FolderProblem(const std::string& folder) {
     struct stat st;
-    if (stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
-    size_t slash = path.find_last_of('/');
-    if (slash != std::string::npos && slash > 0 && !MakeFolders(path.substr(0, slash)))
+    if (stat(folder.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return std::string();
+    return "The settings folder " + TextFileQuote(folder) + " is a file, not a folder";
+}
+
+bool MakeFolders(const std::string& path, std::string& why) {
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return true;
+        why = TextFileQuote(path) + " is a file, not a folder";
         return false;
-    return mkdir(path.c_str(), 0777) == 0 || errno == EEXIST;
-}
-
-bool MayReadWrite(const std::string& path) {
-    return faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) == 0;
-}
-
-// Full access: the folder must let us make the lock, temporary and damaged files and rename,
-// and an existing file must be readable and writable.
-bool FullAccess(const std::string& folder, const std::string& file) {
-    if (faccessat(AT_FDCWD, folder.c_str(), R_OK | W_OK | X_OK, AT_EACCESS) != 0) return false;
-    if (access(file.c_str(), F_OK) == 0 && !MayReadWrite(file)) return false;
-    std::string lock = file + ".lock";
-    return access(lock.c_str(), F_OK) != 0 || MayReadWrite(lock);
+    }
+    size_t slash = path.find_last_of('/');
+    if (slash != std::string::npos && slash > 0 && !MakeFolders(path.substr(0, slash), why))
+        return false;
+    if (mkdir(path.c_str(), 0777) == 0 || errno == EEXIST) return true;
+    why = "cannot create the folder " + TextFileQuote(path) + ": " + std::strerror(errno);
+    return false;
 }
 
 bool ValidKeyPath(const std::string& path) {
@@ -87,21 +63,99 @@ bool ValidValueName(const std::string& name) {
     return true;
 }
 
-// The tree as stored now; a damaged or unreadable file gives an empty tree and `damaged`.
-void LoadTree(uint32_t root, QregTree& tree, bool& damaged) {
-    std::string text;
+enum class Stored {
+    Read,       // parsed, or no file yet
+    Damaged,    // read but not understood
+    Unreadable, // not read at all
+};
+
+// What stat() tells of a file; the same identity means the same bytes, once the file has
+// settled (see LoadTree).
+struct FileIdentity {
     bool exists = false;
-    tree.keys.clear();
-    damaged = false;
-    if (!ReadWholeFile(RegRootFile(root), text, exists)) {
-        damaged = true;
-        return;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+};
+
+bool operator==(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool operator==(const FileIdentity& a, const FileIdentity& b) {
+    return a.exists == b.exists && a.device == b.device && a.inode == b.inode && a.size == b.size &&
+           a.modified == b.modified && a.changed == b.changed;
+}
+
+FileIdentity IdentityOf(const std::string& file) {
+    struct stat st;
+    if (stat(file.c_str(), &st) != 0) return FileIdentity();
+    return FileIdentity{true, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
+
+// A file changed within the clock's granularity of our look at it may change again with the
+// same time stamps (and, replaced, even the same inode): only an older one is settled.
+bool Settled(const FileIdentity& identity) {
+    return !identity.exists || time(nullptr) - identity.changed.tv_sec > 2;
+}
+
+// A root file as last read: who it was, a fingerprint of its bytes, and what they held.
+struct ReadRoot {
+    bool known = false; // read at least once
+    FileIdentity identity;
+    bool settled = false;
+    size_t hash = 0; // of the bytes read
+    Stored status = Stored::Read;
+    std::string why; // Damaged or Unreadable: the file and the fault
+    QregTree tree;   // empty unless Read
+};
+
+// Root files by path. Every accessor call reads its root again, several times a program; a
+// file that has not changed since it was last read is not parsed again (a settled one is not
+// even read), so that a large file costs one parse per program instead of one per call.
+std::map<std::string, ReadRoot> readRoots;
+
+size_t Fingerprint(const std::string& text) {
+    return std::hash<std::string>()(text);
+}
+
+// The tree as stored in `file` now.
+ReadRoot& LoadTree(const std::string& file, const std::string& rootName) {
+    ReadRoot& root = readRoots[file];
+    // Looked at before reading: a change in between makes the next look differ, never the
+    // reverse.
+    const FileIdentity identity = IdentityOf(file);
+    const bool readable = root.known && root.status != Stored::Unreadable;
+    if (readable && root.settled && root.identity == identity) return root;
+    std::string text;
+    std::string why;
+    const TextRead read = TextFileRead(file, text, why);
+    const size_t hash = Fingerprint(text);
+    const bool sameBytes = readable && read != TextRead::Refused &&
+                           root.identity.exists == (read == TextRead::Done) && root.hash == hash;
+    if (!sameBytes) {
+        root = ReadRoot();
+        root.status = read == TextRead::Refused ? Stored::Unreadable : Stored::Read;
+        root.why = why;
+        size_t line = 0;
+        if (read == TextRead::Done && !RegFileParse(text, rootName, root.tree, &line)) {
+            root.status = Stored::Damaged;
+            root.why = TextFileQuote(file) + " is damaged: " +
+                       (line == 0 ? std::string("it has no \"REGEDIT4\" header")
+                                  : "line " + std::to_string(line) + " cannot be understood");
+        }
     }
-    if (exists && !RegFileParse(text, RegRootName(root), tree)) damaged = true;
+    root.known = true;
+    root.identity = identity;
+    root.settled = Settled(identity);
+    root.hash = hash;
+    return root;
 }
 
 // Moves a damaged file to "<file>.damaged-<UTC time>-<pid>[-<n>]", never over another one.
-bool MoveAside(const std::string& file) {
+bool MoveAside(const std::string& file, std::string& why) {
     char stamp[32];
     time_t now = time(nullptr);
     struct tm parts;
@@ -112,63 +166,45 @@ bool MoveAside(const std::string& file) {
         std::string aside = n == 0 ? base : base + "-" + std::to_string(n);
         if (renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0)
             return true;
-        if (errno != EEXIST) return errno == ENOENT;
+        if (errno == ENOENT) return true;
+        if (errno != EEXIST) break;
     }
+    why = "cannot set the damaged " + TextFileQuote(file) + " aside: " + std::strerror(errno);
     return false;
 }
 
-// Writes the tree as the root's file: temporary file, fsync, rename, fsync of the folder.
-bool StoreTree(const std::string& file, const QregTree& tree, const std::string& rootName) {
-    std::string temp = file + ".tmp";
-    // Only the lock holder writes the temporary file, so a leftover is from a dead writer.
-    unlink(temp.c_str());
-    mode_t mode = 0666;
-    struct stat st;
-    if (stat(file.c_str(), &st) == 0) mode = st.st_mode & 0777;
-    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (fd < 0) return false;
-    bool ok = WriteAll(fd, RegFileFormat(tree, rootName)) && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    if (ok) ok = rename(temp.c_str(), file.c_str()) == 0;
-    if (!ok) {
-        unlink(temp.c_str());
-        return false;
-    }
-    std::string folder = RegSettingsFolder();
-    int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        fsync(dirFd);
-        close(dirFd);
-    }
-    return true;
-}
-
-// Runs `change` on the current tree under the root's lock and stores the result.
+// Runs `change` on the current tree under the root's lock and stores the result. A root file
+// that is a symbolic link is read and replaced at the link's end.
 template <class Change> bool ModifyTree(uint32_t root, Change change) {
-    std::string file = RegRootFile(root);
-    if (!MakeFolders(RegSettingsFolder())) return false;
-    std::string lockName = file + ".lock";
-    int lockFd = open(lockName.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (lockFd < 0) return false;
-    while (flock(lockFd, LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            close(lockFd);
-            return false;
-        }
+    const std::string file = RegRootFile(root);
+    const std::string rootName = RegRootName(root);
+    std::string why;
+    if (!MakeFolders(RegSettingsFolder(), why)) return Failed(why);
+    const int lockFd = TextFileLock(file + ".lock", why);
+    if (lockFd < 0) return Failed(why);
+    std::string target;
+    bool ok = TextFileTarget(file, target, why);
+    // Changed in place: after a successful write it is what the file holds.
+    ReadRoot& stored = LoadTree(file, rootName);
+    if (ok && stored.status == Stored::Unreadable) {
+        why = stored.why;
+        ok = false;
     }
-    QregTree tree;
-    bool damaged = false;
-    LoadTree(root, tree, damaged);
-    bool ok = true;
     // Keep a damaged file for a human to look at instead of writing over it.
-    if (damaged) ok = MoveAside(file);
+    if (ok && stored.status == Stored::Damaged) ok = MoveAside(target, why);
     if (ok) {
-        change(tree);
-        ok = StoreTree(file, tree, RegRootName(root));
+        change(stored.tree);
+        const std::string text = RegFileFormat(stored.tree, rootName);
+        ok = TextFileReplace(target, text, why);
+        stored.status = Stored::Read;
+        stored.why.clear();
+        stored.identity = IdentityOf(file);
+        stored.settled = false;
+        stored.hash = Fingerprint(text);
     }
-    flock(lockFd, LOCK_UN);
-    close(lockFd);
-    return ok;
+    if (!ok) readRoots.erase(file);
+    TextFileUnlock(lockFd);
+    return ok || Failed(why);
 }
 
 } // namespace
@@ -212,15 +248,10 @@ std::string RegRootFile(uint32_t root) {
 }
 
 bool RegStoreOpenKey(uint32_t root, const std::string& path, bool create) {
-    if (RegRootName(root).empty() || !ValidKeyPath(path)) return false;
-    std::string folder = RegSettingsFolder();
-    std::string file = RegRootFile(root);
-    if (create && !MakeFolders(folder)) return false;
-    if (!FullAccess(folder, file)) return false;
-    QregTree tree;
-    bool damaged = false;
-    LoadTree(root, tree, damaged);
-    if (RegTreeHasKey(tree, path)) return true;
+    if (RegRootName(root).empty()) return false;
+    if (!ValidKeyPath(path)) return Failed(TextFileQuote(path) + " is not a valid key path");
+    const ReadRoot& stored = LoadTree(RegRootFile(root), RegRootName(root));
+    if (stored.status == Stored::Read && RegTreeHasKey(stored.tree, path)) return true;
     if (!create) return false;
     return ModifyTree(root, [&](QregTree& t) { RegTreeAddKey(t, path); });
 }
@@ -228,10 +259,7 @@ bool RegStoreOpenKey(uint32_t root, const std::string& path, bool create) {
 bool RegStoreReadValue(uint32_t root, const std::string& path, const std::string& name,
                        QregValue& value) {
     if (RegRootName(root).empty()) return false;
-    QregTree tree;
-    bool damaged = false;
-    LoadTree(root, tree, damaged);
-    QregKey* key = RegTreeFindKey(tree, path);
+    QregKey* key = RegTreeFindKey(LoadTree(RegRootFile(root), RegRootName(root)).tree, path);
     if (key == nullptr) return false;
     const QregValue* found = RegKeyFindValue(*key, name);
     if (found == nullptr) return false;
@@ -240,7 +268,20 @@ bool RegStoreReadValue(uint32_t root, const std::string& path, const std::string
 }
 
 bool RegStoreWriteValue(uint32_t root, const std::string& path, const QregValue& value) {
-    if (RegRootName(root).empty() || !ValidKeyPath(path) || !ValidValueName(value.name))
-        return false;
+    if (RegRootName(root).empty()) return false;
+    if (!ValidKeyPath(path)) return Failed(TextFileQuote(path) + " is not a valid key path");
+    if (!ValidValueName(value.name))
+        return Failed("the value name " + TextFileQuote(value.name) + " holds a control character");
     return ModifyTree(root, [&](QregTree& t) { RegKeySetValue(RegTreeAddKey(t, path), value); });
+}
+
+std::string RegRootProblem(uint32_t root) {
+    if (RegRootName(root).empty()) return std::string();
+    std::string why = FolderProblem(RegSettingsFolder());
+    if (!why.empty()) return why;
+    return LoadTree(RegRootFile(root), RegRootName(root)).why;
+}
+
+const std::string& RegStoreFailure() {
+    return lastFailure;
 }

@@ -7,11 +7,14 @@
 // Readers take the file as it is: writers replace it whole with rename(), so a reader sees
 // either the old or the new file. Every change locks "<root>.reg.lock" (never renamed, so all
 // writers lock the same inode), re-reads the file under the lock, writes "<root>.reg.tmp",
-// fsyncs it and renames it over the file. A file that does not parse reads as having no keys
-// and, before the next write replaces it, is moved aside to "<root>.reg.damaged-<time>-<pid>".
+// fsyncs it and renames it over the file (see TextFile; a root file that is a symbolic link is
+// replaced at the link's end). A file that does not parse reads as having no keys and, before
+// the next write replaces it, is moved aside to "<root>.reg.damaged-<time>-<pid>". Only regular
+// files are read or locked; a FIFO or a device in their place is refused, never waited on.
 //
-// Keys are opened with full access: a key opens only when the folder and the file (where it
-// exists) may be read and written by this process. Key paths are below the root, components
+// Reads work wherever the file can be read: a key that exists opens for reading also when the
+// folder or the file is read-only (a locked-down or read-only mounted set-up). A change that
+// cannot be made fails, and RegStoreFailure says why. Key paths are below the root, components
 // joined by "\" ("Software\Vorlatic Effect\1.0"); the empty path is the root itself.
 //
 //   if (RegStoreOpenKey(HKEY_LOCAL_MACHINE, "Software\\X", true)) {
@@ -35,9 +38,8 @@ std::string RegSettingsFolder();
 // The root's file: settings folder + "/" + root name + ".reg".
 std::string RegRootFile(uint32_t root);
 
-// Opens the key with full access, creating it (and the settings folder) when `create` is
-// set. False when access is refused, the key is missing and not created, or the path is
-// not a valid key path.
+// Opens an existing key, or creates it (and the settings folder) when `create` is set. False
+// when the key is missing and not created, or the path is not a valid key path.
 bool RegStoreOpenKey(uint32_t root, const std::string& path, bool create);
 // Reads one value of an existing key. False when the key or the value is missing.
 bool RegStoreReadValue(uint32_t root, const std::string& path, const std::string& name,
@@ -45,3 +47,10 @@ bool RegStoreReadValue(uint32_t root, const std::string& path, const std::string
 // Sets one value, creating the key when it has vanished meanwhile. False when the change
 // could not be made durable.
 bool RegStoreWriteValue(uint32_t root, const std::string& path, const QregValue& value);
+
+// Why the root's file cannot be read, naming the file (or the settings folder) and the fault
+// in plain words; empty when it reads, or does not exist yet.
+std::string RegRootProblem(uint32_t root);
+// Why the last change of this process that failed could not be made, naming the file and
+// the reason in plain words; empty before the first failure.
+const std::string& RegStoreFailure();

@@ -142,7 +142,7 @@ void PlayerMain(const std::vector<std::string>& args) {
     if (semaphore == 0) return;
     DataFolder = ReadInstFolder();
     if (!DirExists(DataFolder)) {
-        ErrorBox("Data folder does not exist!\r\n\"" + DataFolder + "\"");
+        ErrorBox(DataFolderMessage(DataFolder));
     } else {
         Player.FirstRun = ReadFirstRun();
         FtSetFont("Tahoma");

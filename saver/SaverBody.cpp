@@ -25,7 +25,7 @@ void SaverMain(const std::string& commandLine) {
 void StartShow(Qssaver&) {
     const std::string folder = ReadInstFolder();
     if (!DirExists(folder)) {
-        ErrorBox("Data folder does not exist!\r\n\"" + folder + "\"");
+        ErrorBox(DataFolderMessage(folder));
         return;
     }
     // A desktop stops the saver by signalling VorlaRun; the full-screen player must follow.

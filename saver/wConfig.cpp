@@ -2,8 +2,10 @@
 #include "saver/wConfig.h"
 
 #include "framework/process/WinUtils.h"
+#include "framework/runtime/ErrorBox.h"
 #include "framework/settings/Common1.h"
 #include "framework/settings/MiscProcs.h"
+#include "framework/settings/RegWrap.h"
 
 namespace {
 
@@ -41,8 +43,9 @@ void TfrmConfig::LoadSettings() {
 }
 
 void TfrmConfig::SaveSettings() {
-    WriteFrameDelay(MapRange(GfTrackBarPosition(barSpeed), GfTrackBarMin(barSpeed),
-                             GfTrackBarMax(barSpeed), 40, 1));
+    if (!WriteFrameDelay(MapRange(GfTrackBarPosition(barSpeed), GfTrackBarMin(barSpeed),
+                                  GfTrackBarMax(barSpeed), 40, 1)))
+        ErrorBox("The speed could not be stored!\r\n" + RegStoreFailure() + ".");
 }
 
 void TfrmConfig::Run() {

@@ -4,7 +4,8 @@
 //
 //   TfrmConfig form;            // needs GfStart() to have succeeded
 //   form.LoadSettings();
-//   form.Run();                 // OK stores, Cancel, Escape and the close box do not
+//   form.Run();                 // OK stores (a failed store says why in a box); Cancel,
+//                               // Escape and the close box store nothing
 #pragma once
 
 #include "platform/GtkForm.h"

@@ -3,7 +3,7 @@
 //
 //   vorlaset InstFolder /home/me/.local/share/vorlatic-effect/
 //
-// Exits with 0 when the value reads back as written, 1 when the settings could not be written.
+// Exits with 0 when the value is stored, 1 when it could not be, saying why.
 #include "framework/settings/Common1.h"
 #include "framework/settings/RegWrap.h"
 
@@ -14,9 +14,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: vorlaset <value name> <text>\n");
         return 2;
     }
-    RegPutStr(HKEY_LOCAL_MACHINE, SettingsKey, argv[1], argv[2]);
-    if (RegGetStr(HKEY_LOCAL_MACHINE, SettingsKey, argv[1], "") != argv[2]) {
-        std::fprintf(stderr, "vorlaset: could not write %s\n", argv[1]);
+    if (!RegPutStr(HKEY_LOCAL_MACHINE, SettingsKey, argv[1], argv[2])) {
+        std::fprintf(stderr, "vorlaset: could not write %s: %s\n", argv[1],
+                     RegStoreFailure().c_str());
         return 1;
     }
     return 0;

@@ -23,10 +23,11 @@ int32_t ReadFrameDelay() {
     return delay;
 }
 
-void WriteFrameDelay(int32_t delay) {
+bool WriteFrameDelay(int32_t delay) {
     Qregistry* reg = RegCreate(HKEY_LOCAL_MACHINE);
-    if (RegOpenKey(reg, SettingsKey, true)) RegWriteInt(reg, "FrameDelay", delay);
+    const bool stored = RegOpenKey(reg, SettingsKey, true) && RegWriteInt(reg, "FrameDelay", delay);
     RegFree(reg);
+    return stored;
 }
 
 bool ReadFirstRun() {
@@ -36,8 +37,15 @@ bool ReadFirstRun() {
     return flag;
 }
 
-void WriteFirstRun(bool flag) {
+bool WriteFirstRun(bool flag) {
     Qregistry* reg = RegCreate(HKEY_LOCAL_MACHINE);
-    if (RegOpenKey(reg, SettingsKey, true)) RegWriteBool(reg, "FirstRun", flag);
+    const bool stored = RegOpenKey(reg, SettingsKey, true) && RegWriteBool(reg, "FirstRun", flag);
     RegFree(reg);
+    return stored;
+}
+
+std::string DataFolderMessage(const std::string& folder) {
+    const std::string problem = RegRootProblem(HKEY_LOCAL_MACHINE);
+    if (!problem.empty()) return "Settings could not be read!\r\n" + problem + ".";
+    return "Data folder does not exist!\r\n\"" + folder + "\"";
 }

@@ -1,7 +1,7 @@
 // Common1: typed accessors for the settings both programs share, all in the settings key
 // "\Software\Vorlatic Effect\1.0" of HKEY_LOCAL_MACHINE. Each call makes and releases its
-// own registry accessor; none keeps the key open between calls, and none reports failure:
-// a missing or unreadable value gives the default.
+// own registry accessor; none keeps the key open between calls. A missing or unreadable value
+// gives the default; a write that cannot be made returns false (RegWrap tells why).
 //
 //   int32_t delay = ReadFrameDelay(); // 1..40 milliseconds, 17 when unset
 #pragma once
@@ -19,7 +19,13 @@ std::string ReadInstFolder();
 // "FrameDelay" clamped to 1..40; 17 when absent, of another type, or the key cannot open.
 int32_t ReadFrameDelay();
 // Stores the delay as given (no clamp); a later ReadFrameDelay clamps it.
-void WriteFrameDelay(int32_t delay);
+bool WriteFrameDelay(int32_t delay);
 // "FirstRun": true unless stored as the integer 0.
 bool ReadFirstRun();
-void WriteFirstRun(bool flag);
+bool WriteFirstRun(bool flag);
+
+// The error box text when the data folder `folder` (as ReadInstFolder gave it) does not
+// exist: "Data folder does not exist!", CR LF and the quoted folder; but when the settings
+// themselves could not be read (damaged, unreadable, not a file), "Settings could not be
+// read!", CR LF and what is wrong with which file, since the folder was then never known.
+std::string DataFolderMessage(const std::string& folder);

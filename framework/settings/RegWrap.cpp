@@ -2,6 +2,7 @@
 #include "framework/settings/RegWrap.h"
 
 #include "framework/runtime/Basic.h"
+#include "framework/runtime/Trace.h"
 
 #include <new>
 
@@ -38,9 +39,16 @@ bool ReadValue(Qregistry* reg, const std::string& name, QregValue& value) {
            RegStoreReadValue(reg->root, reg->currentKey, name, value);
 }
 
-void WriteValue(Qregistry* reg, const std::string& name, uint32_t type, const std::string& data) {
-    if (reg == nullptr || !reg->isOpen) return;
-    RegStoreWriteValue(reg->root, reg->currentKey, QregValue{name, type, data});
+// A change that could not be made is worth a line in the trace: settings that silently stay
+// as they were (a read-only set-up, a full disk) are otherwise hard to explain.
+bool Reported(bool stored) {
+    if (!stored) TraceLine("Settings not stored: " + RegStoreFailure());
+    return stored;
+}
+
+bool WriteValue(Qregistry* reg, const std::string& name, uint32_t type, const std::string& data) {
+    if (reg == nullptr || !reg->isOpen) return false;
+    return Reported(RegStoreWriteValue(reg->root, reg->currentKey, QregValue{name, type, data}));
 }
 
 std::string DwordBytes(int32_t value) {
@@ -87,7 +95,11 @@ void RegSetRoot(Qregistry* reg, uint32_t root) {
 bool RegOpenKey(Qregistry* reg, const std::string& path, bool create) {
     if (reg == nullptr) return false;
     std::string resolved;
-    bool ok = ResolvePath(*reg, path, resolved) && RegStoreOpenKey(reg->root, resolved, create);
+    bool ok = ResolvePath(*reg, path, resolved);
+    if (ok) {
+        ok = RegStoreOpenKey(reg->root, resolved, create);
+        if (create) Reported(ok);
+    }
     reg->isOpen = ok;
     reg->currentKey = ok ? resolved : std::string();
     return ok;
@@ -110,16 +122,16 @@ bool RegReadBool(Qregistry* reg, const std::string& name, bool fallback) {
     return ReadDword(reg, name, result) ? result != 0 : fallback;
 }
 
-void RegWriteStr(Qregistry* reg, const std::string& name, const std::string& text) {
-    WriteValue(reg, name, REG_SZ, text + '\0');
+bool RegWriteStr(Qregistry* reg, const std::string& name, const std::string& text) {
+    return WriteValue(reg, name, REG_SZ, text + '\0');
 }
 
-void RegWriteInt(Qregistry* reg, const std::string& name, int32_t value) {
-    WriteValue(reg, name, REG_DWORD, DwordBytes(value));
+bool RegWriteInt(Qregistry* reg, const std::string& name, int32_t value) {
+    return WriteValue(reg, name, REG_DWORD, DwordBytes(value));
 }
 
-void RegWriteBool(Qregistry* reg, const std::string& name, bool value) {
-    WriteValue(reg, name, REG_DWORD, DwordBytes(value ? 1 : 0));
+bool RegWriteBool(Qregistry* reg, const std::string& name, bool value) {
+    return WriteValue(reg, name, REG_DWORD, DwordBytes(value ? 1 : 0));
 }
 
 std::string RegGetStr(uint32_t root, const std::string& path, const std::string& name,
@@ -131,12 +143,13 @@ std::string RegGetStr(uint32_t root, const std::string& path, const std::string&
     return result;
 }
 
-void RegPutStr(uint32_t root, const std::string& path, const std::string& name,
+bool RegPutStr(uint32_t root, const std::string& path, const std::string& name,
                const std::string& text) {
     Qregistry* reg = RegCreate(root);
-    if (reg == nullptr) return;
-    if (RegOpenKey(reg, path, true)) RegWriteStr(reg, name, text);
+    if (reg == nullptr) return false;
+    const bool stored = RegOpenKey(reg, path, true) && RegWriteStr(reg, name, text);
     RegFree(reg);
+    return stored;
 }
 
 std::string RegExtKey(const std::string& extension) {

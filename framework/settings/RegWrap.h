@@ -2,8 +2,11 @@
 //
 // A Qregistry accessor holds a root and at most one open current key. Every operation also
 // accepts no accessor (nullptr) and then behaves as on a failure: an open yields false, a
-// read its default, a write nothing. Reads fall back to the caller's default; writes that
-// cannot be made are dropped without a word.
+// read its default, a write nothing. Reads fall back to the caller's default; they work
+// wherever the settings can be read, read-only ones included. A write (or a key creation)
+// that cannot be made returns false, never pretends to succeed: the trace, when it is on,
+// gets the line "Settings not stored: " and the reason, and RegStoreFailure() gives the
+// reason, naming the file, for a box or a message of the caller's.
 //
 //   Qregistry* reg = RegCreate(HKEY_LOCAL_MACHINE);
 //   if (RegOpenKey(reg, "\\Software\\Vorlatic Effect\\1.0", true))
@@ -34,12 +37,12 @@ bool RegOpenKey(Qregistry* reg, const std::string& path, bool create);
 std::string RegReadStr(Qregistry* reg, const std::string& name, const std::string& fallback);
 int32_t RegReadInt(Qregistry* reg, const std::string& name, int32_t fallback);
 bool RegReadBool(Qregistry* reg, const std::string& name, bool fallback);
-void RegWriteStr(Qregistry* reg, const std::string& name, const std::string& text);
-void RegWriteInt(Qregistry* reg, const std::string& name, int32_t value);
-void RegWriteBool(Qregistry* reg, const std::string& name, bool value);
+bool RegWriteStr(Qregistry* reg, const std::string& name, const std::string& text);
+bool RegWriteInt(Qregistry* reg, const std::string& name, int32_t value);
+bool RegWriteBool(Qregistry* reg, const std::string& name, bool value);
 std::string RegGetStr(uint32_t root, const std::string& path, const std::string& name,
                       const std::string& fallback);
-void RegPutStr(uint32_t root, const std::string& path, const std::string& name,
+bool RegPutStr(uint32_t root, const std::string& path, const std::string& name,
                const std::string& text);
 
 // File associations, all under HKEY_CLASSES_ROOT and opened without creating.

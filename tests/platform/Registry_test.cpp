@@ -2,16 +2,19 @@
 
 #include "framework/settings/Common1.h"
 #include "framework/settings/RegWrap.h"
+#include "tests/support/ChildRun.h"
 #include "tests/support/Children.h"
 #include "tests/support/SettingsDir.h"
 
 #include <filesystem>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <memory>
 #include <pwd.h>
 #include <random>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -62,32 +65,75 @@ TEST(RegFile, AcceptsHandWrittenFormsAndRejectsDamage) {
     QregTree tree;
     const std::string good = "REGEDIT4\r\n; a comment\r\n\r\n[HKEY_CURRENT_USER\\A]\r\n"
                              "\"Hex\"=hex:01,02,\\\r\n  03\r\n\"D\"=dword:1F\r\n";
-    ASSERT_TRUE(RegFileParse(good, "HKEY_CURRENT_USER", tree));
-    ASSERT_EQ(tree.keys.size(), 1u);
-    EXPECT_EQ(tree.keys[0].values[0].data, std::string("\x01\x02\x03"));
-    EXPECT_EQ(tree.keys[0].values[1].data, std::string("\x1f\0\0\0", 4));
+    // As written, and as saved by an editor that puts a UTF-8 byte order mark first.
+    for (const std::string& text : {good, "\xEF\xBB\xBF" + good}) {
+        ASSERT_TRUE(RegFileParse(text, "HKEY_CURRENT_USER", tree));
+        ASSERT_EQ(tree.keys.size(), 1u);
+        EXPECT_EQ(tree.keys[0].values[0].data, std::string("\x01\x02\x03"));
+        EXPECT_EQ(tree.keys[0].values[1].data, std::string("\x1f\0\0\0", 4));
+    }
 
-    const char* damaged[] = {
-        "",
-        "REGEDIT5\n",
-        "[HKEY_CURRENT_USER\\A]\n",
-        "REGEDIT4\n\"v\"=\"before any key\"\n",
-        "REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\n",
-        "REGEDIT4\n[HKEY_CURRENT_USER\\A\n",
-        "REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"v\"=\"unterminated\n",
-        "REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"v\"=\"bad \\n escape\"\n",
-        "REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"v\"=dword:123456789\n",
-        "REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"v\"=hex:1,02\n",
-        "REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"v\"=hex:01,\n",
-        "REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"v\"=\n",
-        "REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"v\"=-\n",
-        "REGEDIT4\n[HKEY_CURRENT_USER\\A]\ngarbage\n",
-        "REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"v\"=\"torn",
+    const struct {
+        const char* text;
+        size_t line; // first line not understood; 0: no header
+    } damaged[] = {
+        {"", 0},
+        {"\n; only a comment\n", 0},
+        {"REGEDIT5\n", 1},
+        {"\xEF\xBB\xBF\xEF\xBB\xBFREGEDIT4\n", 1}, // one mark only
+        {"\x89PNG\r\n\x1a\n\x00\x00", 1},
+        {"[HKEY_CURRENT_USER\\A]\n", 1},
+        {"REGEDIT4\n\"v\"=\"before any key\"\n", 2},
+        {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\n", 2},
+        {"REGEDIT4\n[HKEY_CURRENT_USER\\A\n", 2},
+        {"REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"v\"=\"unterminated\n", 3},
+        {"REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"v\"=\"bad \\n escape\"\n", 3},
+        {"REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"v\"=dword:123456789\n", 3},
+        {"REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"v\"=hex:1,02\n", 3},
+        {"REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"v\"=hex:01,\n", 3},
+        {"REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"v\"=\n", 3},
+        {"REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"v\"=-\n", 3},
+        {"REGEDIT4\n[HKEY_CURRENT_USER\\A]\ngarbage\n", 3},
+        {"REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"v\"=\"torn", 3},
+        {"REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"h\"=hex:01,\\\n 02,\\\n 0\n\"ok\"=\"\"\n", 3},
+        {"REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"h\"=hex:01,\\\n 02\nbad\n", 5},
     };
-    for (const char* text : damaged) {
-        EXPECT_FALSE(RegFileParse(text, "HKEY_CURRENT_USER", tree)) << text;
+    for (const auto& c : damaged) {
+        size_t line = 99;
+        EXPECT_FALSE(RegFileParse(c.text, "HKEY_CURRENT_USER", tree, &line)) << c.text;
+        EXPECT_EQ(line, c.line) << c.text;
         EXPECT_TRUE(tree.keys.empty());
     }
+}
+
+// A file of 100,000 keys, and a key of 100,000 values: every name found, repeated sections
+// and names merged without regard to case. (How the time grows is bench_settings' matter.)
+TEST(RegFile, LargeFilesRoundTripWithRepeatedNamesMerged) {
+    const int count = 100000;
+    QregTree tree;
+    for (int i = 0; i < count; ++i)
+        tree.keys.push_back(
+            {"Software\\K" + std::to_string(i), {{"V", REG_SZ, std::to_string(i) + '\0'}}});
+    tree.keys.push_back({"Software\\Wide", {}});
+    for (int i = 0; i < count; ++i)
+        tree.keys.back().values.push_back(
+            {"N" + std::to_string(i), REG_DWORD, std::string(4, char(i))});
+    std::string text = RegFileFormat(tree, "HKEY_LOCAL_MACHINE");
+    text += "\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\k7]\n\"v\"=\"again\"\n\"New\"=\"x\"\n";
+
+    QregTree back;
+    ASSERT_TRUE(RegFileParse(text, "HKEY_LOCAL_MACHINE", back));
+    ASSERT_EQ(back.keys.size(), size_t(count) + 1);
+    for (int i : {0, 7, 4242, count - 1}) {
+        const QregKey& key = back.keys[size_t(i)];
+        EXPECT_EQ(key.path, "Software\\K" + std::to_string(i));
+        ASSERT_EQ(key.values.size(), i == 7 ? 2u : 1u);
+        EXPECT_EQ(key.values[0].data, (i == 7 ? "again" : std::to_string(i)) + '\0');
+    }
+    const QregKey& wideBack = back.keys[size_t(count)];
+    ASSERT_EQ(wideBack.values.size(), size_t(count));
+    EXPECT_EQ(wideBack.values[99999].name, "N99999");
+    EXPECT_EQ(RegFileFormat(back, "HKEY_LOCAL_MACHINE").find("SOFTWARE\\k7"), std::string::npos);
 }
 
 TEST(RegistryStore, ConcurrentWritersBothPersist) {
@@ -173,37 +219,195 @@ TEST(RegistryStore, DamagedFileGivesDefaultsAndIsKeptAside) {
     EXPECT_EQ(ReadFrameDelay(), 26);
 }
 
-// Root may write anywhere, so the refusal is checked in a child that becomes "nobody".
-TEST(RegistryStore, RefusedAccessGivesDefaultsAndDropsWrites) {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root to switch to an unprivileged user";
-    SettingsDir dir;
-    WriteFrameDelay(30);
-    RegPutStr(HKEY_LOCAL_MACHINE, SettingsKey, "InstFolder", "/opt/vorla");
-    // Readable for everybody, writable only for root.
-    chmod(dir.Path().c_str(), 0755);
-    const std::string before = dir.Get(Hklm);
-    ASSERT_EQ(ReadFrameDelay(), 30);
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
 
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const uid_t nobody = 65534;
-        if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0) _exit(100);
-        int failures = 0;
-        if (ReadFrameDelay() != 17) failures |= 1;
-        if (ReadInstFolder() != "") failures |= 2;
-        if (!ReadFirstRun()) failures |= 4;
-        WriteFrameDelay(5);
-        WriteFirstRun(false);
-        RegPutStr(HKEY_LOCAL_MACHINE, SettingsKey, "PicRndState", "x");
-        if (RegGetStr(HKEY_LOCAL_MACHINE, SettingsKey, "PicRndState", "d") != "d") failures |= 8;
-        _exit(failures);
+// A locked-down set-up: the folder, or the file, read-only for the user who runs the programs
+// (a child as "nobody", since root may write anywhere). Reads find what is stored; writes fail,
+// say why, and leave the file as it was.
+TEST(RegistryStore, ReadOnlySettingsAreReadAndRefuseWrites) {
+    const struct { mode_t folder, file; } cases[] = {{0555, 0644}, {0777, 0444}, {0555, 0444}};
+    for (const auto& c : cases) {
+        SettingsDir dir;
+        ASSERT_TRUE(WriteFrameDelay(30));
+        ASSERT_TRUE(WriteFirstRun(false));
+        ASSERT_TRUE(RegPutStr(HKEY_LOCAL_MACHINE, SettingsKey, "InstFolder", "/opt/vorla"));
+        const std::string file = dir.File(Hklm);
+        const std::string before = dir.Get(Hklm);
+        ASSERT_EQ(chmod(file.c_str(), c.file), 0);
+        ASSERT_EQ(chmod(dir.Path().c_str(), c.folder), 0);
+        const int failures = RunInChild(
+            [&] {
+                int failed = 0;
+                if (ReadFrameDelay() != 30) failed |= 1;
+                if (ReadInstFolder() != "/opt/vorla/") failed |= 2;
+                if (ReadFirstRun()) failed |= 4;
+                if (WriteFrameDelay(5) || !Contains(RegStoreFailure(), "\"" + file + "\""))
+                    failed |= 8;
+                if (RegPutStr(HKEY_LOCAL_MACHINE, SettingsKey, "PicRndState", "x")) failed |= 16;
+                if (ReadFrameDelay() != 30) failed |= 32;
+                return failed;
+            },
+            Unprivileged);
+        EXPECT_EQ(failures, 0) << std::oct << c.folder << " " << c.file;
+        chmod(dir.Path().c_str(), 0755);
+        EXPECT_EQ(dir.Get(Hklm), before);
+        EXPECT_TRUE(FilesStartingWith(dir.Path(), Hklm + ".tmp").empty());
     }
-    int status = ProcWait(child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(dir.Get(Hklm), before);
-    EXPECT_EQ(ReadFrameDelay(), 30);
+}
+
+// Settings kept elsewhere (a repository of dotfiles) and linked into the settings folder:
+// a write goes to the file at the end of the links, in its own folder, and the links stay.
+TEST(RegistryStore, LinkedRootFileIsWrittenThroughToItsTarget) {
+    const struct {
+        const char* name;
+        bool chain;      // a link to a link
+        bool relative;   // the link holds a relative path
+        bool targetMade; // the target exists before the write
+    } cases[] = {
+        {"absolute", false, false, true},
+        {"relative", false, true, true},
+        {"chain", true, true, true},
+        {"dangling", false, false, false},
+    };
+    for (const auto& c : cases) {
+        SettingsDir dir;
+        TempDir dotfiles;
+        const std::string target = dotfiles.File("vorla.reg");
+        if (c.targetMade) {
+            std::ofstream(target) << "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Test]\n"
+                                     "\"Kept\"=\"yes\"\n";
+            chmod(target.c_str(), 0640);
+        }
+        std::string pointsTo =
+            c.relative ? std::filesystem::relative(target, dir.Path()).string() : target;
+        if (c.chain) {
+            std::filesystem::create_symlink("vorla.reg", dotfiles.File("middle.reg"));
+            pointsTo = std::filesystem::relative(dotfiles.File("middle.reg"), dir.Path()).string();
+        }
+        std::filesystem::create_symlink(pointsTo, dir.File(Hklm));
+
+        ASSERT_TRUE(RegPutStr(HKEY_LOCAL_MACHINE, TestKey, "New", "1")) << c.name;
+        EXPECT_TRUE(std::filesystem::is_symlink(dir.File(Hklm))) << c.name;
+        EXPECT_EQ(std::filesystem::read_symlink(dir.File(Hklm)).string(), pointsTo) << c.name;
+        EXPECT_EQ(RegGetStr(HKEY_LOCAL_MACHINE, TestKey, "New", ""), "1") << c.name;
+        EXPECT_EQ(RegGetStr(HKEY_LOCAL_MACHINE, TestKey, "Kept", "no"),
+                  c.targetMade ? "yes" : "no");
+        EXPECT_TRUE(Contains(ReadFile(target), "\"New\"=\"1\"")) << c.name;
+        if (c.targetMade) {
+            EXPECT_EQ(std::filesystem::status(target).permissions(), std::filesystem::perms(0640))
+                << c.name;
+        }
+        EXPECT_TRUE(FilesStartingWith(dotfiles.Path(), "vorla.reg.").empty()) << c.name;
+        EXPECT_TRUE(FilesStartingWith(dir.Path(), Hklm + ".tmp").empty()) << c.name;
+    }
+}
+
+// A FIFO, a folder or a link where the store expects its file or its lock: nothing blocks,
+// nothing is written elsewhere, and the failure says what is in the way.
+TEST(RegistryStore, SpecialFilesAreRefusedWithoutBlocking) {
+    enum Kind { Fifo, Folder, Link };
+    const struct {
+        const char* at; // name in the settings folder
+        Kind kind;
+        bool readable; // the stored values still read
+        const char* why;
+    } cases[] = {
+        {"HKEY_LOCAL_MACHINE.reg", Fifo, false, "is a named pipe (FIFO), not a regular file"},
+        {"HKEY_LOCAL_MACHINE.reg.lock", Fifo, true, "is a named pipe (FIFO), not a regular file"},
+        {"HKEY_LOCAL_MACHINE.reg", Folder, false, "is a folder, not a regular file"},
+        {"HKEY_LOCAL_MACHINE.reg.lock", Link, true, "is a symbolic link, not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SettingsDir dir;
+        ASSERT_TRUE(RegPutStr(HKEY_LOCAL_MACHINE, TestKey, "Old", "1"));
+        const std::string path = dir.File(c.at);
+        const std::string victim = dir.File("victim");
+        std::filesystem::remove(path);
+        if (c.kind == Fifo) {
+            ASSERT_EQ(mkfifo(path.c_str(), 0666), 0);
+        }
+        if (c.kind == Folder) std::filesystem::create_directory(path);
+        if (c.kind == Link) std::filesystem::create_symlink(victim, path);
+        const std::string quoted = "\"" + path + "\" ";
+        const int failures = RunInChild([&] {
+            int failed = 0;
+            if ((RegGetStr(HKEY_LOCAL_MACHINE, TestKey, "Old", "") == "1") != c.readable)
+                failed |= 1;
+            if (RegPutStr(HKEY_LOCAL_MACHINE, TestKey, "New", "2")) failed |= 2;
+            if (!Contains(RegStoreFailure(), quoted + c.why)) failed |= 4;
+            if (!c.readable && RegRootProblem(HKEY_LOCAL_MACHINE) != "\"" + path + "\" " + c.why)
+                failed |= 8;
+            return failed;
+        });
+        EXPECT_EQ(failures, 0) << c.at << " " << c.why;
+        EXPECT_FALSE(std::filesystem::exists(victim)) << c.at;
+        EXPECT_TRUE(FilesStartingWith(dir.Path(), Hklm + ".damaged").empty()) << c.at;
+    }
+}
+
+// Reads in one program meet every change another program makes, whether the file was just
+// written or has been there a while (the store keeps what it parsed while the file stays).
+TEST(RegistryStore, ReadsSeeEveryChangeOfTheFile) {
+    const std::string before = "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Test]\n\"V\"=\"old\"\n";
+    const std::string after = "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Test]\n\"V\"=\"new\"\n";
+    enum Change { InPlace, Replaced, Removed };
+    const struct {
+        Change change;
+        const char* read;
+    } cases[] = {{InPlace, "new"}, {Replaced, "new"}, {Removed, "none"}};
+    for (bool settled : {false, true}) {
+        std::vector<std::unique_ptr<TempDir>> dirs;
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            dirs.push_back(std::make_unique<TempDir>());
+            std::ofstream(dirs.back()->File(Hklm), std::ios::binary) << before;
+        }
+        if (settled) std::this_thread::sleep_for(std::chrono::seconds(3));
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            const std::string file = dirs[i]->File(Hklm);
+            setenv("VORLA_SETTINGS_DIR", dirs[i]->Path().c_str(), 1);
+            EXPECT_EQ(RegGetStr(HKEY_LOCAL_MACHINE, TestKey, "V", "none"), "old");
+            if (cases[i].change == InPlace) std::ofstream(file, std::ios::binary) << after;
+            if (cases[i].change == Replaced) {
+                std::ofstream(file + ".new", std::ios::binary) << after;
+                std::filesystem::rename(file + ".new", file);
+            }
+            if (cases[i].change == Removed) std::filesystem::remove(file);
+            EXPECT_EQ(RegGetStr(HKEY_LOCAL_MACHINE, TestKey, "V", "none"), cases[i].read)
+                << "case " << i << (settled ? ", settled" : "");
+        }
+        unsetenv("VORLA_SETTINGS_DIR");
+    }
+}
+
+// What the user is told when the settings cannot be read: the file and the fault.
+TEST(RegistryStore, RootProblemNamesTheFileAndTheFault) {
+    SettingsDir dir;
+    const std::string file = "\"" + dir.File(Hklm) + "\"";
+    const struct {
+        const char* text; // nullptr: no file
+        std::string problem;
+    } cases[] = {
+        {nullptr, ""},
+        {"REGEDIT4\n", ""},
+        {"\xEF\xBB\xBFREGEDIT4\n", ""},
+        {"", file + " is damaged: it has no \"REGEDIT4\" header"},
+        {"\x93\x11\xfe random \x01\x02\n\n", file + " is damaged: line 1 cannot be understood"},
+        {"REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\A]\n\"v\"=\"torn",
+         file + " is damaged: line 4 cannot be understood"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(dir.File(Hklm));
+        if (c.text != nullptr) dir.Put(Hklm, c.text);
+        EXPECT_EQ(RegRootProblem(HKEY_LOCAL_MACHINE), c.problem) << (c.text ? c.text : "none");
+    }
+    // A settings path that names a file: the folder is what is wrong.
+    setenv("VORLA_SETTINGS_DIR", dir.File(Hklm).c_str(), 1);
+    EXPECT_EQ(RegRootProblem(HKEY_LOCAL_MACHINE),
+              "The settings folder " + file + " is a file, not a folder");
+    EXPECT_FALSE(RegPutStr(HKEY_LOCAL_MACHINE, TestKey, "v", "1"));
+    EXPECT_EQ(RegStoreFailure(), file + " is a file, not a folder");
 }
 
 } // namespace

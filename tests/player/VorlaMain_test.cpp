@@ -5,6 +5,10 @@
 #include "InstalledPlayer.h"
 #include "player/MainLaunch.h"
 
+#include <sys/stat.h>
+
+#include <functional>
+
 namespace {
 
 TEST_F(Installed, ShowOnTheDummyDriverEndsOnSigtermAndStoresItsProgress) {
@@ -110,6 +114,95 @@ TEST_F(Installed, RegisteredProgramGetsTheArgumentAsOneLiteralArgument) {
     std::remove(record.c_str());
     OpenWithRegistered(".none", "open", hostile, true);
     EXPECT_FALSE(FileExists(record));
+}
+
+// Settings that cannot be read are named with their fault, not taken for a missing data
+// folder; a FIFO among them blocks nothing.
+TEST_F(Installed, UnreadableSettingsAreNamedNotTakenForAMissingFolder) {
+    const std::string file = settings + "/HKEY_LOCAL_MACHINE.reg";
+    const struct {
+        const char* name;
+        std::function<void()> damage;
+        std::string settingsPath;
+        std::string said;
+    } cases[] = {
+        {"random bytes", [&] { WriteFile(file, "\x91\xfe\x02 not settings \x7f\n"); }, settings,
+         "\"" + file + "\" is damaged: line 1 cannot be understood."},
+        {"a FIFO",
+         [&] {
+             std::filesystem::remove(file);
+             mkfifo(file.c_str(), 0666);
+         },
+         settings, "\"" + file + "\" is a named pipe (FIFO), not a regular file."},
+        {"a settings path that is a file", [&] { WriteFile(temp.Path() + "/plain", "x"); },
+         temp.Path() + "/plain",
+         "The settings folder \"" + temp.Path() + "/plain\" is a file, not a folder."},
+    };
+    for (const auto& c : cases) {
+        c.damage();
+        std::filesystem::remove(output);
+        pid_t pid = Start(Env({{"SDL_VIDEODRIVER", "dummy"},
+                               {"DISPLAY", Unset},
+                               {"VORLA_SETTINGS_DIR", c.settingsPath}}));
+        ASSERT_NE(WaitChild(pid, 20000), -1) << c.name << ": the player did not end";
+        const std::string said = ReadFile(output);
+        EXPECT_NE(said.find("Settings could not be read!\r\n" + c.said), std::string::npos)
+            << c.name << ":\n"
+            << said;
+        EXPECT_EQ(said.find("Data folder does not exist!"), std::string::npos) << c.name;
+    }
+}
+
+// Where the settings may be read but not written (a read-only set-up, a FIFO at the lock),
+// the show still runs from the stored data folder, and the trace says why nothing is stored.
+TEST_F(Installed, SettingsThatCannotBeWrittenStillPlayAndAreTraced) {
+    const std::string file = settings + "/HKEY_LOCAL_MACHINE.reg";
+    const struct {
+        const char* name;
+        std::function<void()> prepare;
+        bool unprivileged;
+        std::string why;
+    } cases[] = {
+        {"a FIFO at the lock",
+         [&] {
+             std::filesystem::remove(file + ".lock");
+             mkfifo((file + ".lock").c_str(), 0666);
+         },
+         false, "\"" + file + ".lock\" is a named pipe (FIFO), not a regular file"},
+        {"a read-only folder",
+         [&] {
+             std::filesystem::remove(file + ".lock");
+             WriteFile(file + ".lock", "");
+             // Open to the unprivileged player: the way in, and its data folder for the log.
+             chmod(temp.Path().c_str(), 0755);
+             chmod(data.c_str(), 0777);
+             chmod(settings.c_str(), 0555);
+         },
+         true, "\"" + settings},
+    };
+    for (const auto& c : cases) {
+        c.prepare();
+        std::filesystem::remove(data + "ErrorLog.txt");
+        std::filesystem::remove(output);
+        std::vector<std::string> argv{player, "log"};
+        // Root may write anywhere: there the player runs as "nobody".
+        if (c.unprivileged && geteuid() == 0)
+            argv.insert(argv.begin(),
+                        {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+        const pid_t pid = StartChild(argv, Dummy(), output);
+        ASSERT_NE(WaitChild(pid, 20000), -1) << c.name << ": the player did not end";
+        EXPECT_EQ(ReadFile(output).find("Data folder does not exist!"), std::string::npos)
+            << c.name;
+        const std::string log = Log();
+        EXPECT_NE(log.find("ImgCount="), std::string::npos) << c.name << ":\n" << log;
+        const size_t line = log.find("Settings not stored: ");
+        ASSERT_NE(line, std::string::npos) << c.name << ":\n" << log;
+        EXPECT_NE(log.substr(line, log.find('\n', line) - line).find(c.why), std::string::npos)
+            << c.name << ":\n"
+            << log;
+        EXPECT_EQ(Setting("InstDate"), "<none>") << c.name;
+    }
+    chmod(settings.c_str(), 0755);
 }
 
 } // namespace

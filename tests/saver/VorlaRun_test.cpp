@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/file.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -113,6 +114,20 @@ TEST_F(VorlaRunTest, MissingDataFolderGivesTheErrorBox) {
             << ReadFile(settings.Path() + "/output.txt");
         EXPECT_FALSE(FileExists(data + "player.log"));
     }
+}
+
+TEST_F(VorlaRunTest, DamagedSettingsAreNamedInsteadOfAMissingFolder) {
+    const std::string file = settings.Path() + "/HKEY_LOCAL_MACHINE.reg";
+    WriteFile(file, "\xff\xfe not settings\n");
+    const pid_t run = Start({"/s"});
+    EXPECT_NE(WaitChild(run, 15000), -1);
+    const std::string said = ReadFile(settings.Path() + "/output.txt");
+    EXPECT_NE(said.find("Settings could not be read!\r\n\"" + file +
+                        "\" is damaged: line 1 cannot be understood."),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("Data folder does not exist!"), std::string::npos) << said;
+    EXPECT_FALSE(FileExists(data + "player.log"));
 }
 
 TEST_F(VorlaRunTest, MissingPlayerEndsQuietly) {
@@ -271,6 +286,39 @@ TEST_F(VorlaRunTest, LinkHandsTheHomePageToTheDesktopAndTheDialogStays) {
     ASSERT_TRUE(XDoTool(server.Display(), {"windowfocus", "--sync", id}));
     ASSERT_TRUE(XDoTool(server.Display(), {"key", "Escape"}));
     EXPECT_NE(WaitChild(run, 15000), -1);
+}
+
+// OK on settings that cannot be written (a FIFO where the lock belongs) tells the user why in
+// a box instead of closing as if the speed were stored.
+TEST_F(VorlaRunTest, DialogSaysWhenTheSpeedCannotBeStored) {
+    Xvfb server;
+    ASSERT_TRUE(server.Running());
+    ASSERT_TRUE(WriteFrameDelay(10));
+    const std::string lock = settings.Path() + "/HKEY_LOCAL_MACHINE.reg.lock";
+    std::filesystem::remove(lock);
+    ASSERT_EQ(mkfifo(lock.c_str(), 0666), 0);
+    const pid_t run = Start({"/c"}, server.Display());
+    const std::string ids = settings.Path() + "/ids.txt";
+    ASSERT_TRUE(XDoTool(server.Display(),
+                        {"search", "--sync", "--onlyvisible", "--name", "Vorlatic Effect 1.0"},
+                        ids));
+    const std::string dialog = ReadFile(ids).substr(0, ReadFile(ids).find('\n'));
+    ASSERT_TRUE(XDoTool(server.Display(), {"windowfocus", "--sync", dialog}));
+    ASSERT_TRUE(XDoTool(server.Display(), {"key", "Return"}));
+    const bool boxShown = XDoTool(
+        server.Display(), {"search", "--sync", "--onlyvisible", "--name", "^Vorlarun$"}, ids);
+    EXPECT_TRUE(boxShown) << "no box told why the speed was not stored";
+    if (boxShown) {
+        const std::string box = ReadFile(ids).substr(0, ReadFile(ids).find('\n'));
+        EXPECT_EQ(WaitChild(run, 300), -1) << "VorlaRun ended without waiting for the box";
+        ASSERT_TRUE(XDoTool(server.Display(), {"windowfocus", "--sync", box}));
+        ASSERT_TRUE(XDoTool(server.Display(), {"key", "Return"}));
+    } else {
+        kill(run, SIGKILL);
+    }
+    EXPECT_NE(WaitChild(run, 15000), -1);
+    EXPECT_EQ(ReadFrameDelay(), 10);
+    EXPECT_EQ(ReadFile(settings.Path() + "/output.txt"), "");
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 const std::string Hklm = "HKEY_LOCAL_MACHINE.reg";
@@ -105,6 +107,43 @@ TEST(Common1, InstFolderEndsInSlashAndCreatesNothing) {
         dir.Put(Hklm, SettingsFile(c.stored));
         EXPECT_EQ(ReadInstFolder(), c.expected) << c.stored;
     }
+}
+
+// The data-folder box keeps its text for a folder that is really missing; settings that could
+// not be read are named with their fault instead of passing for an empty "InstFolder".
+TEST(Common1, DataFolderMessageNamesUnreadableSettings) {
+    SettingsDir dir;
+    const std::string file = dir.File(Hklm);
+    const std::string gone = dir.File("gone") + "/";
+    const std::string stored = SettingsFile("\"InstFolder\"=\"" + gone + "\"\n");
+    const struct {
+        std::string text; // "": no file; "fifo": a FIFO in its place
+        std::string message;
+    } cases[] = {
+        {"", "Data folder does not exist!\r\n\"\""},
+        {stored, "Data folder does not exist!\r\n\"" + gone + "\""},
+        {"\xEF\xBB\xBF" + stored, "Data folder does not exist!\r\n\"" + gone + "\""},
+        {"\x7f\x45\x4c\x46\x02\x01 binary junk\n",
+         "Settings could not be read!\r\n\"" + file +
+             "\" is damaged: line 1 cannot be understood."},
+        {"fifo", "Settings could not be read!\r\n\"" + file +
+                     "\" is a named pipe (FIFO), not a regular file."},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(file);
+        if (c.text == "fifo") {
+            ASSERT_EQ(mkfifo(file.c_str(), 0666), 0);
+        } else if (!c.text.empty()) {
+            dir.Put(Hklm, c.text);
+        }
+        EXPECT_EQ(DataFolderMessage(ReadInstFolder()), c.message) << c.text;
+    }
+    std::filesystem::remove(file);
+    dir.Put(Hklm, stored);
+    setenv("VORLA_SETTINGS_DIR", file.c_str(), 1);
+    EXPECT_EQ(DataFolderMessage(ReadInstFolder()),
+              "Settings could not be read!\r\nThe settings folder \"" + file +
+                  "\" is a file, not a folder.");
 }
 
 } // namespace

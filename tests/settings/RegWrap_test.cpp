@@ -2,8 +2,11 @@
 
 #include "framework/runtime/Basic.h"
 #include "tests/support/SettingsDir.h"
+#include "tests/support/TraceCapture.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -101,6 +104,34 @@ TEST(RegWrap, GetAndPutStr) {
     RegPutStr(HKEY_LOCAL_MACHINE, Key, "InstDate", "46000");
     EXPECT_EQ(RegGetStr(HKEY_LOCAL_MACHINE, Key, "PicRndState", "none"), "1,2,3");
     EXPECT_EQ(RegGetStr(HKEY_LOCAL_MACHINE, Key, "InstDate", "none"), "46000");
+}
+
+// A write that cannot be made says so: false to the caller, the reason from the store, and a
+// trace line. Here the settings path names a file, which no user may write into.
+TEST(RegWrap, FailedWritesReturnFalseAndAreTraced) {
+    SettingsDir dir;
+    dir.Put("HKEY_LOCAL_MACHINE.reg", "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Test]\n");
+    Qregistry* reg = RegCreate(HKEY_LOCAL_MACHINE);
+    ASSERT_TRUE(RegOpenKey(reg, Key, false));
+    const std::string blocked = dir.File("HKEY_LOCAL_MACHINE.reg");
+    setenv("VORLA_SETTINGS_DIR", blocked.c_str(), 1);
+    const std::string why = "\"" + blocked + "\" is a file, not a folder";
+    TraceCapture trace;
+    const std::function<bool()> writes[] = {
+        [&] { return RegWriteStr(reg, "s", "x"); },
+        [&] { return RegWriteInt(reg, "i", 1); },
+        [&] { return RegWriteBool(reg, "b", true); },
+        [&] { return RegPutStr(HKEY_LOCAL_MACHINE, Key, "p", "x"); },
+        [&] { return RegOpenKey(reg, "\\Software\\New", true); },
+    };
+    for (const auto& write : writes) {
+        EXPECT_FALSE(write());
+        EXPECT_EQ(RegStoreFailure(), why);
+    }
+    RegFree(reg);
+    EXPECT_EQ(trace.Body(), std::vector<std::string>(5, "Settings not stored: " + why));
+    EXPECT_EQ(dir.Get("HKEY_LOCAL_MACHINE.reg"),
+              "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Test]\n");
 }
 
 TEST(RegWrap, AssociationKeys) {

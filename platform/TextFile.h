@@ -1,0 +1,47 @@
+// TextFile: whole-file reads and locked, atomic whole-file replacement of the small text files
+// that hold the settings (the registry roots, "system.ini").
+//
+// Reads never block and take nothing but a regular file: a FIFO, a device or a folder at the
+// path is refused with a reason instead of hanging the program that reads it. A change locks
+// a separate lock file (never renamed, never followed through a symbolic link), re-reads the
+// file, writes "<target>.tmp" as a new file (O_EXCL|O_NOFOLLOW: never through a link, never
+// over another file), fsyncs it and renames it over the target. The target is the file
+// itself or, when the path is a symbolic link (a settings file kept in a repository of
+// dotfiles), the file at the end of its chain of links, replaced in its own folder; the link
+// stays a link.
+//
+// Every failure comes with `why`: the file concerned and the reason in plain words.
+//
+//   int lock = TextFileLock(file + ".lock", why);
+//   std::string target, text;
+//   if (lock >= 0 && TextFileTarget(file, target, why) &&
+//       TextFileRead(target, text, why) != TextRead::Refused)
+//       TextFileReplace(target, text + "more\n", why);
+//   TextFileUnlock(lock);
+#pragma once
+
+#include <string>
+
+enum class TextRead {
+    Done,    // `text` holds the whole file
+    Missing, // nothing at the path; `text` is empty
+    Refused, // not read: `why` says why
+};
+
+TextRead TextFileRead(const std::string& path, std::string& text, std::string& why);
+
+// Opens (creating it) and exclusively locks the lock file; its descriptor, or -1.
+int TextFileLock(const std::string& lockPath, std::string& why);
+void TextFileUnlock(int lockFd);
+
+// The file that a write of `path` replaces: `path` itself, or, when it is a symbolic link, the
+// end of its chain of links (which need not exist yet).
+bool TextFileTarget(const std::string& path, std::string& target, std::string& why);
+
+// Replaces `target` with `text` through "<target>.tmp". The caller holds the lock that all
+// writers of this file take, so a leftover temporary file is a dead writer's and is removed.
+// An existing target keeps its permission bits; one that may not be written is refused.
+bool TextFileReplace(const std::string& target, const std::string& text, std::string& why);
+
+// `path` in double quotes, as every reason names its file.
+std::string TextFileQuote(const std::string& path);
