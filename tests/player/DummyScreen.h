@@ -1,7 +1,8 @@
-// A 640 x 480 x 8 screen on SDL's dummy video driver, for tests of the units that draw.
+// A 640 x 480 x 8 screen on SDL's dummy video driver, for tests of the units that draw. The
+// units draw into the index screen; on the dummy driver the output has the same size.
 #pragma once
 
-#include "player/SDLWrapper.h"
+#include "player/MainUnit.h"
 
 #include <SDL/SDL.h>
 #include <gtest/gtest.h>
@@ -20,10 +21,11 @@ class DummyScreen : public ::testing::Test {
     }
     void TearDown() override { SD_ScreenDone(); }
 
-    static inline Qscreen screen{};
+    // The player's own screen, so that the units drawing through Player see the same pixels.
+    static inline Qscreen& screen = Player.Screen;
 
-    static uint8_t* Pixels() { return static_cast<uint8_t*>(screen.Surface->pixels); }
-    static int32_t Pitch() { return screen.Surface->pitch; }
+    static uint8_t* Pixels() { return screen.Index.data(); }
+    static int32_t Pitch() { return screen.Width; }
     static uint8_t At(int32_t x, int32_t y) { return Pixels()[y * Pitch() + x]; }
-    static void Clear() { std::memset(Pixels(), 0, size_t(Pitch()) * 480); }
+    static void Clear() { std::memset(Pixels(), 0, screen.Index.size()); }
 };

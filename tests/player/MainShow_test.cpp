@@ -8,9 +8,9 @@ namespace {
 class InputTest : public DummyScreen {
   public:
     void SetUp() override {
-        DummyScreen::SetUp();
+        // A fresh player record, whose screen DummyScreen then opens.
         Player = Qplayer{};
-        Player.Screen = screen;
+        DummyScreen::SetUp();
     }
     static void Push(const SDL_Event& e) {
         SDL_Event copy = e;

@@ -19,9 +19,9 @@ Rgb EntryOf(int32_t i) {
 class PalAnimTest : public DummyScreen {
   public:
     void SetUp() override {
-        DummyScreen::SetUp();
+        // A fresh player record, whose screen DummyScreen then opens.
         Player = Qplayer{};
-        Player.Screen = screen;
+        DummyScreen::SetUp();
         Player.FrameDelay = 17;
         RandomSeed = 42;
     }

@@ -14,9 +14,9 @@ namespace {
 class SequencerTest : public DummyScreen {
   public:
     void SetUp() override {
-        DummyScreen::SetUp();
+        // A fresh player record, whose screen DummyScreen then opens.
         Player = Qplayer{};
-        Player.Screen = screen;
+        DummyScreen::SetUp();
         Player.FrameDelay = 17;
         Player.FirstPicture = true;
         SeqInit();

@@ -140,7 +140,11 @@ TEST_F(OnXvfb, AnotherProgramsInputGrabDoesNotHangThePlayer) {
     kill(holder, SIGKILL);
     WaitChild(holder, 5000);
     ASSERT_NE(status, -1) << "the player hung on the grab";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    // A show that could not start says why, in one line, and fails.
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+    EXPECT_NE(ReadFile(output).find("cannot open the screen: Another program holds the keyboard"),
+              std::string::npos)
+        << ReadFile(output);
     EXPECT_NE(Log().find("Error in SetVideoMode"), std::string::npos) << Log() << ReadFile(output);
     EXPECT_EQ(Setting("PicRndState"), ".X");
     // No full-screen window is left behind for the rest of the playback.
