@@ -4,12 +4,14 @@
 #include "framework/runtime/ErrorBox.h"
 #include "framework/runtime/Trace.h"
 #include "framework/settings/Common1.h"
+#include "framework/settings/InstallPaths.h"
 #include "framework/settings/MiscProcs.h"
 #include "framework/settings/RegWrap.h"
 #include "framework/settings/WinUtils.h"
 #include "player/Common2.h"
 #include "player/FancyText.h"
 #include "player/LocalCache.h"
+#include "player/PlayerOptions.h"
 
 #include <algorithm>
 #include <charconv>
@@ -120,6 +122,7 @@ void CheckPromoPage() {
 void RunPlayback(const std::vector<std::string>& args) {
     if (!args.empty() && args[0] == "log") StartLog();
     Player.FrameDelay = ReadFrameDelay();
+    PlayerDelayOption(args, Player.FrameDelay);
     Player.FirstPicture = true;
     Player.Quit = false;
     SeqInit();
@@ -137,7 +140,7 @@ void PlayerMain(const std::vector<std::string>& args) {
     // Create-or-fail: a 0 means another player took the marker first.
     SemHandle semaphore = SemCreate(PlayerSemaphore);
     if (semaphore == 0) return;
-    DataFolder = ReadInstFolder();
+    DataFolder = ReadDataFolder();
     if (!DirExists(DataFolder)) {
         ErrorBox("Data folder does not exist!\r\n\"" + DataFolder + "\"");
     } else {
