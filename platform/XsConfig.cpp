@@ -200,24 +200,24 @@ void PutResource(std::vector<std::string>& lines, const Resource* resource,
     lines.insert(lines.begin() + long(resource->first), added.begin(), added.end());
 }
 
-// Finds the entry that runs the program of `command` in the user's list (the system's list
-// when the file has none), adding `command` at the end when none does and enabling a disabled
-// one. `index` is the entry's place. True when the lines changed.
+// Finds the entry that runs the program of `entry` in the user's list (the system's list when
+// the file has none), adding `entry` at the end when none does and enabling a disabled one.
+// `index` is the entry's place. True when the lines changed.
 bool PutProgram(std::vector<std::string>& lines, const std::string& defaultPrograms,
-                const std::string& command, size_t& index) {
+                const std::string& entry, size_t& index) {
     const std::vector<Resource> resources = ParseResources(lines);
     const Resource* programs = FindResource(resources, "programs");
     std::vector<std::string> entries =
         SplitPrograms(programs != nullptr ? programs->value : defaultPrograms);
-    const std::string wanted = ProgramName(command);
+    const std::string wanted = ProgramName(ParseProgram(entry).command);
     index = 0;
     while (index < entries.size() && ProgramName(ParseProgram(entries[index]).command) != wanted)
         ++index;
     if (index == entries.size()) {
-        entries.push_back(command);
+        entries.push_back(entry);
     } else if (!ParseProgram(entries[index]).enabled) {
-        std::string& entry = entries[index];
-        entry = Trim(entry.substr(entry.find('-') + 1));
+        std::string& found = entries[index];
+        found = Trim(found.substr(found.find('-') + 1));
     } else {
         return false;
     }
@@ -310,21 +310,26 @@ std::string XsUserFile() {
     return folder + ".xscreensaver";
 }
 
-std::string XsHackCommand(const std::string& hackPath) {
-    const size_t slash = hackPath.rfind('/');
-    const std::string name = hackPath.substr(slash + 1);
-    if (hackPath.substr(0, slash + 1) == HackFolder) return name + " --root";
-    bool plain = true;
-    for (unsigned char c : hackPath) {
+std::string XsHackEntry(const std::string& hackPath, const std::string& name) {
+    for (unsigned char c : hackPath + name)
         if (c < ' ' || c == 0x7f || c == '\'') return "";
-        if (!isalnum(c) && std::string("/._+-,@%=:").find(char(c)) == std::string::npos)
-            plain = false;
+    if (name.find_first_of("\"\\") != std::string::npos) return "";
+    const size_t slash = hackPath.rfind('/');
+    std::string command;
+    if (hackPath.substr(0, slash + 1) == HackFolder) {
+        command = hackPath.substr(slash + 1);
+    } else {
+        // Inside the file a backslash is an escape of its own, whatever the shell makes of it.
+        bool plain = true;
+        for (char c : hackPath) {
+            command += c == '\\' ? std::string("\\\\") : std::string(1, c);
+            if (!isalnum(static_cast<unsigned char>(c)) &&
+                std::string("/._+-,@%=:").find(c) == std::string::npos)
+                plain = false;
+        }
+        if (!plain) command = "'" + command + "'";
     }
-    std::string path;
-    // Inside the file a backslash is an escape of its own, whatever the shell makes of it.
-    for (char c : hackPath)
-        path += c == '\\' ? std::string("\\\\") : std::string(1, c);
-    return (plain ? path : "'" + path + "'") + " --root";
+    return "\"" + name + "\"  " + command + " --root";
 }
 
 std::string XsDefaultPrograms(const std::string& appDefaults) {
@@ -339,10 +344,10 @@ std::string XsDefaultPrograms(const std::string& appDefaults) {
 }
 
 bool XsSelectProgram(std::string& text, const std::string& defaultPrograms,
-                     const std::string& command) {
+                     const std::string& entry) {
     std::vector<std::string> lines = SplitLines(text);
     size_t index = 0;
-    bool changed = PutProgram(lines, defaultPrograms, command, index);
+    bool changed = PutProgram(lines, defaultPrograms, entry, index);
     // Each step reads the lines afresh: the step before may have moved them.
     changed = PutValue(lines, "mode", "one") | changed;
     changed = PutValue(lines, "selected", std::to_string(index)) | changed;
@@ -354,7 +359,7 @@ bool XsSelectProgram(std::string& text, const std::string& defaultPrograms,
 }
 
 bool XsInstallProgram(const std::string& userFile, const std::string& appDefaultsFile,
-                      const std::string& command) {
+                      const std::string& entry) {
     std::string target = userFile;
     struct stat info {};
     if (lstat(userFile.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
@@ -366,6 +371,6 @@ bool XsInstallProgram(const std::string& userFile, const std::string& appDefault
     if (stat(target.c_str(), &info) == 0) mode = info.st_mode & 07777;
     std::string text, defaults;
     if (!ReadWhole(target, text) || !ReadWhole(appDefaultsFile, defaults)) return false;
-    if (!XsSelectProgram(text, XsDefaultPrograms(defaults), command)) return true;
+    if (!XsSelectProgram(text, XsDefaultPrograms(defaults), entry)) return true;
     return ReplaceFile(target, text, mode);
 }

@@ -66,7 +66,7 @@ void InstallSaver(Qssaver&) {
     // Where xscreensaver is the desktop's saver, it must also be told to run the installed hack.
     const std::string hack = InstalledHackPath();
     if (!XsDaemonInstalled() || access(hack.c_str(), X_OK) != 0) return;
-    const std::string command = XsHackCommand(hack);
-    if (command.empty() || !XsInstallProgram(XsUserFile(), XsAppDefaultsFile, command))
+    const std::string entry = XsHackEntry(hack, "Vorlatic Effect");
+    if (entry.empty() || !XsInstallProgram(XsUserFile(), XsAppDefaultsFile, entry))
         std::fprintf(stderr, "VorlaRun: could not select the hack in %s\n", XsUserFile().c_str());
 }

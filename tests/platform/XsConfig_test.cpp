@@ -92,34 +92,44 @@ TEST(XsSelectProgram, AddsSelectsAndLeavesTheRestAlone) {
     }
 }
 
-TEST(XsSelectProgram, RecognisesItsOwnQuotedFullPath) {
-    const std::string command = XsHackCommand("/opt/my saver/libexec/xscreensaver/vorlatic-effect");
+TEST(XsSelectProgram, RecognisesItsOwnNamedAndQuotedEntry) {
+    const std::string entry =
+        XsHackEntry("/opt/my saver/libexec/xscreensaver/vorlatic-effect", "Vorlatic Effect");
     std::string text = "programs: maze --root\n";
-    ASSERT_TRUE(XsSelectProgram(text, "", command));
-    EXPECT_NE(text.find("'/opt/my saver/libexec/xscreensaver/vorlatic-effect' --root"),
+    ASSERT_TRUE(XsSelectProgram(text, "", entry));
+    EXPECT_NE(text.find("\"Vorlatic Effect\"  '/opt/my saver/libexec/xscreensaver/vorlatic-effect' "
+                        "--root"),
               std::string::npos)
         << text;
-    EXPECT_FALSE(XsSelectProgram(text, "", command)) << text;
+    EXPECT_FALSE(XsSelectProgram(text, "", entry)) << text;
+    // The same program under another name or with other options is the same hack.
+    EXPECT_FALSE(XsSelectProgram(text, "", "\"Other\" /opt/x/vorlatic-effect --root --delay 3"))
+        << text;
 }
 
-TEST(XsHackCommand, BareNameInTheHackFolderFullPathElsewhere) {
+TEST(XsHackEntry, BareNameInTheHackFolderFullPathElsewhere) {
     const struct {
         const char* path;
-        const char* command;
+        const char* name;
+        const char* entry;
     } cases[] = {
-        {"/usr/libexec/xscreensaver/vorlatic-effect", "vorlatic-effect --root"},
-        {"/usr/local/libexec/xscreensaver/vorlatic-effect",
-         "/usr/local/libexec/xscreensaver/vorlatic-effect --root"},
-        {"/usr/libexec/xscreensaver/sub/vorlatic-effect",
-         "/usr/libexec/xscreensaver/sub/vorlatic-effect --root"},
-        {"/opt/my saver/vorlatic-effect", "'/opt/my saver/vorlatic-effect' --root"},
-        {"/opt/$HOME;rm/vorlatic-effect", "'/opt/$HOME;rm/vorlatic-effect' --root"},
-        {"/opt/a\\b/vorlatic-effect", "'/opt/a\\\\b/vorlatic-effect' --root"},
-        {"/opt/it's/vorlatic-effect", ""},
-        {"/opt/a\nb/vorlatic-effect", ""},
+        {"/usr/libexec/xscreensaver/vorlatic-effect", "Vorlatic Effect",
+         "\"Vorlatic Effect\"  vorlatic-effect --root"},
+        {"/usr/local/libexec/xscreensaver/vorlatic-effect", "V",
+         "\"V\"  /usr/local/libexec/xscreensaver/vorlatic-effect --root"},
+        {"/usr/libexec/xscreensaver/sub/vorlatic-effect", "V",
+         "\"V\"  /usr/libexec/xscreensaver/sub/vorlatic-effect --root"},
+        {"/opt/my saver/vorlatic-effect", "V", "\"V\"  '/opt/my saver/vorlatic-effect' --root"},
+        {"/opt/$HOME;rm/vorlatic-effect", "V", "\"V\"  '/opt/$HOME;rm/vorlatic-effect' --root"},
+        {"/opt/a\\b/vorlatic-effect", "V", "\"V\"  '/opt/a\\\\b/vorlatic-effect' --root"},
+        // What neither the shell's quotes nor the file's escapes could carry.
+        {"/opt/it's/vorlatic-effect", "V", ""},
+        {"/opt/a\nb/vorlatic-effect", "V", ""},
+        {"/usr/libexec/xscreensaver/vorlatic-effect", "Say \"hi\"", ""},
+        {"/usr/libexec/xscreensaver/vorlatic-effect", "a\\n", ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(XsHackCommand(c.path), c.command) << c.path;
+        EXPECT_EQ(XsHackEntry(c.path, c.name), c.entry) << c.path << " " << c.name;
 }
 
 TEST(XsDefaultPrograms, TakesTheProgramsResourceOfAnAppDefaultsFile) {
