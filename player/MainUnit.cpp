@@ -4,6 +4,7 @@
 #include "framework/runtime/ErrorBox.h"
 #include "framework/runtime/Trace.h"
 #include "framework/settings/Common1.h"
+#include "framework/settings/InstallPaths.h"
 #include "framework/settings/MiscProcs.h"
 #include "framework/settings/RegWrap.h"
 #include "framework/settings/WinUtils.h"
@@ -12,6 +13,7 @@
 #include "player/Common2.h"
 #include "player/FancyText.h"
 #include "player/LocalCache.h"
+#include "player/PlayerOptions.h"
 #include "player/ShowTarget.h"
 
 #include <algorithm>
@@ -59,7 +61,7 @@ void ShowLoop() {
 
 // One playback with the data folder checked; false when the show could not start.
 bool PlayFromDataFolder(const std::vector<std::string>& args) {
-    DataFolder = ReadInstFolder();
+    DataFolder = ReadDataFolder();
     if (!DirExists(DataFolder)) {
         ErrorBox("Data folder does not exist!\r\n\"" + DataFolder + "\"");
         return false;
@@ -158,6 +160,7 @@ void CheckPromoPage() {
 bool RunPlayback(const std::vector<std::string>& args) {
     if (!args.empty() && args[0] == "log") StartLog();
     Player.FrameDelay = ReadFrameDelay();
+    PlayerDelayOption(args, Player.FrameDelay);
     Player.FirstPicture = true;
     Player.Quit = false;
     SeqInit();

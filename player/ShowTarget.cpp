@@ -49,12 +49,13 @@ bool ShowTargetParse(const std::vector<std::string>& args, const char* environme
 
 std::string ShowTargetUsage(const std::string& program) {
     return "Usage: " + program +
-           " [log] [--root] [--window-id N]\n"
+           " [log] [--root] [--window-id N] [--delay MS]\n"
            "Shows the Vorlatic Effect palette show.\n"
            "  log             write a diagnostic trace, ErrorLog.txt, beside the program\n"
            "  --root          draw into the root window (as a screen-saver hack)\n"
            "  --window-id N   draw into window N (decimal or 0x hexadecimal); without it\n"
            "                  $XSCREENSAVER_WINDOW names the window when set\n"
+           "  --delay MS      milliseconds between frames, 1..40, for this show only\n"
            "Without a window option the show takes the whole screen; Up and Down change\n"
            "its speed, Home resets it, any other key or the mouse ends it.\n";
 }

@@ -36,8 +36,10 @@ class VorlaRunTest : public ::testing::Test {
     pid_t Start(const std::vector<std::string>& arguments, const std::string& display = "") {
         std::vector<std::string> argv{program};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
+        // A home of its own: /d may edit xscreensaver's file there.
         return StartChild(argv,
                           {{"VORLA_SETTINGS_DIR", settings.Path()},
+                           {"HOME", settings.Path()},
                            {"DISPLAY", display.empty() ? std::string(Unset) : display}},
                           settings.Path() + "/output.txt");
     }
@@ -101,7 +103,11 @@ TEST_F(VorlaRunTest, MissingDataFolderGivesTheErrorBox) {
     const struct {
         std::string folder;
         std::string shown;
-    } cases[] = {{"", "\"\""}, {settings.Path() + "/gone", "\"" + settings.Path() + "/gone/\""}};
+    } cases[] = {
+        // No setting: the installed pictures, <prefix>/share beside <prefix>/bin, none here.
+        {"", "\"" + std::filesystem::path(settings.Path()).parent_path().string() +
+                 "/share/vorlatic-effect/\""},
+        {settings.Path() + "/gone", "\"" + settings.Path() + "/gone/\""}};
     for (const auto& c : cases) {
         if (!c.folder.empty()) SetInstFolder(c.folder);
         std::filesystem::remove(settings.Path() + "/output.txt");
