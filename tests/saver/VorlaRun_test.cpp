@@ -114,7 +114,7 @@ TEST_F(VorlaRunTest, MissingDataFolderGivesTheErrorBox) {
         const pid_t run = Start({"/s"}); // no display: the box becomes a line on stderr
         EXPECT_NE(WaitChild(run, 15000), -1);
         EXPECT_NE(ReadFile(settings.Path() + "/output.txt")
-                      .find("Data folder does not exist!\r\n" + c.shown),
+                      .find("Data folder does not exist!\n" + c.shown),
                   std::string::npos)
             << ReadFile(settings.Path() + "/output.txt");
         EXPECT_FALSE(FileExists(data + "player.log"));
