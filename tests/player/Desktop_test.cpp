@@ -134,11 +134,29 @@ class DesktopShow : public ::testing::Test {
     }
 };
 
-// The real xscreensaver daemon on a private server, with the hack as its only program.
+// The real xscreensaver daemon on a private server, with the hack installed by cmake --install
+// into a fresh prefix as its only program.
 class UnderXScreenSaver : public DesktopShow {
   public:
     std::string log = temp.Path() + "/xscreensaver.log";
+    std::string prefix = temp.Path() + "/prefix";
     pid_t daemon = -1;
+
+    void SetUp() override {
+        DesktopShow::SetUp();
+        const int status = WaitChild(
+            StartChild({"/usr/bin/env", "cmake", "--install", VORLA_BUILD_DIR, "--prefix", prefix},
+                       {}, output),
+            60000);
+        ASSERT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << ReadFile(output);
+        hack = prefix + "/libexec/xscreensaver/vorlatic-effect";
+    }
+    // The pictures the install brought, found beside the program, as a packaged install has it.
+    // "InstFolder" was its only setting.
+    void UseInstalledPictures() {
+        ASSERT_TRUE(std::filesystem::remove(settings + "/HKEY_LOCAL_MACHINE.reg"));
+    }
 
     void TearDown() override {
         if (daemon > 0) {
@@ -183,6 +201,7 @@ class UnderXScreenSaver : public DesktopShow {
 };
 
 TEST_F(UnderXScreenSaver, ShowsAnimatesStartsOnceAndEndsQuicklyWithItsProgressStored) {
+    UseInstalledPictures();
     Xvfb server("1280x720x24");
     ASSERT_TRUE(server.Running());
     StartDaemon(server);
@@ -194,11 +213,13 @@ TEST_F(UnderXScreenSaver, ShowsAnimatesStartsOnceAndEndsQuicklyWithItsProgressSt
     XCloseDisplay(display);
 
     // The picture fills the height, 960 of the 1280 columns, between black bars; the first
-    // picture grows from the centre row.
+    // picture grows from the centre row. (A demo picture may have black at its edges.)
     const Span span = LitColumns(server.Display(), root, 1280, 360, 3000);
     EXPECT_TRUE(Alive(pid)) << ReadFile(log);
-    EXPECT_NEAR(span.first, 160, 2) << ReadFile(log);
-    EXPECT_NEAR(span.last, 1119, 2);
+    EXPECT_GE(span.first, 158) << ReadFile(log);
+    EXPECT_LT(span.first, 400);
+    EXPECT_LE(span.last, 1121);
+    EXPECT_GT(span.last, 880);
     const size_t before = BandHash(server.Display(), root, 1280, 350, 20);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_NE(BandHash(server.Display(), root, 1280, 350, 20), before) << "the colours stand still";
