@@ -21,11 +21,12 @@ bool TryGrabBoth(Display* display) {
 
 } // namespace
 
-bool InputGrabFree(int waitMs) {
+bool InputGrabFree(int waitMs, bool (*cancelled)()) {
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) return true;
     bool free = TryGrabBoth(display);
     for (int waited = 0; !free && waited < waitMs; waited += RetryMs) {
+        if (cancelled != nullptr && cancelled()) break;
         timespec pause{0, RetryMs * 1000000L};
         nanosleep(&pause, nullptr);
         free = TryGrabBoth(display);

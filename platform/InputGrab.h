@@ -5,10 +5,12 @@
 // The player asks here first, with a bounded wait, and gives up on the full-screen mode
 // instead of hanging inside SDL_SetVideoMode.
 //
-//   if (!InputGrabFree(2000)) { /* another client holds the grab; do not open the mode */ }
+//   if (!InputGrabFree(2000, nullptr)) { /* another client holds the grab; do not open the mode */
+//   }
 #pragma once
 
 // True when the pointer and the keyboard of $DISPLAY could both be grabbed within `waitMs`
 // milliseconds (each grab is released at once). Also true when no display can be opened:
 // then there is nothing here to wait for, and the video layer reports its own failure.
-bool InputGrabFree(int waitMs);
+// `cancelled`, when given, is asked between tries; once it says true the wait ends (false).
+bool InputGrabFree(int waitMs, bool (*cancelled)());

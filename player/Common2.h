@@ -1,6 +1,6 @@
 // Common2: the player's few globals shared between its units.
 //
-//   DataFolder = ReadInstFolder();   // at start-up; ends with "/" when non-empty
+//   DataFolder = ReadDataFolder();   // at start-up; ends with "/" when non-empty
 #pragma once
 
 #include <string>

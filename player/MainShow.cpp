@@ -3,6 +3,8 @@
 #include "framework/pack/ShowPicture.h"
 #include "player/PlayerState.h"
 
+#include "platform/QuitSignal.h"
+
 #include <algorithm>
 #include <ctime>
 
@@ -14,8 +16,12 @@ constexpr int32_t MaxDelay = 1000;
 
 void PlayerSleep(int32_t ms) {
     timespec pause{ms / 1000, (ms % 1000) * 1000000L};
-    while (nanosleep(&pause, &pause) != 0) {
+    while (nanosleep(&pause, &pause) != 0 && !QuitSignalled()) {
     }
+}
+
+bool InWindow() {
+    return Player.Screen.Host != 0;
 }
 
 int32_t SpeedStep(int32_t value, int32_t percent) {
@@ -34,6 +40,12 @@ void BlankScreen() {
 }
 
 void HandleInput() {
+    if (QuitSignalled()) Player.Quit = true;
+    if (InWindow()) {
+        // Nobody types into a daemon's window: it only changes size or goes away.
+        if (!SD_HostAlive(Player.Screen)) Player.Quit = true;
+        return;
+    }
     Qinput input{};
     if (!SD_GetEvent(Player.Screen, input)) return;
     if (input.KeyDown) {

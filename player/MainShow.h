@@ -13,4 +13,7 @@ void BlankScreen();
 void HandleInput();
 // value * percent / 100, truncating, but at least 1.
 int32_t SpeedStep(int32_t value, int32_t percent);
+// Sleeps `ms` milliseconds, less when a quit signal arrives.
 void PlayerSleep(int32_t ms);
+// True when the show runs in a window it was lent rather than on the full screen.
+bool InWindow();

@@ -5,17 +5,24 @@
 #include "framework/runtime/ErrorBox.h"
 #include "framework/runtime/Trace.h"
 #include "framework/settings/Common1.h"
+#include "framework/settings/InstallPaths.h"
 #include "framework/settings/MiscProcs.h"
 #include "framework/settings/RegWrap.h"
+#include "platform/HostWindow.h"
+#include "platform/QuitSignal.h"
 #include "player/Common2.h"
 #include "player/FancyText.h"
 #include "player/LocalCache.h"
 #include "player/MainLaunch.h"
 #include "player/MainShow.h"
+#include "player/PlayerOptions.h"
 #include "player/PlayerState.h"
+#include "player/ShowTarget.h"
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 
@@ -55,6 +62,37 @@ void ShowLoop() {
     } while (!Player.Quit);
 }
 
+// One playback with the data folder checked; false when the show could not start.
+bool PlayFromDataFolder(const std::vector<std::string>& args) {
+    DataFolder = ReadDataFolder();
+    if (!DirExists(DataFolder)) {
+        ErrorBox(DataFolderMessage(DataFolder));
+        return false;
+    }
+    Player.FirstRun = ReadFirstRun();
+    FtSetFont("Tahoma");
+    FtSetHeight(12);
+    FtSetRange(16, 224);
+    bool shown = RunPlayback(args);
+    if (Player.FirstRun) WriteFirstRun(false);
+    if (!shown && !QuitSignalled())
+        std::fprintf(stderr, "%s: cannot open the screen: %s\n", AppTitle().c_str(),
+                     SD_LastError.empty() ? "no usable display" : SD_LastError.c_str());
+    return shown || QuitSignalled();
+}
+
+// The show in a window lent by a screen-saver daemon: one per window, so no marker.
+int PlayInWindow(const Qtarget& target, const std::vector<std::string>& args) {
+    ErrorBoxToStderr(true);
+    Player.Screen.Host = target.Root ? HostRootWindow() : target.Id;
+    if (Player.Screen.Host == 0) {
+        std::fprintf(stderr, "%s: cannot open the display \"%s\"\n", AppTitle().c_str(),
+                     std::getenv("DISPLAY") != nullptr ? std::getenv("DISPLAY") : "");
+        return 1;
+    }
+    return PlayFromDataFolder(args) ? 0 : 1;
+}
+
 } // namespace
 
 std::vector<std::string> PlayerArgs(int argc, char** argv) {
@@ -69,8 +107,8 @@ int32_t DayNumber(int64_t when) {
                    DaysFromCivil(1899, 12, 30));
 }
 
-void RunShow() {
-    if (!OpenScreen()) return;
+bool RunShow() {
+    if (QuitSignalled() || !OpenScreen()) return false;
     try {
         BlankScreen();
         SD_InputReset(Player.Screen);
@@ -79,7 +117,8 @@ void RunShow() {
             CacheRestorePicks(state);
             CacheSetSeed(uint32_t(Player.Sequencer.PickerSeed));
             ShowLoop();
-            PalFadeOut();
+            // A lent window is about to vanish: no fade there.
+            if (!InWindow()) PalFadeOut();
             std::string marks;
             CacheGetPicks(marks);
             CacheFree();
@@ -92,6 +131,7 @@ void RunShow() {
         CacheFree();
         TraceException();
     }
+    return true;
 }
 
 void StartLog() {
@@ -104,7 +144,7 @@ void StartLog() {
 
 void StopLog() {
     TraceStop();
-    OpenDocument(TraceFile());
+    if (!InWindow()) OpenDocument(TraceFile());
     LogStarted = false;
 }
 
@@ -120,36 +160,42 @@ void CheckPromoPage() {
         OpenWithRegistered(".html", "open", PromoPageUrl, true);
 }
 
-void RunPlayback(const std::vector<std::string>& args) {
+bool RunPlayback(const std::vector<std::string>& args) {
     if (!args.empty() && args[0] == "log") StartLog();
     Player.FrameDelay = ReadFrameDelay();
+    PlayerDelayOption(args, Player.FrameDelay);
     Player.FirstPicture = true;
     Player.Quit = false;
     SeqInit();
     PalInit();
     CaptionsInit();
-    RunShow();
+    bool shown = RunShow();
     SeqDone();
     CaptionsDone();
-    CheckPromoPage();
+    if (!InWindow()) CheckPromoPage();
     if (LogStarted) StopLog();
+    return shown;
 }
 
-void PlayerMain(const std::vector<std::string>& args) {
-    if (SemExists(PlayerSemaphore)) return;
+int PlayerMain(const std::vector<std::string>& args) {
+    Qtarget target;
+    if (!ShowTargetParse(args, std::getenv("XSCREENSAVER_WINDOW"), target)) {
+        std::fprintf(stderr, "%s: %s\n%s", AppTitle().c_str(), target.Error.c_str(),
+                     ShowTargetUsage(AppTitle()).c_str());
+        return 2;
+    }
+    if (target.Help) {
+        std::fputs(ShowTargetUsage(AppTitle()).c_str(), stdout);
+        return 0;
+    }
+    // From here on a SIGTERM is a request to end, even before the screen is open.
+    QuitSignalCatch();
+    if (target.Window) return PlayInWindow(target, args);
+    if (SemExists(PlayerSemaphore)) return 0;
     // Create-or-fail: a 0 means another player took the marker first.
     SemHandle semaphore = SemCreate(PlayerSemaphore);
-    if (semaphore == 0) return;
-    DataFolder = ReadInstFolder();
-    if (!DirExists(DataFolder)) {
-        ErrorBox(DataFolderMessage(DataFolder));
-    } else {
-        Player.FirstRun = ReadFirstRun();
-        FtSetFont("Tahoma");
-        FtSetHeight(12);
-        FtSetRange(16, 224);
-        RunPlayback(args);
-        if (Player.FirstRun) WriteFirstRun(false);
-    }
+    if (semaphore == 0) return 0;
+    bool played = PlayFromDataFolder(args);
     SemClose(semaphore);
+    return played ? 0 : 1;
 }

@@ -1,13 +1,16 @@
 // MainUnit: the body of the player VorlaMain and its show loop.
 //
-// PlayerMain makes sure only one player runs, checks the data folder, and runs one playback:
+// PlayerMain reads where the show goes (ShowTarget). In full screen it makes sure only one
+// player runs; in a lent window (a screen-saver daemon's, one per monitor) it takes no marker,
+// shows no boxes, opens no page, expects no input, and ends without a fade on SIGTERM,
+// SIGINT or the window's destruction. Then it checks the data folder and runs one playback:
 // the sequencer and the palette animator start, the display opens, the pack loads, and the
 // show loop runs frame by frame (sequencer step, palette step, sleep of FrameDelay ms, one
 // input event) until a key, a button or a mouse move of more than 32 pixels ends it. The
 // palette then fades out, the picker's progress is stored, and on certain days after the
 // installation a promotional page opens in the registered browser.
 //
-//   int main(int argc, char** argv) { PlayerMain(PlayerArgs(argc, argv)); }
+//   int main(int argc, char** argv) { return PlayerMain(PlayerArgs(argc, argv)); }
 #pragma once
 
 #include <cstdint>
@@ -21,9 +24,12 @@ extern const char* const PromoPageUrl;
 
 // The command-line arguments after the program name.
 std::vector<std::string> PlayerArgs(int argc, char** argv);
-void PlayerMain(const std::vector<std::string>& args);
-void RunPlayback(const std::vector<std::string>& args);
-void RunShow();
+// The process exit status: 0 after a show (or when another player runs), 1 when the show
+// could not start, 2 for a command line it does not understand.
+int PlayerMain(const std::vector<std::string>& args);
+// False when the screen could not be opened.
+bool RunPlayback(const std::vector<std::string>& args);
+bool RunShow();
 void CheckPromoPage();
 // Whole days from 30 December 1899 to the local date of `when` (seconds since the epoch).
 int32_t DayNumber(int64_t when);

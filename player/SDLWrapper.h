@@ -1,8 +1,12 @@
 // SDLWrapper: the player's thin, failure-proof layer over SDL 1.2.
 //
-// It opens and closes the 640 x 480 x 8 full-screen mode, clears the screen, hands out the
-// screen's pixel memory for direct writing, uploads the 256-colour physical palette, hides and
-// parks the mouse cursor, and turns SDL events into one small Qinput record per poll. No
+// The show draws into a 640 x 480 x 8 index screen that this layer hands out for direct
+// writing. What the user sees is that screen scaled (ShowScale) to the output: the whole
+// screen at its current resolution (no mode switch), or a window a screen-saver daemon lends
+// (Qscreen::Host; SDL draws into it through SDL_WINDOWID, HostWindow follows its size and
+// life). Rows reach the output when SD_UpdateRows is called for them; the 256-colour
+// physical palette colours the whole output at once. The layer also hides and parks the mouse
+// cursor (full screen only) and turns SDL events into one small Qinput record per poll. No
 // operation lets an error escape: each reports through its result and writes one trace line
 // "Error in <tag>: <SDL's error text>" (the trace reaches a file only while it is on).
 //
@@ -16,17 +20,24 @@
 #pragma once
 
 #include "framework/image/ImgBasic.h"
+#include "player/ShowScale.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct SDL_Surface;
 
 // The display handle.
 struct Qscreen {
-    SDL_Surface* Surface; // null until SD_ScreenInit succeeds
+    SDL_Surface* Surface; // the output; null until SD_ScreenInit succeeds
     int32_t FirstX;       // first mouse position seen, or NoValue
     int32_t FirstY;
+    unsigned long Host;         // the lent window; 0 for the full screen
+    std::vector<uint8_t> Index; // the show's index screen, Width x Height bytes
+    int32_t Width, Height;      // of the index screen, in pixels
+    Qscale Scale;               // index screen -> output
+    Qpalette Palette;           // the last palette put, again after a resize
 };
 
 // The result of one poll.
@@ -48,24 +59,32 @@ constexpr int32_t KeyHome = 278;
 // Text of the last SDL error fetched by SD_Error; cleared by SD_Init.
 extern std::string SD_LastError;
 
+// Only real video drivers serve the show: x11, or dummy when $SDL_VIDEODRIVER asks for it
+// (SDL's text-mode drivers would print the show as escape codes on a terminal).
 bool SD_Init(Qscreen& screen);
-// Starts the video subsystem and sets the mode. On failure the video subsystem is closed
-// again, so no half-open full-screen window stays up.
+// Starts the video subsystem and opens the output for a width x height index screen: the
+// host window when screen.Host is set, else the screen at its current size (full screen or
+// not). Never opens anything once a quit signal has arrived. On failure the video subsystem
+// is closed again, so no half-open full-screen window stays up.
 bool SD_ScreenInit(Qscreen& screen, int32_t width, int32_t height, bool fullScreen, int32_t bits);
 void SD_ScreenDone();
 bool SD_ScreenClear(Qscreen& screen);
-// Locks the surface when it must be locked and hands out its pixels and pitch (bytes per row).
+// Hands out the index screen's pixels and pitch (bytes per row).
 bool SD_GetSurface(Qscreen& screen, uint8_t*& pixels, int32_t& pitch);
 void SD_ReleaseSurface(Qscreen& screen);
-// Makes `rows` rows from `top` visible where the screen is a software surface (a shadow of
-// the real display); hardware surfaces show written pixels directly. Call after the release.
+// Scales index rows top..top+rows-1 onto the output and makes them visible. Call after the
+// release.
 void SD_UpdateRows(Qscreen& screen, int32_t top, int32_t rows);
 bool SD_PutPal(Qscreen& screen, const Qpalette& palette);
+// Window mode: follows the host window. After a resize the output is rebuilt at the new size.
+// False once the window is gone (destroyed, or refused a request).
+bool SD_HostAlive(Qscreen& screen);
 void SD_InputReset(Qscreen& screen);
 bool SD_GetEvent(Qscreen& screen, Qinput& input);
-void SD_HideCursor();
-// Moves the cursor to (x, y) and takes the position SDL then reports as the mouse origin, so
-// the motion that the move itself causes never counts as the user's.
+// Full screen only: a lent window's pointer belongs to its owner.
+void SD_HideCursor(Qscreen& screen);
+// Full screen only. Moves the cursor to (x, y) and takes the position SDL then reports as the mouse
+// origin, so the motion that the move itself causes never counts as the user's.
 void SD_ParkCursor(Qscreen& screen, int32_t x, int32_t y);
 void SD_Error(const std::string& tag);
 void SD_StartLog(const std::string& path);

@@ -42,7 +42,7 @@ void StartTimeline() {
 
 void NextPicture() {
     Qsequencer& seq = Player.Sequencer;
-    SD_HideCursor();
+    SD_HideCursor(Player.Screen);
     SD_ParkCursor(Player.Screen, ParkX, ParkY);
     PreparePicture(seq.Picture);
     seq.Started += 1;

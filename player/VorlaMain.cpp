@@ -4,6 +4,5 @@
 
 int main(int argc, char** argv) {
     RuntimeStart(RuntimeOrder::ErrorsFirst);
-    PlayerMain(PlayerArgs(argc, argv));
-    return 0;
+    return PlayerMain(PlayerArgs(argc, argv));
 }

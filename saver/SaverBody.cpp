@@ -6,10 +6,15 @@
 #include "framework/process/WinUtils.h"
 #include "framework/runtime/ErrorBox.h"
 #include "framework/settings/Common1.h"
+#include "framework/settings/InstallPaths.h"
 #include "framework/settings/MiscProcs.h"
 #include "platform/SignalRelay.h"
+#include "platform/XsConfig.h"
 #include "saver/PreviewPicture.h"
 #include "saver/wConfig.h"
+
+#include <cstdio>
+#include <unistd.h>
 
 void SaverMain(const std::string& commandLine) {
     Qssaver* session = SsCreate(commandLine);
@@ -23,14 +28,18 @@ void SaverMain(const std::string& commandLine) {
 }
 
 void StartShow(Qssaver&) {
-    const std::string folder = ReadInstFolder();
+    // A data folder named in the settings holds its own player; without one, the player
+    // installed beside this program plays the installed pictures.
+    const std::string instFolder = ReadInstFolder();
+    const std::string folder = ReadDataFolder();
     if (!DirExists(folder)) {
         ErrorBox(DataFolderMessage(folder));
         return;
     }
+    const std::string player = (instFolder.empty() ? ProgramFolder() : folder) + PlayerFileName;
     // A desktop stops the saver by signalling VorlaRun; the full-screen player must follow.
     SignalRelayStart();
-    RunProgram(AddSlash(folder) + PlayerFileName, "", folder, false, true);
+    RunProgram(player, "", folder, false, true);
     SignalRelayStop();
 }
 
@@ -48,4 +57,10 @@ void PaintPreview(Qssaver& session) {
 
 void InstallSaver(Qssaver&) {
     SsInstall(ProgramPath());
+    // Where xscreensaver is the desktop's saver, it must also be told to run the installed hack.
+    const std::string hack = InstalledHackPath();
+    if (!XsDaemonInstalled() || access(hack.c_str(), X_OK) != 0) return;
+    const std::string entry = XsHackEntry(hack, "Vorlatic Effect");
+    if (entry.empty() || !XsInstallProgram(XsUserFile(), XsAppDefaultsFile, entry))
+        std::fprintf(stderr, "VorlaRun: could not select the hack in %s\n", XsUserFile().c_str());
 }

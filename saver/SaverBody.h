@@ -10,13 +10,15 @@
 #include <string>
 
 void SaverMain(const std::string& commandLine);
-// S: runs the player from the data folder and waits for it; SIGTERM and SIGINT reach it.
+// S: runs the player from the data folder named in the settings, else the one installed beside
+// this program on the installed pictures, and waits for it; SIGTERM and SIGINT reach it.
 void StartShow(Qssaver& session);
 // C, L and unknown switches: the configuration dialog.
 void ShowConfig(Qssaver& session);
 // P: paints the built-in picture scaled to the preview area.
 void PaintPreview(Qssaver& session);
-// D: installs this program file as the screen saver.
+// D: installs this program file as the screen saver and, where xscreensaver is installed,
+// makes it run the installed hack (~/.xscreensaver).
 void InstallSaver(Qssaver& session);
 // The player's file name in the data folder.
 constexpr const char* PlayerFileName = "VorlaMain";

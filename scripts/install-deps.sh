@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs, with apt-get, exactly the Debian 12 packages the project needs. Idempotent:
-# packages already present are not fetched again. Extra groups: --bench, --fuzz.
+# packages already present are not fetched again. Extra groups: --bench, --fuzz, --deb (the
+# Debian package: scripts/make-deb.sh).
 set -euo pipefail
 
 packages=(
@@ -10,12 +11,14 @@ packages=(
   libstb-dev
   xvfb xauth xdotool x11-utils x11-apps imagemagick
   xdg-utils
+  libxml2-utils desktop-file-utils man-db
 )
 for arg in "$@"; do
   case "$arg" in
     --bench) packages+=(libbenchmark-dev libimagequant-dev valgrind mate-backgrounds) ;;
     --fuzz) packages+=(clang libclang-rt-14-dev) ;;
-    *) echo "install-deps: unknown option $arg (known: --bench, --fuzz)" >&2; exit 2 ;;
+    --deb) packages+=(dpkg-dev file lintian) ;;
+    *) echo "install-deps: unknown option $arg (known: --bench, --fuzz, --deb)" >&2; exit 2 ;;
   esac
 done
 

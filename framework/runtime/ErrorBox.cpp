@@ -26,9 +26,18 @@ std::string FileNameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+bool toStderr = false;
+
+// Box texts break lines the Windows way; a terminal wants plain line feeds.
+std::string TerminalText(std::string text) {
+    for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at))
+        text.erase(at, 1);
+    return text;
+}
+
 void ShowBox(const std::string& caption, const std::string& text) {
-    if (!PlatformErrorBox(caption, text))
-        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    if (toStderr || !PlatformErrorBox(caption, text))
+        std::fprintf(stderr, "%s: %s\n", caption.c_str(), TerminalText(text).c_str());
 }
 
 } // namespace
@@ -43,6 +52,10 @@ std::string AppTitle() {
 
 void ErrorBox(const std::string& text) {
     ShowBox(AppTitle(), text);
+}
+
+void ErrorBoxToStderr(bool on) {
+    toStderr = on;
 }
 
 void FatalBox(const std::string& text) {

@@ -7,6 +7,9 @@
 // Caption of ErrorBox: the program file's name up to its first ".", later letters lower case.
 std::string AppTitle();
 void ErrorBox(const std::string& text);
+// With `on`, boxes print their line on standard error even where a display is open: a show in
+// a screen-saver daemon's window must not put a dialog over the locked screen.
+void ErrorBoxToStderr(bool on);
 void FatalBox(const std::string& text);
 // Description of the exception being handled (type, module, address, message); at most
 // 1025 characters. Call only inside a catch handler.

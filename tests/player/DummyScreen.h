@@ -1,5 +1,5 @@
-// The show's screen on SDL's dummy video driver, for tests of the units that draw, and the
-// player's state record on it.
+// The show's index screen on SDL's dummy video driver, for tests of the units that draw, and
+// the player's state record on it. On the dummy driver the output has the index screen's size.
 #pragma once
 
 #include "framework/pack/ShowPicture.h"
@@ -23,21 +23,22 @@ class DummyScreen : public ::testing::Test {
     }
     void TearDown() override { SD_ScreenDone(); }
 
-    static inline Qscreen screen{};
+    // The player's own screen, so that the units drawing through Player see the same pixels.
+    static inline Qscreen& screen = Player.Screen;
 
-    static uint8_t* Pixels() { return static_cast<uint8_t*>(screen.Surface->pixels); }
-    static int32_t Pitch() { return screen.Surface->pitch; }
+    static uint8_t* Pixels() { return screen.Index.data(); }
+    static int32_t Pitch() { return screen.Width; }
     static uint8_t At(int32_t x, int32_t y) { return Pixels()[y * Pitch() + x]; }
-    static void Clear() { std::memset(Pixels(), 0, size_t(Pitch()) * ShowHeight); }
+    static void Clear() { std::memset(Pixels(), 0, screen.Index.size()); }
 };
 
 // A fresh player state on the dummy screen, at the Home key's 17 ms a frame.
 class DummyPlayer : public DummyScreen {
   public:
     void SetUp() override {
-        DummyScreen::SetUp();
+        // A fresh record first: its screen is the one DummyScreen then opens.
         Player = Qplayer{};
-        Player.Screen = screen;
+        DummyScreen::SetUp();
         Player.FrameDelay = 17;
     }
 };

@@ -105,15 +105,26 @@ TEST_F(SDLWrapper, ParkingTheCursorNeverCountsAsAMove) {
     EXPECT_TRUE(Poll().Moved);
 }
 
-TEST_F(SDLWrapper, SurfaceWithoutLockIsHandedOutDirectly) {
-    EXPECT_FALSE(SD_NeedsLock(screen.Surface));
+TEST_F(SDLWrapper, IndexRowsReachTheOutputOnlyWhenUpdated) {
     uint8_t* pixels = nullptr;
     int32_t pitch = 0;
     ASSERT_TRUE(SD_GetSurface(screen, pixels, pitch));
-    EXPECT_EQ(pixels, screen.Surface->pixels);
-    EXPECT_GE(pitch, 640);
+    EXPECT_EQ(pitch, 640);
+    for (int32_t y = 10; y < 13; ++y)
+        for (int32_t x = 0; x < 640; ++x)
+            pixels[y * pitch + x] = uint8_t(x + y);
     SD_ReleaseSurface(screen);
-    EXPECT_EQ(screen.Surface->locked, 0);
+    // The dummy driver knows no desktop size: the output is the index screen's, 1:1.
+    ASSERT_EQ(screen.Surface->w, 640);
+    ASSERT_EQ(screen.Surface->h, 480);
+    const auto output = [](int32_t x, int32_t y) {
+        return static_cast<uint8_t*>(screen.Surface->pixels)[y * screen.Surface->pitch + x];
+    };
+    EXPECT_EQ(output(5, 11), 0) << "written rows showed before their update";
+    SD_UpdateRows(screen, 10, 3);
+    for (int32_t y = 9; y < 14; ++y)
+        for (int32_t x = 0; x < 640; ++x)
+            ASSERT_EQ(output(x, y), y >= 10 && y < 13 ? uint8_t(x + y) : 0) << x << "," << y;
 }
 
 TEST(SDLNeedsLock, FlagsAndOffsetDecide) {

@@ -140,11 +140,39 @@ TEST_F(OnXvfb, AnotherProgramsInputGrabDoesNotHangThePlayer) {
     kill(holder, SIGKILL);
     WaitChild(holder, 5000);
     ASSERT_NE(status, -1) << "the player hung on the grab";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    // A show that could not start says why, in one line, and fails.
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+    EXPECT_NE(ReadFile(output).find("cannot open the screen: Another program holds the keyboard"),
+              std::string::npos)
+        << ReadFile(output);
     EXPECT_NE(Log().find("Error in SetVideoMode"), std::string::npos) << Log() << ReadFile(output);
     EXPECT_EQ(Setting("PicRndState"), ".X");
     // No full-screen window is left behind for the rest of the playback.
     EXPECT_EQ(Log().find("Video driver:"), std::string::npos);
+}
+
+TEST_F(OnXvfb, SigtermDuringTheGrabWaitEndsWithoutOpeningTheScreen) {
+    WritePictures(2);
+    RegPutStr(HKEY_LOCAL_MACHINE, SettingsKey, "PicRndState", ".X");
+    std::string holderOut = temp.Path() + "/holder.txt";
+    pid_t holder =
+        StartChild({HelperPath("grab_holder")}, {{"DISPLAY", server.Display()}}, holderOut);
+    ASSERT_TRUE(
+        WaitFor([&] { return ReadFile(holderOut).find("grabbed") != std::string::npos; }, 10000));
+    pid_t pid = Start(X(), {"log"});
+    // The player is waiting for the grab (it waits up to two seconds); a daemon stops it now.
+    ASSERT_TRUE(WaitFor([&] { return Log().find("SDLWrapper") != std::string::npos; }, 10000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(pid, SIGTERM);
+    // The grab ends right after: a player that did not take the request would open now.
+    kill(holder, SIGKILL);
+    WaitChild(holder, 5000);
+    int status = WaitChild(pid, 20000);
+    ASSERT_NE(status, -1);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFile(output);
+    EXPECT_EQ(Log().find("Video driver:"), std::string::npos) << Log();
+    EXPECT_EQ(ReadFile(output).find("cannot open"), std::string::npos) << ReadFile(output);
+    EXPECT_EQ(Setting("PicRndState"), ".X");
 }
 
 } // namespace

@@ -146,7 +146,7 @@ TEST_F(Installed, UnreadableSettingsAreNamedNotTakenForAMissingFolder) {
                                {"VORLA_SETTINGS_DIR", c.settingsPath}}));
         ASSERT_NE(WaitChild(pid, 20000), -1) << c.name << ": the player did not end";
         const std::string said = ReadFile(output);
-        EXPECT_NE(said.find("Settings could not be read!\r\n" + c.said), std::string::npos)
+        EXPECT_NE(said.find("Settings could not be read!\n" + c.said), std::string::npos)
             << c.name << ":\n"
             << said;
         EXPECT_EQ(said.find("Data folder does not exist!"), std::string::npos) << c.name;

@@ -124,5 +124,6 @@ TEST(ErrorBox, CaptionAndHeadlessFallback) {
     ErrorBox("Data folder does not exist!\r\n\"\"");
     const std::string printed = testing::internal::GetCapturedStderr();
     if (display) setenv("DISPLAY", saved.c_str(), 1);
-    EXPECT_EQ(printed, "test_runtime: Data folder does not exist!\r\n\"\"\n");
+    // A terminal gets plain line feeds: no carriage return reaches standard error.
+    EXPECT_EQ(printed, "test_runtime: Data folder does not exist!\n\"\"\n");
 }

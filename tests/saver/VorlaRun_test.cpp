@@ -37,8 +37,10 @@ class VorlaRunTest : public ::testing::Test {
     pid_t Start(const std::vector<std::string>& arguments, const std::string& display = "") {
         std::vector<std::string> argv{program};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
+        // A home of its own: /d may edit xscreensaver's file there.
         return StartChild(argv,
                           {{"VORLA_SETTINGS_DIR", settings.Path()},
+                           {"HOME", settings.Path()},
                            {"DISPLAY", display.empty() ? std::string(Unset) : display}},
                           settings.Path() + "/output.txt");
     }
@@ -102,14 +104,18 @@ TEST_F(VorlaRunTest, MissingDataFolderGivesTheErrorBox) {
     const struct {
         std::string folder;
         std::string shown;
-    } cases[] = {{"", "\"\""}, {settings.Path() + "/gone", "\"" + settings.Path() + "/gone/\""}};
+    } cases[] = {
+        // No setting: the installed pictures, <prefix>/share beside <prefix>/bin, none here.
+        {"", "\"" + std::filesystem::path(settings.Path()).parent_path().string() +
+                 "/share/vorlatic-effect/\""},
+        {settings.Path() + "/gone", "\"" + settings.Path() + "/gone/\""}};
     for (const auto& c : cases) {
         if (!c.folder.empty()) SetInstFolder(c.folder);
         std::filesystem::remove(settings.Path() + "/output.txt");
         const pid_t run = Start({"/s"}); // no display: the box becomes a line on stderr
         EXPECT_NE(WaitChild(run, 15000), -1);
         EXPECT_NE(ReadFile(settings.Path() + "/output.txt")
-                      .find("Data folder does not exist!\r\n" + c.shown),
+                      .find("Data folder does not exist!\n" + c.shown),
                   std::string::npos)
             << ReadFile(settings.Path() + "/output.txt");
         EXPECT_FALSE(FileExists(data + "player.log"));
@@ -122,7 +128,7 @@ TEST_F(VorlaRunTest, DamagedSettingsAreNamedInsteadOfAMissingFolder) {
     const pid_t run = Start({"/s"});
     EXPECT_NE(WaitChild(run, 15000), -1);
     const std::string said = ReadFile(settings.Path() + "/output.txt");
-    EXPECT_NE(said.find("Settings could not be read!\r\n\"" + file +
+    EXPECT_NE(said.find("Settings could not be read!\n\"" + file +
                         "\" is damaged: line 1 cannot be understood."),
               std::string::npos)
         << said;

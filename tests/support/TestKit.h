@@ -25,8 +25,10 @@
 // An Xvfb server on a free display number ("-displayfd"), stopped at the end.
 class Xvfb {
   public:
-    // screen: "WxHxD", for example "1024x768x24" or "1024x768x8" (PseudoColor).
-    explicit Xvfb(const std::string& screen = "640x480x24");
+    // screen: "WxHxD", for example "1024x768x24" or "1024x768x8" (PseudoColor); `more`: further
+    // server arguments, for example {"+xinerama", "-screen", "1", "800x600x24"} for two monitors.
+    explicit Xvfb(const std::string& screen = "640x480x24",
+                  const std::vector<std::string>& more = {});
     ~Xvfb();
     Xvfb(const Xvfb&) = delete;
     Xvfb& operator=(const Xvfb&) = delete;
@@ -62,13 +64,14 @@ inline pid_t StartChild(const std::vector<std::string>& argv, const EnvChanges& 
 // Exit status as from waitpid, or -1 when the child has not ended within `ms`.
 inline int WaitChild(pid_t pid, int ms);
 
-inline Xvfb::Xvfb(const std::string& screen) {
+inline Xvfb::Xvfb(const std::string& screen, const std::vector<std::string>& more) {
     int fds[2];
     if (pipe(fds) != 0) return;
     const std::string fd = std::to_string(fds[1]);
-    pid_ = StartChild(
-        {"/usr/bin/Xvfb", "-displayfd", fd, "-screen", "0", screen, "-nolisten", "tcp", "-noreset"},
-        {}, "/dev/null");
+    std::vector<std::string> argv{"/usr/bin/Xvfb", "-displayfd", fd,    "-screen", "0",
+                                  screen,          "-nolisten",  "tcp", "-noreset"};
+    argv.insert(argv.end(), more.begin(), more.end());
+    pid_ = StartChild(argv, {}, "/dev/null");
     close(fds[1]);
     pollfd wait{fds[0], POLLIN, 0};
     char buffer[32] = {};

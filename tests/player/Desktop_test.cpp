@@ -1,0 +1,350 @@
+// The show as the desktop runs it: under the real xscreensaver daemon (as an ordinary user, since
+// the daemon runs no hack as root), on two monitors, in a settings preview pane, in a window that
+// vanishes, and on the full screen at the screen's own resolution.
+#include "../support/TestKit.h"
+#include "InstalledPlayer.h"
+#include "framework/settings/Common1.h"
+#include "framework/settings/RegWrap.h"
+#include "tests/support/PackFixtures.h"
+
+#include <gtest/gtest.h>
+#include <pwd.h>
+// After gtest: Xlib's macros (None, Bool) would clash with its names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <fstream>
+#include <regex>
+
+namespace {
+
+// The account that runs the daemon when the tests run as root.
+constexpr const char* HackUser = "nobody";
+
+void GiveTo(const std::string& path, uid_t uid, gid_t gid) {
+    ASSERT_EQ(chown(path.c_str(), uid, gid), 0) << path;
+    if (!std::filesystem::is_directory(path)) return;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(path))
+        ASSERT_EQ(lchown(entry.path().c_str(), uid, gid), 0) << entry.path();
+}
+
+// First and last column of row y of the window whose pixel is not black, gathered over
+// `ms` milliseconds (the palette starts black and fills in); first > last when none was lit.
+struct Span {
+    int first = 1 << 30;
+    int last = -1;
+};
+
+Span LitColumns(const std::string& displayName, Window window, int width, int y, int ms) {
+    Span span;
+    Display* display = XOpenDisplay(displayName.c_str());
+    if (display == nullptr) return span;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    do {
+        XImage* image = XGetImage(display, window, 0, y, unsigned(width), 1, AllPlanes, ZPixmap);
+        if (image != nullptr) {
+            for (int x = 0; x < width; ++x) {
+                if ((XGetPixel(image, x, 0) & 0xFFFFFF) == 0) continue;
+                span.first = std::min(span.first, x);
+                span.last = std::max(span.last, x);
+            }
+            XDestroyImage(image);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    } while (std::chrono::steady_clock::now() < end);
+    XCloseDisplay(display);
+    return span;
+}
+
+// A hash of the pixels of a band of rows, to see the show move.
+size_t BandHash(const std::string& displayName, Window window, int width, int y, int rows) {
+    Display* display = XOpenDisplay(displayName.c_str());
+    if (display == nullptr) return 0;
+    size_t hash = 0;
+    XImage* image =
+        XGetImage(display, window, 0, y, unsigned(width), unsigned(rows), AllPlanes, ZPixmap);
+    if (image != nullptr) {
+        for (int r = 0; r < rows; ++r)
+            for (int x = 0; x < width; ++x)
+                hash = hash * 1000003u + XGetPixel(image, x, r);
+        XDestroyImage(image);
+    }
+    XCloseDisplay(display);
+    return hash;
+}
+
+bool Alive(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return false;
+    const size_t paren = line.rfind(')');
+    return paren != std::string::npos && paren + 2 < line.size() && line[paren + 2] != 'Z';
+}
+
+class DesktopShow : public ::testing::Test {
+  public:
+    TempDir temp;
+    std::string home = temp.Path() + "/home";
+    std::string settings = home + "/.config/vorlatic-effect";
+    std::string data = temp.Path() + "/data/";
+    std::string output = temp.Path() + "/output.txt";
+    std::string hack = std::string(VORLA_BUILD_DIR) + "/player/VorlaMain";
+
+    void SetUp() override {
+        std::filesystem::create_directories(settings);
+        std::filesystem::create_directories(data);
+        // Ramps that light every column of the picture from its first row on.
+        std::vector<RawRecord> pictures;
+        for (int i = 0; i < 3; ++i)
+            pictures.push_back(PatternRecord(640, 480, [i](int32_t x, int32_t y) {
+                return 1 + (x / 3 + y / 5 + 50 * i) % 255;
+            }));
+        WritePack(data + "data.dat", pictures);
+        setenv("VORLA_SETTINGS_DIR", settings.c_str(), 1);
+        RegPutStr(HKEY_LOCAL_MACHINE, SettingsKey, "InstFolder", data);
+        unsetenv("VORLA_SETTINGS_DIR");
+        ASSERT_EQ(chmod(temp.Path().c_str(), 0755), 0);
+        if (geteuid() == 0) {
+            const passwd* user = getpwnam(HackUser);
+            ASSERT_NE(user, nullptr);
+            GiveTo(home, user->pw_uid, user->pw_gid);
+        }
+    }
+
+    // Starts argv with only the variables given: a daemon's environment holds no
+    // VORLA_SETTINGS_DIR and no XDG_CONFIG_HOME, so the settings come through HOME. Run as root,
+    // the daemon itself goes to HackUser; the show alone may stay, so that its pid is its own.
+    pid_t StartClean(const std::vector<std::string>& argv, const EnvChanges& env,
+                     const std::string& log, bool asHackUser = false) {
+        std::vector<std::string> full;
+        if (asHackUser && geteuid() == 0) full = {"/usr/sbin/runuser", "-u", HackUser, "--"};
+        full.insert(full.end(), {"/usr/bin/env", "-i", "HOME=" + home, "PATH=/usr/bin:/bin",
+                                 "ASAN_OPTIONS=detect_leaks=0"});
+        for (const auto& [name, value] : env)
+            full.push_back(name + "=" + value);
+        full.insert(full.end(), argv.begin(), argv.end());
+        return StartChild(full, {}, log);
+    }
+
+    std::string Setting(const std::string& name) {
+        setenv("VORLA_SETTINGS_DIR", settings.c_str(), 1);
+        std::string value = RegGetStr(HKEY_LOCAL_MACHINE, SettingsKey, name, "<none>");
+        unsetenv("VORLA_SETTINGS_DIR");
+        return value;
+    }
+};
+
+// The real xscreensaver daemon on a private server, with the hack installed by cmake --install
+// into a fresh prefix as its only program.
+class UnderXScreenSaver : public DesktopShow {
+  public:
+    std::string log = temp.Path() + "/xscreensaver.log";
+    std::string prefix = temp.Path() + "/prefix";
+    pid_t daemon = -1;
+
+    void SetUp() override {
+        DesktopShow::SetUp();
+        const int status = WaitChild(
+            StartChild({"/usr/bin/env", "cmake", "--install", VORLA_BUILD_DIR, "--prefix", prefix},
+                       {}, output),
+            60000);
+        ASSERT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << ReadFile(output);
+        hack = prefix + "/libexec/xscreensaver/vorlatic-effect";
+    }
+    // The pictures the install brought, found beside the program, as a packaged install has it.
+    // "InstFolder" was its only setting.
+    void UseInstalledPictures() {
+        ASSERT_TRUE(std::filesystem::remove(settings + "/HKEY_LOCAL_MACHINE.reg"));
+    }
+
+    void TearDown() override {
+        if (daemon > 0) {
+            kill(daemon, SIGTERM);
+            WaitChild(daemon, 5000);
+        }
+    }
+
+    void StartDaemon(const Xvfb& server) {
+        std::ofstream(home + "/.xscreensaver")
+            << "mode: one\nselected: 0\ntimeout: 0:30:00\nlock: False\nsplash: False\n"
+               "fade: False\nunfade: False\nprograms: \\\n  "
+            << hack << " --root \\n\\\n\n";
+        if (geteuid() == 0)
+            GiveTo(home + "/.xscreensaver", getpwnam(HackUser)->pw_uid, getpwnam(HackUser)->pw_gid);
+        daemon = StartClean({"/usr/bin/xscreensaver", "-no-splash", "-verbose"},
+                            {{"DISPLAY", server.Display()}}, log, true);
+        ASSERT_GT(daemon, 0);
+    }
+    bool Command(const Xvfb& server, const std::string& what) {
+        const int status = WaitChild(StartClean({"/usr/bin/xscreensaver-command", what},
+                                                {{"DISPLAY", server.Display()}},
+                                                temp.Path() + "/command.txt", true),
+                                     10000);
+        return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    // The hacks the daemon started, by pid, from its log.
+    std::vector<pid_t> Hacks() {
+        std::vector<pid_t> pids;
+        const std::string text = ReadFile(log);
+        const std::regex forked("forked \"" + hack + " --root\" in pid ([0-9]+)");
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), forked);
+             it != std::sregex_iterator(); ++it)
+            pids.push_back(pid_t(std::stoi((*it)[1])));
+        return pids;
+    }
+    void Activate(const Xvfb& server, size_t hacks) {
+        // The daemon answers once it is up.
+        ASSERT_TRUE(WaitFor([&] { return Command(server, "-activate"); }, 20000)) << ReadFile(log);
+        ASSERT_TRUE(WaitFor([&] { return Hacks().size() >= hacks; }, 20000)) << ReadFile(log);
+    }
+};
+
+TEST_F(UnderXScreenSaver, ShowsAnimatesStartsOnceAndEndsQuicklyWithItsProgressStored) {
+    UseInstalledPictures();
+    Xvfb server("1280x720x24");
+    ASSERT_TRUE(server.Running());
+    StartDaemon(server);
+    Activate(server, 1);
+    const pid_t pid = Hacks()[0];
+    Display* display = XOpenDisplay(server.Display().c_str());
+    ASSERT_NE(display, nullptr);
+    const Window root = DefaultRootWindow(display);
+    XCloseDisplay(display);
+
+    // The picture fills the height, 960 of the 1280 columns, between black bars; the first
+    // picture grows from the centre row. (A demo picture may have black at its edges.)
+    const Span span = LitColumns(server.Display(), root, 1280, 360, 3000);
+    EXPECT_TRUE(Alive(pid)) << ReadFile(log);
+    EXPECT_GE(span.first, 158) << ReadFile(log);
+    EXPECT_LT(span.first, 400);
+    EXPECT_LE(span.last, 1121);
+    EXPECT_GT(span.last, 880);
+    const size_t before = BandHash(server.Display(), root, 1280, 350, 20);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_NE(BandHash(server.Display(), root, 1280, 350, 20), before) << "the colours stand still";
+    EXPECT_EQ(Hacks().size(), 1u) << "the hack was restarted:\n" << ReadFile(log);
+
+    ASSERT_TRUE(Command(server, "-deactivate"));
+    const auto asked = std::chrono::steady_clock::now();
+    ASSERT_TRUE(WaitFor([&] { return !Alive(pid); }, 5000));
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - asked);
+    EXPECT_LE(took.count(), 500) << "the hack took " << took.count() << " ms to end";
+    EXPECT_EQ(Setting("PicRndState").find('X') != std::string::npos, true)
+        << Setting("PicRndState");
+    EXPECT_EQ(Hacks().size(), 1u);
+}
+
+TEST_F(UnderXScreenSaver, EveryScreenShowsTheShow) {
+    // Two X screens: the daemon runs one hack per screen, each in a window of its own.
+    Xvfb server("800x600x24", {"-screen", "1", "1024x600x24"});
+    ASSERT_TRUE(server.Running());
+    StartDaemon(server);
+    Activate(server, 2);
+    Display* display = XOpenDisplay(server.Display().c_str());
+    ASSERT_NE(display, nullptr);
+    ASSERT_EQ(ScreenCount(display), 2);
+    const Window roots[] = {RootWindow(display, 0), RootWindow(display, 1)};
+    XCloseDisplay(display);
+    // 4:3 fills the first screen; the wider one has bars of 112 columns.
+    const Span first = LitColumns(server.Display(), roots[0], 800, 300, 3000);
+    EXPECT_LE(first.first, 2) << ReadFile(log);
+    EXPECT_GE(first.last, 797);
+    const Span second = LitColumns(server.Display(), roots[1], 1024, 300, 1000);
+    EXPECT_NEAR(second.first, 112, 2) << ReadFile(log);
+    EXPECT_NEAR(second.last, 911, 2);
+    const std::vector<pid_t> hacks = Hacks();
+    EXPECT_EQ(hacks.size(), 2u) << ReadFile(log);
+    for (pid_t pid : hacks)
+        EXPECT_TRUE(Alive(pid)) << pid;
+}
+
+// A window of someone else's, such as a settings dialog's preview pane.
+class LentWindow : public DesktopShow {
+  public:
+    Xvfb server{"1024x768x24"};
+    Display* display = nullptr;
+    Window window = 0;
+
+    void SetUp() override {
+        DesktopShow::SetUp();
+        ASSERT_TRUE(server.Running());
+        display = XOpenDisplay(server.Display().c_str());
+        ASSERT_NE(display, nullptr);
+        window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 725, 407, 0, 0, 0);
+        XMapWindow(display, window);
+        XSync(display, False);
+    }
+    void TearDown() override {
+        if (display != nullptr) XCloseDisplay(display);
+    }
+    pid_t StartShow() {
+        char id[32];
+        std::snprintf(id, sizeof id, "0x%lx", window);
+        return StartClean({hack, "--root", "--window-id", id}, {{"DISPLAY", server.Display()}},
+                          output);
+    }
+};
+
+TEST_F(LentWindow, PreviewPaneGetsTheWholePictureScaled) {
+    const pid_t pid = StartShow();
+    ASSERT_GT(pid, 0);
+    // 640 x 480 in 725 x 407: 543 x 407 from column 91.
+    const Span span = LitColumns(server.Display(), window, 725, 203, 3000);
+    EXPECT_NEAR(span.first, 91, 2) << ReadFile(output);
+    EXPECT_NEAR(span.last, 633, 2);
+    EXPECT_EQ(WaitChild(pid, 10), -1) << ReadFile(output);
+    kill(pid, SIGTERM);
+    const int status = WaitChild(pid, 5000);
+    ASSERT_NE(status, -1) << "SIGTERM did not end the show";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFile(output);
+}
+
+TEST_F(LentWindow, FollowsTheWindowWhenItIsResized) {
+    const pid_t pid = StartShow();
+    ASSERT_GT(pid, 0);
+    ASSERT_GT(LitColumns(server.Display(), window, 725, 203, 3000).last, 0) << ReadFile(output);
+    XResizeWindow(display, window, 1000, 400);
+    XSync(display, False);
+    // 640 x 480 in 1000 x 400: 533 x 400 from column 233.
+    const Span span = LitColumns(server.Display(), window, 1000, 200, 3000);
+    EXPECT_NEAR(span.first, 233, 2) << ReadFile(output);
+    EXPECT_NEAR(span.last, 765, 2);
+    kill(pid, SIGTERM);
+    EXPECT_NE(WaitChild(pid, 5000), -1);
+}
+
+TEST_F(LentWindow, ItsDestructionEndsTheShowInOrder) {
+    const pid_t pid = StartShow();
+    ASSERT_GT(pid, 0);
+    ASSERT_GT(LitColumns(server.Display(), window, 725, 203, 3000).last, 0) << ReadFile(output);
+    XDestroyWindow(display, window);
+    XSync(display, False);
+    const int status = WaitChild(pid, 5000);
+    ASSERT_NE(status, -1) << "the show outlived its window";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFile(output);
+    EXPECT_NE(Setting("PicRndState").find('X'), std::string::npos) << Setting("PicRndState");
+}
+
+TEST_F(DesktopShow, FullScreenFillsTheScreenAtItsOwnResolution) {
+    InstanceLock lock;
+    Xvfb server("1920x1080x24");
+    ASSERT_TRUE(server.Running());
+    const pid_t pid = StartClean({hack}, {{"DISPLAY", server.Display()}}, output);
+    ASSERT_GT(pid, 0);
+    Display* display = XOpenDisplay(server.Display().c_str());
+    ASSERT_NE(display, nullptr);
+    const Window root = DefaultRootWindow(display);
+    XCloseDisplay(display);
+    // 1440 x 1080 between bars of 240 columns: no mode switch, no small box in the middle.
+    const Span span = LitColumns(server.Display(), root, 1920, 540, 3000);
+    EXPECT_NEAR(span.first, 240, 2) << ReadFile(output);
+    EXPECT_NEAR(span.last, 1679, 2);
+    kill(pid, SIGTERM);
+    const int status = WaitChild(pid, 10000);
+    ASSERT_NE(status, -1);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFile(output);
+}
+
+} // namespace

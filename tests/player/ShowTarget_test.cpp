@@ -1,0 +1,87 @@
+// Where the show goes: the window options of screen-saver daemons and the environment.
+#include "platform/HostWindow.h"
+#include "player/ShowTarget.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(HostParseId, DecimalAndHexWithinThirtyTwoBits) {
+    struct Case {
+        const char* text;
+        bool ok;
+        unsigned long id;
+    };
+    const Case cases[] = {
+        {"0x400D80", true, 0x400D80},
+        {"4197760", true, 4197760},
+        {"0xffffffff", true, 0xffffffff},
+        {"0x100000000", false, 0},
+        {"4294968589", false, 0},
+        {"0", false, 0},
+        {"-5", false, 0},
+        {"12abc", false, 0},
+        {"", false, 0},
+        {" 12", false, 0},
+        {"0x", false, 0},
+    };
+    for (const Case& c : cases) {
+        unsigned long id = 0;
+        EXPECT_EQ(HostParseId(c.text, id), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(id, c.id) << c.text;
+        }
+    }
+}
+
+TEST(ShowTarget, WindowOptionsEnvironmentAndRoot) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* env;
+        bool ok, window, root;
+        unsigned long id;
+    };
+    const Case cases[] = {
+        {{}, nullptr, true, false, false, 0},
+        {{"log"}, nullptr, true, false, false, 0},
+        {{"--root"}, nullptr, true, true, true, 0},
+        {{"-root"}, nullptr, true, true, true, 0},
+        {{"--window-id", "0x400D80"}, nullptr, true, true, false, 0x400D80},
+        {{"-window-id", "77"}, nullptr, true, true, false, 77},
+        // xscreensaver's settings preview: --root, then the pane.
+        {{"--root", "--window-id", "0x400D80"}, "0x200001", true, true, false, 0x400D80},
+        // The daemon's window wins over --root.
+        {{"--root"}, "0x200001", true, true, false, 0x200001},
+        {{}, "0x200001", true, true, false, 0x200001},
+        {{}, "", true, false, false, 0},
+        {{"--window-id"}, nullptr, false, false, false, 0},
+        {{"--window-id", "root"}, nullptr, false, false, false, 0},
+        {{"--root"}, "garbage", false, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        Qtarget target;
+        const std::string label =
+            ::testing::PrintToString(c.args) + " env " + (c.env ? c.env : "-");
+        EXPECT_EQ(ShowTargetParse(c.args, c.env, target), c.ok) << label;
+        if (!c.ok) {
+            EXPECT_FALSE(target.Error.empty()) << label;
+            continue;
+        }
+        EXPECT_EQ(target.Window, c.window) << label;
+        EXPECT_EQ(target.Root, c.root) << label;
+        if (c.window && !c.root) {
+            EXPECT_EQ(target.Id, c.id) << label;
+        }
+    }
+}
+
+TEST(ShowTarget, HelpIsRecognised) {
+    for (const char* help : {"--help", "-help", "-h"}) {
+        Qtarget target;
+        ASSERT_TRUE(ShowTargetParse({help}, nullptr, target));
+        EXPECT_TRUE(target.Help) << help;
+    }
+    EXPECT_NE(ShowTargetUsage("vorlamain").find("--window-id"), std::string::npos);
+}
+
+} // namespace
