@@ -3,9 +3,16 @@
 // timed over many repetitions and the clock's resolution does not matter.
 #pragma once
 
+#include <time.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdint>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
 
 // Seconds each measurement may take; the benchmarks set it from their first argument.
 inline double budgetSeconds = 0.5;
@@ -26,4 +33,33 @@ inline double TimeOf(const std::function<void()>& work) {
         if (each * batch < 0.01) batch *= 2;
     }
     return best;
+}
+
+// Processor time of this process so far, in seconds.
+inline double CpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// User plus system time of another process (an X server) so far, in seconds.
+inline double ProcessCpu(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::vector<std::string> fields;
+    std::string field;
+    for (size_t i = close + 2; i <= text.size(); ++i) {
+        if (i == text.size() || text[i] == ' ') {
+            fields.push_back(field);
+            field.clear();
+        } else {
+            field += text[i];
+        }
+    }
+    // Fields after the name: state is [0]; utime [11], stime [12].
+    return fields.size() > 12
+               ? double(std::stoll(fields[11]) + std::stoll(fields[12])) / sysconf(_SC_CLK_TCK)
+               : 0;
 }

@@ -8,6 +8,7 @@
 // 1024 x 768 x 24 (resized and converted to grey on loading), against reading the same
 // file's bytes.
 //   build/bench/bench/bench_player [frames, default 3000]
+#include "BenchTiming.h"
 #include "framework/pack/ImagePipe.h"
 #include "framework/runtime/Lifecycle.h"
 #include "framework/settings/Common1.h"
@@ -34,37 +35,9 @@
 
 namespace {
 
-double CpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
 double WallSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
-}
-
-// User plus system time of another process, in seconds.
-double ProcessCpu(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), {});
-    size_t close = text.rfind(')');
-    if (close == std::string::npos) return 0;
-    std::vector<std::string> fields;
-    std::string field;
-    for (size_t i = close + 2; i <= text.size(); ++i) {
-        if (i == text.size() || text[i] == ' ') {
-            fields.push_back(field);
-            field.clear();
-        } else {
-            field += text[i];
-        }
-    }
-    // Fields after the name: state is [0]; utime [11], stime [12].
-    return fields.size() > 12
-               ? double(std::stoll(fields[11]) + std::stoll(fields[12])) / sysconf(_SC_CLK_TCK)
-               : 0;
 }
 
 // A pack of `count` smooth pictures.

@@ -15,14 +15,7 @@
 #include "player/MainUnit.h"
 #include "player/PlayerState.h"
 #include "player/SDL.h"
-
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
+#include "tests/support/TestKit.h"
 
 #include <X11/Xlib.h>
 
@@ -32,64 +25,7 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
-
-double CpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-// User plus system time of another process, in seconds.
-double ProcessCpu(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), {});
-    const size_t close = text.rfind(')');
-    if (close == std::string::npos) return 0;
-    std::vector<std::string> fields;
-    std::string field;
-    for (size_t i = close + 2; i <= text.size(); ++i) {
-        if (i == text.size() || text[i] == ' ') {
-            fields.push_back(field);
-            field.clear();
-        } else {
-            field += text[i];
-        }
-    }
-    return fields.size() > 12
-               ? double(std::stoll(fields[11]) + std::stoll(fields[12])) / sysconf(_SC_CLK_TCK)
-               : 0;
-}
-
-// Xvfb of one screen "WxHx24" on a free display, which becomes $DISPLAY; its pid, or -1.
-pid_t StartXvfb(const std::string& screen) {
-    int fds[2];
-    if (pipe(fds) != 0) return -1;
-    std::string fd = std::to_string(fds[1]);
-    std::vector<std::string> args = {"/usr/bin/Xvfb", "-displayfd", fd,   "-screen", "0",
-                                     screen,          "-nolisten",  "tcp"};
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    pollfd wait{fds[0], POLLIN, 0};
-    char number[16] = {};
-    if (pid > 0 && poll(&wait, 1, 10000) > 0 && read(fds[0], number, sizeof number - 1) > 0)
-        setenv("DISPLAY", (":" + std::to_string(std::atoi(number))).c_str(), 1);
-    else
-        pid = -1;
-    close(fds[0]);
-    return pid;
-}
 
 // A pack of smooth pictures, as the player keeps them.
 void MakePack(const std::string& path) {
@@ -174,12 +110,10 @@ int main(int argc, char** argv) {
     for (const Size size : {Size{640, 480}, Size{1920, 1080}, Size{3840, 2160}}) {
         const std::string geometry =
             std::to_string(size.width) + "x" + std::to_string(size.height) + "x24";
-        const pid_t server = StartXvfb(geometry);
-        Display* display = server > 0 ? XOpenDisplay(nullptr) : nullptr;
-        for (int retry = 0; display == nullptr && server > 0 && retry < 20; ++retry) {
-            usleep(100000);
-            display = XOpenDisplay(nullptr);
-        }
+        Xvfb xvfb(geometry);
+        const pid_t server = xvfb.Pid();
+        setenv("DISPLAY", xvfb.Display().c_str(), 1);
+        Display* display = xvfb.Running() ? XOpenDisplay(nullptr) : nullptr;
         if (display == nullptr) {
             std::fprintf(stderr, "bench_present: Xvfb %s did not start\n", geometry.c_str());
             return 1;
@@ -214,8 +148,6 @@ int main(int argc, char** argv) {
                         4 * size.width * size.height);
         }
         XCloseDisplay(display);
-        kill(server, SIGTERM);
-        waitpid(server, nullptr, 0);
     }
     CacheFree();
     std::remove(pack.c_str());

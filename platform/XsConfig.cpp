@@ -1,5 +1,7 @@
 #include "platform/XsConfig.h"
 
+#include "platform/Text.h"
+
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -19,19 +21,6 @@ namespace {
 
 // Where xscreensaver looks for hacks before $PATH.
 const char* const HackFolder = "/usr/libexec/xscreensaver/";
-
-bool IsSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-std::string Trim(const std::string& text) {
-    size_t begin = 0, end = text.size();
-    while (begin < end && IsSpace(text[begin]))
-        ++begin;
-    while (end > begin && IsSpace(text[end - 1]))
-        --end;
-    return text.substr(begin, end - begin);
-}
 
 // A resource as it stands in the file: physical lines [first, first + count), its name
 // (before the first ":") and its raw value (continuations joined, escapes kept).
@@ -67,13 +56,13 @@ std::vector<Resource> ParseResources(const std::vector<std::string>& lines) {
             if (!continued) break;
         }
         resource.count = i - resource.first;
-        const std::string trimmed = Trim(joined);
+        const std::string trimmed = TrimBlanks(joined);
         const size_t colon = trimmed.find(':');
         if (trimmed.empty() || trimmed[0] == '#' || trimmed[0] == '!' || trimmed[0] == ';' ||
             colon == std::string::npos)
             continue;
-        resource.name = Trim(trimmed.substr(0, colon));
-        resource.value = Trim(trimmed.substr(colon + 1));
+        resource.name = TrimBlanks(trimmed.substr(0, colon));
+        resource.value = TrimBlanks(trimmed.substr(colon + 1));
         resources.push_back(resource);
     }
     return resources;
@@ -105,7 +94,7 @@ std::vector<std::string> SplitPrograms(const std::string& raw) {
     std::vector<std::string> entries;
     std::string current;
     auto finish = [&] {
-        if (!Trim(Unescape(current)).empty()) entries.push_back(Trim(current));
+        if (!TrimBlanks(Unescape(current)).empty()) entries.push_back(TrimBlanks(current));
         current.clear();
     };
     for (size_t i = 0; i < raw.size(); ++i) {
@@ -135,7 +124,7 @@ Program ParseProgram(const std::string& entry) {
     const std::string text = Unescape(entry);
     size_t at = 0;
     auto skipSpace = [&] {
-        while (at < text.size() && IsSpace(text[at]))
+        while (at < text.size() && IsBlank(text[at]))
             ++at;
     };
     skipSpace();
@@ -145,7 +134,7 @@ Program ParseProgram(const std::string& entry) {
         skipSpace();
     }
     size_t word = at;
-    while (word < text.size() && text[word] != ':' && text[word] != '"' && !IsSpace(text[word]))
+    while (word < text.size() && text[word] != ':' && text[word] != '"' && !IsBlank(text[word]))
         ++word;
     if (word < text.size() && text[word] == ':') {
         at = word + 1;
@@ -156,7 +145,7 @@ Program ParseProgram(const std::string& entry) {
         at = close == std::string::npos ? text.size() : close + 1;
         skipSpace();
     }
-    program.command = Trim(text.substr(at));
+    program.command = TrimBlanks(text.substr(at));
     return program;
 }
 
@@ -168,7 +157,7 @@ std::string ProgramName(const std::string& command) {
         word = command.substr(1, close == std::string::npos ? std::string::npos : close - 1);
     } else {
         size_t end = 0;
-        while (end < command.size() && !IsSpace(command[end]))
+        while (end < command.size() && !IsBlank(command[end]))
             ++end;
         word = command.substr(0, end);
     }
@@ -217,7 +206,7 @@ bool PutProgram(std::vector<std::string>& lines, const std::string& defaultProgr
         entries.push_back(entry);
     } else if (!ParseProgram(entries[index]).enabled) {
         std::string& found = entries[index];
-        found = Trim(found.substr(found.find('-') + 1));
+        found = TrimBlanks(found.substr(found.find('-') + 1));
     } else {
         return false;
     }
@@ -231,7 +220,7 @@ bool PutValue(std::vector<std::string>& lines, const char* name, const std::stri
     const std::vector<Resource> resources = ParseResources(lines);
     const Resource* resource = FindResource(resources, name);
     if (resource != nullptr &&
-        strcasecmp(Trim(Unescape(resource->value)).c_str(), value.c_str()) == 0)
+        strcasecmp(TrimBlanks(Unescape(resource->value)).c_str(), value.c_str()) == 0)
         return false;
     // The value starts in column 16, as in the files xscreensaver writes.
     const std::string label = std::string(name) + ":";

@@ -144,6 +144,12 @@ class UnderXScreenSaver : public DesktopShow {
 
     void SetUp() override {
         DesktopShow::SetUp();
+        // $VORLA_TEST_HACK runs the same checks on a hack installed otherwise (the .deb's).
+        const char* installed = std::getenv("VORLA_TEST_HACK");
+        if (installed != nullptr && *installed != '\0') {
+            hack = installed;
+            return;
+        }
         const int status = WaitChild(
             StartChild({"/usr/bin/env", "cmake", "--install", VORLA_BUILD_DIR, "--prefix", prefix},
                        {}, output),
@@ -152,7 +158,6 @@ class UnderXScreenSaver : public DesktopShow {
             << ReadFile(output);
         hack = prefix + "/libexec/xscreensaver/vorlatic-effect";
     }
-    // The pictures the install brought, found beside the program, as a packaged install has it.
     // "InstFolder" was its only setting.
     void UseInstalledPictures() {
         ASSERT_TRUE(std::filesystem::remove(settings + "/HKEY_LOCAL_MACHINE.reg"));

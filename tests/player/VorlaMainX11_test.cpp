@@ -40,6 +40,7 @@ class OnXvfb : public Installed {
             return "";
         return ReadFile(rgb);
     }
+    pid_t HoldTheGrab();
 };
 
 // True when the screen shows the box picture: black around the box, and inside it every pixel
@@ -127,14 +128,22 @@ TEST_F(OnXvfb, AMoveRightAndDownEndsTheShow) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
-TEST_F(OnXvfb, AnotherProgramsInputGrabDoesNotHangThePlayer) {
+// Two pictures, stored progress ".X", and another client holding the input grab; the
+// holder's pid, or -1 when it never took the grab.
+pid_t OnXvfb::HoldTheGrab() {
     WritePictures(2);
     RegPutStr(HKEY_LOCAL_MACHINE, SettingsKey, "PicRndState", ".X");
-    std::string holderOut = temp.Path() + "/holder.txt";
-    pid_t holder =
+    const std::string holderOut = temp.Path() + "/holder.txt";
+    const pid_t holder =
         StartChild({HelperPath("grab_holder")}, {{"DISPLAY", server.Display()}}, holderOut);
-    ASSERT_TRUE(
-        WaitFor([&] { return ReadFile(holderOut).find("grabbed") != std::string::npos; }, 10000));
+    if (!WaitFor([&] { return ReadFile(holderOut).find("grabbed") != std::string::npos; }, 10000))
+        return -1;
+    return holder;
+}
+
+TEST_F(OnXvfb, AnotherProgramsInputGrabDoesNotHangThePlayer) {
+    const pid_t holder = HoldTheGrab();
+    ASSERT_GT(holder, 0);
     pid_t pid = Start(X(), {"log"});
     int status = WaitChild(pid, 20000);
     kill(holder, SIGKILL);
@@ -152,13 +161,8 @@ TEST_F(OnXvfb, AnotherProgramsInputGrabDoesNotHangThePlayer) {
 }
 
 TEST_F(OnXvfb, SigtermDuringTheGrabWaitEndsWithoutOpeningTheScreen) {
-    WritePictures(2);
-    RegPutStr(HKEY_LOCAL_MACHINE, SettingsKey, "PicRndState", ".X");
-    std::string holderOut = temp.Path() + "/holder.txt";
-    pid_t holder =
-        StartChild({HelperPath("grab_holder")}, {{"DISPLAY", server.Display()}}, holderOut);
-    ASSERT_TRUE(
-        WaitFor([&] { return ReadFile(holderOut).find("grabbed") != std::string::npos; }, 10000));
+    const pid_t holder = HoldTheGrab();
+    ASSERT_GT(holder, 0);
     pid_t pid = Start(X(), {"log"});
     // The player is waiting for the grab (it waits up to two seconds); a daemon stops it now.
     ASSERT_TRUE(WaitFor([&] { return Log().find("SDLWrapper") != std::string::npos; }, 10000));
