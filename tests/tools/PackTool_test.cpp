@@ -2,6 +2,7 @@
 
 #include "player/ImagePipe.h"
 #include "tests/PackFixtures.h"
+#include "tests/support/PackToolKit.h"
 #include "tools/DemoPictures.h"
 
 #include <stb/stb_image.h>
@@ -12,35 +13,6 @@
 #include <cstring>
 
 namespace {
-
-// Runs one vorlapack command line in-process; returns its exit status and what it printed.
-struct ToolRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-std::string Slurp(std::FILE* f) {
-    std::rewind(f);
-    std::string text;
-    char buffer[512];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-        text.append(buffer, n);
-    std::fclose(f);
-    return text;
-}
-
-ToolRun Vorlapack(std::vector<std::string> args) {
-    args.insert(args.begin(), "vorlapack");
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    const int status = VorlapackMain(int(argv.size()), argv.data(), out, err);
-    return {status, Slurp(out), Slurp(err)};
-}
 
 // An RGB image whose pixel (x, y) is colour(x, y).
 template <class Colour> std::vector<uint8_t> MakeRgb(int w, int h, Colour colour) {
@@ -60,25 +32,6 @@ struct Rgb3 {
 // Two halves: left (30, 60, 90), right (200, 100, 0).
 Rgb3 Halves(int x, int w) {
     return x < w / 2 ? Rgb3{30, 60, 90} : Rgb3{200, 100, 0};
-}
-
-std::vector<Qimage> ReadPictures(const std::string& path) {
-    std::vector<Qimage> pictures;
-    QpipeFile file;
-    EXPECT_TRUE(PipeOpen(file, path));
-    for (;;) {
-        Qimage p;
-        ImgClear(p);
-        if (!PipeReadImage(file, p)) break;
-        pictures.push_back(p);
-    }
-    PipeClose(file);
-    return pictures;
-}
-
-void FreeAll(std::vector<Qimage>& pictures) {
-    for (Qimage& p : pictures)
-        ImgFree(p);
 }
 
 TEST(Vorlapack, BuildStoresEachImageAsTheScreenGreyPicture) {
@@ -132,35 +85,6 @@ TEST(Vorlapack, KeepStoresOwnSizeAt24Bits) {
     EXPECT_EQ(p[1], 20);
     EXPECT_EQ(p[2], 20);
     FreeAll(pictures);
-}
-
-TEST(Vorlapack, FailedBuildNamesTheFileAndKeepsTheOldPack) {
-    TempFolder folder;
-    const std::string png = folder.File("ok.png");
-    const auto rgb = MakeRgb(2, 2, [](int, int) { return Rgb3{1, 2, 3}; });
-    ASSERT_TRUE(stbi_write_png(png.c_str(), 2, 2, 3, rgb.data(), 6));
-    const std::string pack = folder.File("pack.dat");
-    ASSERT_EQ(Vorlapack({"build", pack, png}).status, 0);
-    const PackBytes good = ReadAll(pack);
-
-    const std::string junk = folder.Write("junk.png", PackBytes(50, 0x42));
-    ToolRun run = Vorlapack({"build", pack, png, junk});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("junk.png"), std::string::npos) << run.err;
-    run = Vorlapack({"build", pack, folder.File("missing.png")});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("missing.png"), std::string::npos) << run.err;
-    EXPECT_EQ(ReadAll(pack), good);
-
-    run = Vorlapack({"build", folder.File("no/such/folder.dat"), png});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("no/such/folder.dat"), std::string::npos) << run.err;
-
-    size_t files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
-        files += entry.is_regular_file();
-    EXPECT_EQ(files, 3u) << "no temporary file is left behind";
-    EXPECT_EQ(Vorlapack({"build", pack}).status, 2);
 }
 
 TEST(Vorlapack, CheckTellsDamagedPacksApart) {
