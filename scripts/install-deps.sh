@@ -8,12 +8,15 @@ packages=(
   googletest libgtest-dev libgmock-dev
   libsdl1.2-dev libx11-dev libgtk-3-dev libfreetype-dev libfontconfig-dev fonts-wine
   libstb-dev
+  libvips-dev
   xvfb xauth xdotool x11-utils x11-apps imagemagick
   xdg-utils
 )
 for arg in "$@"; do
   case "$arg" in
-    --bench) packages+=(libbenchmark-dev libimagequant-dev valgrind mate-backgrounds) ;;
+    # The picture-pack benchmark also times GdkPixbuf, with the loaders a desktop would have.
+    --bench) packages+=(libbenchmark-dev libimagequant-dev valgrind mate-backgrounds
+                        webp-pixbuf-loader heif-gdk-pixbuf) ;;
     --fuzz) packages+=(clang libclang-rt-14-dev) ;;
     *) echo "install-deps: unknown option $arg (known: --bench, --fuzz)" >&2; exit 2 ;;
   esac

@@ -159,29 +159,30 @@ TEST(Vorlapack, SheetShowsEveryPictureAsAThumbnail) {
     EXPECT_EQ(Vorlapack({"sheet", folder.Write("e.dat", {}), png}).status, 1);
 }
 
-// The show turns values into colour bands, so a demo picture must use the whole range and
-// change smoothly: few neighbouring pixels may differ by more than an eighth of the range.
-TEST(DemoPack, PicturesAreSmoothFullRangeAndRepeatable) {
+// Under a moving palette, neighbouring pixels whose values differ by more than 16 flicker
+// instead of flowing. Measured on every eighth row (horizontal neighbours) and every eighth
+// column (vertical ones), at most 10% of the pairs of each picture may do so; and every picture
+// spans the whole range, the same on every run.
+TEST(DemoPack, PicturesFlowWithoutFlickerOverTheFullRange) {
+    constexpr int Step = 8, Flicker = 16;
     ASSERT_GE(DemoPictureCount(), 16);
     std::vector<uint8_t> pixels(DemoWidth * DemoHeight), again(pixels.size());
+    const auto at = [&](int x, int y) { return int(pixels[size_t(y) * DemoWidth + size_t(x)]); };
     for (int i = 0; i < DemoPictureCount(); ++i) {
         SCOPED_TRACE(DemoPictureName(i));
         DemoRender(i, pixels.data());
-        int low = 255, high = 0, jumps = 0;
-        for (int y = 0; y < DemoHeight; ++y)
-            for (int x = 0; x < DemoWidth; ++x) {
-                const int v = pixels[size_t(y * DemoWidth + x)];
-                low = std::min(low, v);
-                high = std::max(high, v);
-                if (x + 1 < DemoWidth && std::abs(v - pixels[size_t(y * DemoWidth + x + 1)]) > 32)
-                    ++jumps;
-                if (y + 1 < DemoHeight &&
-                    std::abs(v - pixels[size_t((y + 1) * DemoWidth + x)]) > 32)
-                    ++jumps;
-            }
-        EXPECT_EQ(low, 0);
-        EXPECT_EQ(high, 255);
-        EXPECT_LT(jumps, 2 * DemoWidth * DemoHeight / 10) << "at most 10% of neighbour pairs jump";
+        const auto [low, high] = std::minmax_element(pixels.begin(), pixels.end());
+        EXPECT_EQ(*low, 0);
+        EXPECT_EQ(*high, 255);
+        int across = 0, acrossPairs = 0, down = 0, downPairs = 0;
+        for (int y = 0; y < DemoHeight; y += Step)
+            for (int x = 0; x + 1 < DemoWidth; ++x, ++acrossPairs)
+                across += std::abs(at(x, y) - at(x + 1, y)) > Flicker;
+        for (int x = 0; x < DemoWidth; x += Step)
+            for (int y = 0; y + 1 < DemoHeight; ++y, ++downPairs)
+                down += std::abs(at(x, y) - at(x, y + 1)) > Flicker;
+        EXPECT_LE(across * 10, acrossPairs) << across << " of " << acrossPairs << " across";
+        EXPECT_LE(down * 10, downPairs) << down << " of " << downPairs << " down";
         DemoRender(i, again.data());
         EXPECT_EQ(pixels, again);
     }
