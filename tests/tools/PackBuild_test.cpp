@@ -75,6 +75,16 @@ TEST(PackBuild, FoldersAreWalkedInByteOrderAndNonImagesSkippedWithOneLine) {
     EXPECT_EQ(Count(run.err, "vorlapack: skipped '" + root + "/b/notes.txt': not an image"), 1u)
         << run.err;
     EXPECT_EQ(Count(run.err, "skipped"), 2u) << "the skip line and the summary: " << run.err;
+
+    // A pack written into the folder it is built from is not read back as an input.
+    const std::string inside = root + "/c/all.dat";
+    for (int i = 0; i < 2; ++i) {
+        const ToolRun again = Vorlapack({"build", inside, root});
+        ASSERT_EQ(again.status, 0) << again.err;
+        EXPECT_EQ(Count(again.err, "all.dat"), 1u)
+            << "named only as the pack written: " << again.err;
+        EXPECT_EQ(Greys(inside), (std::vector<int>{10, 20, 40, 30, 50, 60}));
+    }
 }
 
 TEST(PackBuild, SameInputsGiveTheSameBytesOnAnyNumberOfThreads) {
