@@ -14,9 +14,7 @@ packages=(
 )
 for arg in "$@"; do
   case "$arg" in
-    # The picture-pack benchmark also times GdkPixbuf, with the loaders a desktop would have.
-    --bench) packages+=(libbenchmark-dev libimagequant-dev valgrind mate-backgrounds
-                        webp-pixbuf-loader heif-gdk-pixbuf) ;;
+    --bench) packages+=(libbenchmark-dev libimagequant-dev valgrind mate-backgrounds) ;;
     --fuzz) packages+=(clang libclang-rt-14-dev) ;;
     *) echo "install-deps: unknown option $arg (known: --bench, --fuzz)" >&2; exit 2 ;;
   esac
