@@ -295,7 +295,7 @@ bool DecodeVips(VipsSource* source, const Format& format, int32_t fitWidth, int3
     if (!SizeAllowed(width, height, shrink, reason)) return false;
     // A picture that must be turned is read whole; an upright one streams top to bottom.
     const VipsAccess access = orientation > 1 ? VIPS_ACCESS_RANDOM : VIPS_ACCESS_SEQUENTIAL;
-    image.Reset(nullptr);
+    image.Reset(nullptr); // the header's reader lets go of the source before it is read again
     image.Reset(format.shrinks
                     ? vips_image_new_from_source(source, "", "fail_on", VIPS_FAIL_ON_ERROR,
                                                  "access", access, "shrink", shrink, nullptr)
