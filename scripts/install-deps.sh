@@ -9,6 +9,7 @@ packages=(
   googletest libgtest-dev libgmock-dev
   libsdl1.2-dev libx11-dev libgtk-3-dev libfreetype-dev libfontconfig-dev fonts-wine
   libstb-dev
+  libvips-dev
   xvfb xauth xdotool x11-utils x11-apps imagemagick
   xdg-utils
   libxml2-utils desktop-file-utils man-db

@@ -1,5 +1,5 @@
 // DemoPictures: each picture is a real-valued field over the screen, then stretched to 0..255.
-// Periodic fields keep their oscillations at 25 pixels or longer, so a neighbour differs by a
+// Periodic fields keep their oscillations at 50 pixels or longer, so a neighbour differs by a
 // few values at most; escape-time fractals fold their smooth iteration count through a
 // triangle wave instead of a saw, so no band ends in a jump from 255 to 0.
 #include "tools/DemoPictures.h"
@@ -153,15 +153,17 @@ double Tunnel(double x, double y) {
     return std::sin(4 * a + 2200.0 / r) + 0.5 * std::cos(1500.0 / r);
 }
 
-// Two gratings at slightly different angles; their product carries the slow beat.
+// Two gratings at slightly different angles: where they fall out of step they cancel, which is
+// the slow beat. A sum, not a product: a product doubles the frequency, and the stripes of 20
+// pixels it gave jumped by more than 16 values between neighbours.
 double MoireLines(double x, double y) {
     const double a = 0.12, b = 0.45;
-    return std::cos((x * std::cos(a) + y * std::sin(a)) * 0.16) *
-           std::cos((x * std::cos(b) + y * std::sin(b)) * 0.16);
+    return std::cos((x * std::cos(a) + y * std::sin(a)) * 0.07) +
+           std::cos((x * std::cos(b) + y * std::sin(b)) * 0.07);
 }
 
 double MoireCircles(double x, double y) {
-    return std::cos(std::hypot(x - 22, y) * 0.2) * std::cos(std::hypot(x + 22, y) * 0.2);
+    return std::cos(std::hypot(x - 40, y) * 0.09) + std::cos(std::hypot(x + 40, y) * 0.09);
 }
 
 double Mandelbrot(double x, double y) {
@@ -177,12 +179,13 @@ double MandelbrotValley(double x, double y) {
 
 double Julia(double x, double y) {
     constexpr double scale = 0.0047;
-    return EdgeBands(SetDistance({x * scale, y * scale}, {-0.8, 0.156}, 1, 0, scale, 400), 1.4);
+    return EdgeBands(SetDistance({x * scale, y * scale}, {-0.8, 0.156}, 1, 0, scale, 400), 2.0);
 }
 
 double JuliaSpiral(double x, double y) {
     constexpr double scale = 0.0042;
-    return EdgeBands(SetDistance({x * scale, y * scale}, {0.285, 0.01}, 1, 0, scale, 400), 1.4);
+    // A dust of small spirals: wide bands, or the many edges crowd the bands into flicker.
+    return EdgeBands(SetDistance({x * scale, y * scale}, {0.285, 0.01}, 1, 0, scale, 400), 4.0);
 }
 
 struct DemoEntry {

@@ -1,90 +1,136 @@
 // PackCommands: the command line of vorlapack.
 #include "tools/PackTool.h"
 
-#include "framework/pack/ImagePipe.h"
-#include "framework/pack/ShowPicture.h"
+#include "tools/PackBuild.h"
+#include "tools/PackGuard.h"
+#include "tools/PackMessages.h"
+#include "tools/PackRead.h"
 
-#include <unistd.h>
-
+#include <cstdlib>
 #include <cstring>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace {
 
-const char* const Usage = "usage: vorlapack build [--keep] OUT.dat IMAGE...\n"
-                          "       vorlapack list PACK\n"
-                          "       vorlapack check PACK\n"
-                          "       vorlapack sheet PACK OUT.png\n";
+const char* const Usage =
+    "usage: vorlapack build [--keep] [--strict] [--quiet] [--force] [--jobs N] [--] OUT.dat "
+    "PATH...\n"
+    "       vorlapack add [--keep] [--strict] [--quiet] [--jobs N] [--] PACK PATH...\n"
+    "       vorlapack list PACK\n"
+    "       vorlapack check PACK\n"
+    "       vorlapack sheet [--force] [--] PACK OUT.png\n"
+    "PATH is an image (PNG, JPEG, GIF, BMP, TGA, TIFF, WebP, HEIC, AVIF) or a folder of them.\n";
 
-int UsageError(std::FILE* err) {
+constexpr int MaxJobs = 256;
+
+int UsageError(std::FILE* err, const std::string& problem = "") {
+    if (!problem.empty()) PackSay(err, problem);
     std::fputs(Usage, err);
     return 2;
 }
 
 int Fail(std::FILE* err, const std::string& message) {
-    std::fprintf(err, "vorlapack: %s\n", message.c_str());
+    PackSay(err, message);
     return 1;
 }
 
-int Build(const std::vector<std::string>& args, std::FILE* err) {
-    size_t first = 0;
-    const bool keep = !args.empty() && args[0] == "--keep";
-    if (keep) first = 1;
-    if (args.size() < first + 2) return UsageError(err);
-    const std::string out = args[first];
-    const std::vector<std::string> images(args.begin() + long(first) + 1, args.end());
-    const bool progress = isatty(fileno(err));
-    std::string message;
-    const bool ok = PackWriteAtomic(
-        out,
-        [&](int index, Qimage& picture) {
-            if (size_t(index) >= images.size()) return false;
-            const std::string& name = images[size_t(index)];
-            if (progress)
-                std::fprintf(err, "\rvorlapack: %d/%zu %s\x1b[K", index + 1, images.size(),
-                             name.c_str());
-            if (!PackLoadImage(name, picture, message)) throw std::runtime_error(message);
-            try {
-                if (!keep) ImgToShow(picture);
-            } catch (const std::exception& failure) {
-                message = "cannot convert image '" + name + "': " + failure.what();
-                throw;
+// The command line after the command's name: options anywhere until "--", then operands.
+struct CommandLine {
+    std::vector<std::string> operands;
+    PackBuildOptions build;
+    bool help = false;
+};
+
+// The options each command takes.
+bool Allowed(const std::string& command, const std::string& option) {
+    if (command == "build")
+        return option == "--keep" || option == "--strict" || option == "--quiet" ||
+               option == "--force" || option == "--jobs";
+    if (command == "add")
+        return option == "--keep" || option == "--strict" || option == "--quiet" ||
+               option == "--jobs";
+    if (command == "sheet") return option == "--force";
+    return false;
+}
+
+// False with the problem for an unknown option or a bad value.
+bool Parse(const std::string& command, const std::vector<std::string>& args, CommandLine& line,
+           std::string& problem) {
+    bool options = true;
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string arg = args[i];
+        if (!options || arg.size() < 2 || arg[0] != '-') {
+            line.operands.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            options = false;
+            continue;
+        }
+        if (arg == "--help" || arg == "-h") {
+            line.help = true;
+            continue;
+        }
+        std::string value;
+        const size_t equals = arg.find('=');
+        const bool joined = equals != std::string::npos;
+        if (joined) {
+            value = arg.substr(equals + 1);
+            arg.erase(equals);
+        }
+        if (!Allowed(command, arg)) {
+            problem = "unknown option " + PackQuote(args[i]) + " for " + command +
+                      " (a file name that starts with - goes after --)";
+            return false;
+        }
+        if (arg == "--jobs") {
+            if (!joined && i + 1 < args.size()) value = args[++i];
+            char* end = nullptr;
+            const long jobs = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end != '\0' || jobs < 1 || jobs > MaxJobs) {
+                problem = "--jobs takes a number of threads from 1 to " + std::to_string(MaxJobs);
+                return false;
             }
-            return true;
-        },
-        message);
-    if (progress) std::fputs("\r\x1b[K", err);
-    return ok ? 0 : Fail(err, message);
+            line.build.jobs = int(jobs);
+            continue;
+        }
+        if (joined) {
+            problem = "option " + arg + " takes no value";
+            return false;
+        }
+        line.build.keep |= arg == "--keep";
+        line.build.strict |= arg == "--strict";
+        line.build.quiet |= arg == "--quiet";
+        line.build.force |= arg == "--force";
+    }
+    return true;
 }
 
 // Walks the records; `list` prints one line each. The exit status is 1 at the first record
 // that cannot be read whole, and for a pack without any record.
 int Walk(const std::string& pack, bool list, std::FILE* out, std::FILE* err) {
-    QpipeFile file;
-    if (!PipeOpen(file, pack)) return Fail(err, "cannot open pack '" + pack + "'");
-    int index = 0;
-    PipeFault fault = PipeFault::None;
-    int64_t at = 0;
-    for (;; ++index) {
-        Qimage picture;
-        ImgClear(picture);
-        QpipeHeader header{};
-        fault = PipeReadRecord(file, picture, at, header);
-        ImgFree(picture);
-        if (fault != PipeFault::None) break;
-        if (list)
-            std::fprintf(out, "%d offset %lld %dx%d %d-bit palette %d pixels %d\n", index,
-                         static_cast<long long>(at), header.width, header.height,
-                         header.bitsPerPixel, header.paletteSize, header.dataSize);
-    }
-    PipeClose(file);
-    if (fault != PipeFault::PipeEnd)
-        return Fail(err, "'" + pack + "': record " + std::to_string(index) + " at byte offset " +
-                             std::to_string(at) + ": " + PipeFaultText(fault));
-    if (index == 0) return Fail(err, "'" + pack + "': empty pack, no records");
-    if (!list) std::fprintf(out, "%s: %d records, all sound\n", pack.c_str(), index);
+    int count = 0;
+    std::string message;
+    const bool sound = PackScan(
+        pack,
+        [&](int index, int64_t at, const QpipeHeader& header) {
+            if (list)
+                std::fprintf(out, "%d offset %lld %dx%d %d-bit palette %d pixels %d\n", index,
+                             static_cast<long long>(at), header.width, header.height,
+                             header.bitsPerPixel, header.paletteSize, header.dataSize);
+        },
+        count, message);
+    if (!sound) return Fail(err, message);
+    if (!list) std::fprintf(out, "%s: %d records, all sound\n", PackQuote(pack).c_str(), count);
+    return 0;
+}
+
+int Sheet(const std::string& pack, const std::string& png, bool force, std::FILE* err) {
+    std::string message;
+    if (!PackCheckOutput(png, {pack}, PackOutputKind::Sheet, force, message) ||
+        !PackWriteSheet(pack, png, message))
+        return Fail(err, message);
     return 0;
 }
 
@@ -93,13 +139,31 @@ int Walk(const std::string& pack, bool list, std::FILE* out, std::FILE* err) {
 int VorlapackMain(int argc, char** argv, std::FILE* out, std::FILE* err) {
     if (argc < 2) return UsageError(err);
     const std::string command = argv[1];
-    const std::vector<std::string> args(argv + 2, argv + argc);
-    if (command == "build") return Build(args, err);
-    if ((command == "list" || command == "check") && args.size() == 1)
-        return Walk(args[0], command == "list", out, err);
-    if (command == "sheet" && args.size() == 2) {
-        std::string message;
-        return PackWriteSheet(args[0], args[1], message) ? 0 : Fail(err, message);
+    if (command == "--help" || command == "-h") {
+        std::fputs(Usage, out);
+        return 0;
     }
+    if (command != "build" && command != "add" && command != "list" && command != "check" &&
+        command != "sheet")
+        return UsageError(err, "unknown command " + PackQuote(command));
+    CommandLine line;
+    std::string problem;
+    if (!Parse(command, std::vector<std::string>(argv + 2, argv + argc), line, problem))
+        return UsageError(err, problem);
+    if (line.help) {
+        std::fputs(Usage, out);
+        return 0;
+    }
+    const std::vector<std::string>& operands = line.operands;
+    if ((command == "build" || command == "add") && operands.size() >= 2) {
+        line.build.add = command == "add";
+        return PackBuild(operands[0],
+                         std::vector<std::string>(operands.begin() + 1, operands.end()), line.build,
+                         err);
+    }
+    if ((command == "list" || command == "check") && operands.size() == 1)
+        return Walk(operands[0], command == "list", out, err);
+    if (command == "sheet" && operands.size() == 2)
+        return Sheet(operands[0], operands[1], line.build.force, err);
     return UsageError(err);
 }

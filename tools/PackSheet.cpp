@@ -6,9 +6,13 @@
 #include "tools/PackTool.h"
 
 #include "framework/pack/ImagePipe.h"
+#include "tools/PackGuard.h"
+#include "tools/PackMessages.h"
+#include "tools/PackRead.h"
 
 #include <stb/stb_image_write.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,6 +27,12 @@ constexpr int ThumbHeight = 120;
 constexpr int Columns = 4;
 constexpr int Gap = 4;
 constexpr uint8_t Background = 32;
+constexpr int SheetWidth = Gap + Columns * (ThumbWidth + Gap);
+
+struct FdSink {
+    int fd;
+    bool ok;
+};
 
 struct Rgb {
     uint8_t r, g, b;
@@ -59,14 +69,34 @@ void PutThumb(const Qimage& thumb, int index, int sheetWidth, std::vector<uint8_
     }
 }
 
+void WriteToFd(void* context, void* data, int size) {
+    auto* sink = static_cast<FdSink*>(context);
+    if (sink->ok && write(sink->fd, data, size_t(size)) != size) sink->ok = false;
+}
+
+// Through a temporary file made with O_EXCL and a rename, like the packs.
+bool WritePng(const std::string& png, int width, int height, const std::vector<uint8_t>& rgb,
+              std::string& message) {
+    std::string temp;
+    FdSink sink{PackTempCreate(png, temp, message), true};
+    if (sink.fd < 0) return false;
+    sink.ok = stbi_write_png_to_func(WriteToFd, &sink, width, height, 3, rgb.data(), width * 3) &&
+              sink.ok && fsync(sink.fd) == 0;
+    sink.ok = close(sink.fd) == 0 && sink.ok;
+    sink.ok = sink.ok && std::rename(temp.c_str(), png.c_str()) == 0;
+    if (!sink.ok) {
+        message = "cannot write " + PackQuote(png) + ": " + std::strerror(errno);
+        std::remove(temp.c_str());
+    }
+    PackTempDisarm();
+    return sink.ok;
+}
+
 } // namespace
 
 bool PackWriteSheet(const std::string& pack, const std::string& png, std::string& message) {
     QpipeFile file;
-    if (!PipeOpen(file, pack)) {
-        message = "cannot open pack '" + pack + "'";
-        return false;
-    }
+    if (!PackOpen(file, pack, message)) return false;
     std::vector<Qimage> thumbs;
     bool ok = true;
     for (;;) {
@@ -77,7 +107,7 @@ bool PackWriteSheet(const std::string& pack, const std::string& png, std::string
         const PipeFault fault = PipeReadRecord(file, picture, at, header);
         if (fault == PipeFault::PipeEnd) break;
         if (fault != PipeFault::None) {
-            message = "'" + pack + "': record " + std::to_string(thumbs.size()) + " at byte " +
+            message = PackQuote(pack) + ": record " + std::to_string(thumbs.size()) + " at byte " +
                       std::to_string(at) + ": " + PipeFaultText(fault);
             ok = false;
             break;
@@ -86,7 +116,7 @@ bool PackWriteSheet(const std::string& pack, const std::string& png, std::string
             ImgResize(picture, picture, ThumbWidth, ThumbHeight);
             if (picture.bitsPerPixel != 8) ImgConvert(picture, picture, 8, ImgModeGrey);
         } catch (const std::exception& failure) {
-            message = "'" + pack + "': " + failure.what();
+            message = PackQuote(pack) + ": " + failure.what();
             ImgFree(picture);
             ok = false;
             break;
@@ -95,27 +125,35 @@ bool PackWriteSheet(const std::string& pack, const std::string& png, std::string
     }
     PipeClose(file);
     if (ok && thumbs.empty()) {
-        message = "'" + pack + "': no pictures";
+        message = PackQuote(pack) + ": no pictures";
         ok = false;
     }
     if (ok) {
         const int count = int(thumbs.size());
         const int rows = (count + Columns - 1) / Columns;
-        const int width = Gap + Columns * (ThumbWidth + Gap);
+        const int width = SheetWidth;
         const int height = Gap + rows * (ThumbHeight + Gap);
         std::vector<uint8_t> sheet(size_t(width) * size_t(height) * 3, Background);
         const std::vector<Rgb> palette = TestPalette();
         for (int i = 0; i < count; ++i)
             PutThumb(thumbs[size_t(i)], i, width, sheet, palette);
-        const std::string temp = png + ".part" + std::to_string(getpid());
-        ok = stbi_write_png(temp.c_str(), width, height, 3, sheet.data(), width * 3) != 0 &&
-             std::rename(temp.c_str(), png.c_str()) == 0;
-        if (!ok) {
-            message = "cannot write '" + png + "': " + std::strerror(errno);
-            std::remove(temp.c_str());
-        }
+        ok = WritePng(png, width, height, sheet, message);
     }
     for (Qimage& thumb : thumbs)
         ImgFree(thumb);
     return ok;
+}
+
+bool PackIsSheet(const std::string& path) {
+    uint8_t head[24] = {};
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    const ssize_t got = read(fd, head, sizeof head);
+    close(fd);
+    const auto be32 = [&](int at) {
+        return int64_t(head[at]) << 24 | head[at + 1] << 16 | head[at + 2] << 8 | head[at + 3];
+    };
+    return got == ssize_t(sizeof head) &&
+           std::memcmp(head, "\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16) == 0 &&
+           be32(16) == SheetWidth && be32(20) > Gap && (be32(20) - Gap) % (ThumbHeight + Gap) == 0;
 }

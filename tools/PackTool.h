@@ -1,15 +1,16 @@
 // PackTool: the commands of `vorlapack`, the picture-pack tool, and the demo-pack writer.
 //
-//   vorlapack build [--keep] OUT.dat IMAGE...   one record per image (PNG, JPEG, BMP, GIF, TGA)
+//   vorlapack build [OPTIONS] OUT.dat PATH...   one record per image; folders are walked
+//   vorlapack add [OPTIONS] PACK PATH...        appends records to an existing pack
 //   vorlapack list PACK                         one line per record
 //   vorlapack check PACK                        exit status 1 at the first damaged record
-//   vorlapack sheet PACK OUT.png                contact sheet with a fixed test palette
+//   vorlapack sheet [--force] PACK OUT.png      contact sheet with a fixed test palette
 //
 // `build` stores each picture as the player keeps it, 8-bit grey at 640 x 480, made with the
 // framework's own ImgResize and grey conversion; --keep stores each at its own size as 24 bits
-// for the player to convert. Every file written goes to a temporary file in the same folder
-// that is renamed over the target only when complete, so a failed run never leaves a half
-// written pack in place of a good one.
+// for the player to convert (tools/PackBuild.h has the rest). Every file written goes to a
+// temporary file in the same folder that is renamed over the target only when complete, so a
+// failed or interrupted run never leaves a half written pack in place of a good one.
 //
 // The commands take their output streams so that tests can run them in-process:
 //   int status = VorlapackMain(argc, argv, stdout, stderr);
@@ -25,17 +26,23 @@
 // 2 usage error).
 int VorlapackMain(int argc, char** argv, std::FILE* out, std::FILE* err);
 
-// Writes a pack at `path` through a temporary file and a rename. `produce(index, picture)`
-// fills the cleared record for picture `index` (0, 1, ...) and returns false after the last
-// one. On failure `message` names the file and the cause, and `path` is untouched.
+// Writes a pack at `path` through a temporary file and a rename. The file starts with a copy
+// of `base` when one is given (appending to a pack). `produce(index, picture)` fills the
+// cleared record for picture `index` (0, 1, ...) and returns false after the last one. On
+// failure `message` names the file and the cause, and `path` is untouched.
 using PackProducer = std::function<bool(int index, Qimage& picture)>;
-bool PackWriteAtomic(const std::string& path, const PackProducer& produce, std::string& message);
+bool PackWriteAtomic(const std::string& path, const PackProducer& produce, std::string& message,
+                     const std::string& base = "");
 
-// Loads an image file through stb_image into a 24-bit picture (cleared record).
+// Loads an image file at its full size into a 24-bit picture (cleared record), upright; on
+// failure `message` names the file and the reason.
 bool PackLoadImage(const std::string& path, Qimage& picture, std::string& message);
 
 // Writes the contact sheet of the pack at `pack` to `png`.
 bool PackWriteSheet(const std::string& pack, const std::string& png, std::string& message);
+
+// True when `path` is a PNG of a contact sheet's geometry, which `sheet` may replace.
+bool PackIsSheet(const std::string& path);
 
 // Writes the demo pack (tools/DemoPictures.h) to `path`.
 bool PackWriteDemo(const std::string& path, std::string& message);

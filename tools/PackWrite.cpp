@@ -1,12 +1,14 @@
-// PackWrite: writing packs safely, and the pictures that go into them (images through
-// stb_image, the generated demo pictures).
+// PackWrite: writing packs safely, and the pictures that go into them (the generated demo
+// pictures; photographs come through PackBuild).
 #include "tools/PackTool.h"
 
 #include "framework/pack/ImagePipe.h"
+#include "framework/pack/ShowPicture.h"
 #include "tools/DemoPictures.h"
+#include "tools/PackGuard.h"
+#include "tools/PackMessages.h"
 
-#include <stb/stb_image.h>
-
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,30 +16,66 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
-// Permissions an ordinary new file would get under the current umask.
-mode_t DefaultFileMode() {
-    const mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
+// Copies the file `from` to `fd`, leaving `fd` positioned after it; `size` receives the bytes
+// copied. The kernel copies (or shares the blocks) where it can; plain reads and writes where
+// the file system does not support that.
+bool CopyInto(const std::string& from, int fd, int64_t& size, std::string& message) {
+    const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        message = "cannot read " + PackQuote(from) + ": " + std::strerror(errno);
+        return false;
+    }
+    size = 0;
+    bool kernel = true;
+    std::vector<char> buffer;
+    for (;;) {
+        ssize_t n = -1;
+        if (kernel) {
+            n = copy_file_range(in, nullptr, fd, nullptr, size_t(1) << 30, 0);
+            if (n < 0 && size == 0 && errno != EINTR && errno != EIO && errno != ENOSPC) {
+                kernel = false;
+                buffer.resize(size_t(1) << 20);
+                continue;
+            }
+        } else {
+            n = read(in, buffer.data(), buffer.size());
+            if (n > 0 && write(fd, buffer.data(), size_t(n)) != n) n = -1;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n < 0) message = std::strerror(errno);
+            close(in);
+            return n == 0;
+        }
+        size += n;
+    }
 }
 
 } // namespace
 
-bool PackWriteAtomic(const std::string& path, const PackProducer& produce, std::string& message) {
-    std::string temp = path + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) {
-        message = "cannot write '" + path + "': " + std::strerror(errno);
+bool PackWriteAtomic(const std::string& path, const PackProducer& produce, std::string& message,
+                     const std::string& base) {
+    const auto cannot = [&](const std::string& what) {
+        message = "cannot write " + PackQuote(path) + ": " + what;
         return false;
-    }
-    fchmod(fd, DefaultFileMode());
-    close(fd);
+    };
+    std::string temp;
+    const int fd = PackTempCreate(path, temp, message);
+    if (fd < 0) return false;
+    struct stat old {};
+    if (!base.empty() && stat(base.c_str(), &old) == 0) fchmod(fd, old.st_mode & 07777);
     QpipeFile file;
-    bool ok = PipeCreate(file, temp);
-    if (!ok) message = "cannot write '" + path + "': " + std::strerror(errno);
+    bool ok = base.empty() || CopyInto(base, fd, file.offset, message) || cannot(message);
+    if (ok) {
+        file.handle = fdopen(fd, "wb");
+        file.writing = true;
+        if (!file.handle) ok = cannot(std::strerror(errno));
+    }
+    if (!file.handle) close(fd);
     for (int index = 0; ok; ++index) {
         QownedImage holder; // freed even when the producer fails half way
         try {
@@ -47,59 +85,13 @@ bool PackWriteAtomic(const std::string& path, const PackProducer& produce, std::
             ok = false;
             break;
         }
-        if (!PipeWriteImage(file, holder.img)) {
-            message = "cannot write '" + path + "': " + std::strerror(errno);
-            ok = false;
-        }
+        if (!PipeWriteImage(file, holder.img)) ok = cannot(std::strerror(errno));
     }
-    if (file.handle && !PipeFinish(file) && ok) {
-        message = "cannot write '" + path + "': " + std::strerror(errno);
-        ok = false;
-    }
-    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
-        message = "cannot write '" + path + "': " + std::strerror(errno);
-        ok = false;
-    }
+    if (file.handle && !PipeFinish(file) && ok) ok = cannot(std::strerror(errno));
+    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = cannot(std::strerror(errno));
     if (!ok) std::remove(temp.c_str());
+    PackTempDisarm();
     return ok;
-}
-
-bool PackLoadImage(const std::string& path, Qimage& picture, std::string& message) {
-    std::FILE* in = std::fopen(path.c_str(), "rb");
-    if (!in) {
-        message = "cannot read image '" + path + "': " + std::strerror(errno);
-        return false;
-    }
-    int width = 0, height = 0, channels = 0;
-    stbi_uc* rgb = stbi_load_from_file(in, &width, &height, &channels, 3);
-    std::fclose(in);
-    if (!rgb) {
-        message = "cannot read image '" + path + "': " + stbi_failure_reason();
-        return false;
-    }
-    if (width > ImgMaxExtent || height > ImgMaxExtent) {
-        stbi_image_free(rgb);
-        message = "cannot use image '" + path + "': larger than 30000 pixels a side";
-        return false;
-    }
-    try {
-        ImgAlloc(picture, width, height, 24);
-    } catch (const std::exception& failure) {
-        stbi_image_free(rgb);
-        message = "cannot use image '" + path + "': " + failure.what();
-        return false;
-    }
-    // stb gives red, green, blue; a 24-bit picture holds blue, green, red.
-    const size_t count = size_t(width) * size_t(height);
-    const stbi_uc* src = rgb;
-    uint8_t* dst = picture.data;
-    for (size_t i = 0; i < count; ++i, src += 3, dst += 3) {
-        dst[0] = src[2];
-        dst[1] = src[1];
-        dst[2] = src[0];
-    }
-    stbi_image_free(rgb);
-    return true;
 }
 
 bool PackWriteDemo(const std::string& path, std::string& message) {

@@ -2,48 +2,17 @@
 
 #include "framework/pack/ImagePipe.h"
 #include "tests/support/PackFixtures.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/PackToolKit.h"
 #include "tools/DemoPictures.h"
 
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
-
-// Runs one vorlapack command line in-process; returns its exit status and what it printed.
-struct ToolRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-std::string Slurp(std::FILE* f) {
-    std::rewind(f);
-    std::string text;
-    char buffer[512];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-        text.append(buffer, n);
-    std::fclose(f);
-    return text;
-}
-
-ToolRun Vorlapack(std::vector<std::string> args) {
-    args.insert(args.begin(), "vorlapack");
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    const int status = VorlapackMain(int(argv.size()), argv.data(), out, err);
-    return {status, Slurp(out), Slurp(err)};
-}
 
 // An RGB image whose pixel (x, y) is colour(x, y).
 template <class Colour> std::vector<uint8_t> MakeRgb(int w, int h, Colour colour) {
@@ -63,25 +32,6 @@ struct Rgb3 {
 // Two halves: left (30, 60, 90), right (200, 100, 0).
 Rgb3 Halves(int x, int w) {
     return x < w / 2 ? Rgb3{30, 60, 90} : Rgb3{200, 100, 0};
-}
-
-std::vector<Qimage> ReadPictures(const std::string& path) {
-    std::vector<Qimage> pictures;
-    QpipeFile file;
-    EXPECT_TRUE(PipeOpen(file, path));
-    for (;;) {
-        Qimage p;
-        ImgClear(p);
-        if (!PipeReadImage(file, p)) break;
-        pictures.push_back(p);
-    }
-    PipeClose(file);
-    return pictures;
-}
-
-void FreeAll(std::vector<Qimage>& pictures) {
-    for (Qimage& p : pictures)
-        ImgFree(p);
 }
 
 TEST(Vorlapack, BuildStoresEachImageAsTheScreenGreyPicture) {
@@ -135,35 +85,6 @@ TEST(Vorlapack, KeepStoresOwnSizeAt24Bits) {
     EXPECT_EQ(p[1], 20);
     EXPECT_EQ(p[2], 20);
     FreeAll(pictures);
-}
-
-TEST(Vorlapack, FailedBuildNamesTheFileAndKeepsTheOldPack) {
-    TempDir folder;
-    const std::string png = folder.File("ok.png");
-    const auto rgb = MakeRgb(2, 2, [](int, int) { return Rgb3{1, 2, 3}; });
-    ASSERT_TRUE(stbi_write_png(png.c_str(), 2, 2, 3, rgb.data(), 6));
-    const std::string pack = folder.File("pack.dat");
-    ASSERT_EQ(Vorlapack({"build", pack, png}).status, 0);
-    const PackBytes good = ReadAll(pack);
-
-    const std::string junk = WriteBytes(folder.File("junk.png"), PackBytes(50, 0x42));
-    ToolRun run = Vorlapack({"build", pack, png, junk});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("junk.png"), std::string::npos) << run.err;
-    run = Vorlapack({"build", pack, folder.File("missing.png")});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("missing.png"), std::string::npos) << run.err;
-    EXPECT_EQ(ReadAll(pack), good);
-
-    run = Vorlapack({"build", folder.File("no/such/folder.dat"), png});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("no/such/folder.dat"), std::string::npos) << run.err;
-
-    size_t files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
-        files += entry.is_regular_file();
-    EXPECT_EQ(files, 3u) << "no temporary file is left behind";
-    EXPECT_EQ(Vorlapack({"build", pack}).status, 2);
 }
 
 TEST(Vorlapack, CheckTellsDamagedPacksApart) {
@@ -238,29 +159,30 @@ TEST(Vorlapack, SheetShowsEveryPictureAsAThumbnail) {
     EXPECT_EQ(Vorlapack({"sheet", WriteBytes(folder.File("e.dat"), {}), png}).status, 1);
 }
 
-// The show turns values into colour bands, so a demo picture must use the whole range and
-// change smoothly: few neighbouring pixels may differ by more than an eighth of the range.
-TEST(DemoPack, PicturesAreSmoothFullRangeAndRepeatable) {
+// Under a moving palette, neighbouring pixels whose values differ by more than 16 flicker
+// instead of flowing. Measured on every eighth row (horizontal neighbours) and every eighth
+// column (vertical ones), at most 10% of the pairs of each picture may do so; and every picture
+// spans the whole range, the same on every run.
+TEST(DemoPack, PicturesFlowWithoutFlickerOverTheFullRange) {
+    constexpr int Step = 8, Flicker = 16;
     ASSERT_GE(DemoPictureCount(), 16);
     std::vector<uint8_t> pixels(DemoWidth * DemoHeight), again(pixels.size());
+    const auto at = [&](int x, int y) { return int(pixels[size_t(y) * DemoWidth + size_t(x)]); };
     for (int i = 0; i < DemoPictureCount(); ++i) {
         SCOPED_TRACE(DemoPictureName(i));
         DemoRender(i, pixels.data());
-        int low = 255, high = 0, jumps = 0;
-        for (int y = 0; y < DemoHeight; ++y)
-            for (int x = 0; x < DemoWidth; ++x) {
-                const int v = pixels[size_t(y * DemoWidth + x)];
-                low = std::min(low, v);
-                high = std::max(high, v);
-                if (x + 1 < DemoWidth && std::abs(v - pixels[size_t(y * DemoWidth + x + 1)]) > 32)
-                    ++jumps;
-                if (y + 1 < DemoHeight &&
-                    std::abs(v - pixels[size_t((y + 1) * DemoWidth + x)]) > 32)
-                    ++jumps;
-            }
-        EXPECT_EQ(low, 0);
-        EXPECT_EQ(high, 255);
-        EXPECT_LT(jumps, 2 * DemoWidth * DemoHeight / 10) << "at most 10% of neighbour pairs jump";
+        const auto [low, high] = std::minmax_element(pixels.begin(), pixels.end());
+        EXPECT_EQ(*low, 0);
+        EXPECT_EQ(*high, 255);
+        int across = 0, acrossPairs = 0, down = 0, downPairs = 0;
+        for (int y = 0; y < DemoHeight; y += Step)
+            for (int x = 0; x + 1 < DemoWidth; ++x, ++acrossPairs)
+                across += std::abs(at(x, y) - at(x + 1, y)) > Flicker;
+        for (int x = 0; x < DemoWidth; x += Step)
+            for (int y = 0; y + 1 < DemoHeight; ++y, ++downPairs)
+                down += std::abs(at(x, y) - at(x, y + 1)) > Flicker;
+        EXPECT_LE(across * 10, acrossPairs) << across << " of " << acrossPairs << " across";
+        EXPECT_LE(down * 10, downPairs) << down << " of " << downPairs << " down";
         DemoRender(i, again.data());
         EXPECT_EQ(pixels, again);
     }

@@ -1,0 +1,76 @@
+// PackToolKit: runs vorlapack commands in-process and reads the packs they write.
+//
+//   const ToolRun run = Vorlapack({"build", pack, image});
+//   std::vector<Qimage> pictures = ReadPictures(pack); ...; FreeAll(pictures);
+#pragma once
+
+#include "framework/pack/ImagePipe.h"
+#include "tests/support/TempDir.h"
+#include "tools/PackTool.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+struct ToolRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+inline std::string Slurp(std::FILE* f) {
+    std::rewind(f);
+    std::string text;
+    char buffer[512];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        text.append(buffer, n);
+    std::fclose(f);
+    return text;
+}
+
+// Runs one vorlapack command line; its exit status and what it printed.
+inline ToolRun Vorlapack(std::vector<std::string> args) {
+    args.insert(args.begin(), "vorlapack");
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    const int status = VorlapackMain(int(argv.size()), argv.data(), out, err);
+    return {status, Slurp(out), Slurp(err)};
+}
+
+inline std::vector<Qimage> ReadPictures(const std::string& path) {
+    std::vector<Qimage> pictures;
+    QpipeFile file;
+    EXPECT_TRUE(PipeOpen(file, path));
+    for (;;) {
+        Qimage p;
+        ImgClear(p);
+        if (!PipeReadImage(file, p)) break;
+        pictures.push_back(p);
+    }
+    PipeClose(file);
+    return pictures;
+}
+
+inline void FreeAll(std::vector<Qimage>& pictures) {
+    for (Qimage& p : pictures)
+        ImgFree(p);
+}
+
+// The lines written, without their line ends.
+inline std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = text.find('\n', start);
+        lines.push_back(text.substr(start, end - start));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return lines;
+}

@@ -1,0 +1,39 @@
+// ImageDecode: image files to plain 24-bit pixels, through libvips, for the pack builder.
+//
+// Reads PNG, JPEG (also CMYK and progressive), GIF (first frame), BMP (also RLE and top-down),
+// TGA, TIFF, WebP, HEIC and AVIF. The picture comes out upright (EXIF orientation applied),
+// in sRGB, transparency flattened onto black. Other formats are refused even where libvips
+// could read them, so that a stray PDF or SVG never reaches a complex renderer.
+//
+// A picture is refused from its header, before any pixel is decoded, when it would decode to
+// more than ImageDecodeMaxSide pixels a side or ImageDecodeMaxPixels in all: a file of a few
+// bytes must not be able to claim gigabytes.
+//
+// `fitWidth` x `fitHeight` is the size the caller brings the picture to afterwards. JPEG and
+// WebP are decoded at 1/2, 1/4 or 1/8 scale when the picture stays at least that large, which
+// is most of the speed of a build. 0 x 0 decodes at full size.
+//
+// Safe to call from several threads at once; no framework state is touched.
+//
+//   DecodedImage image;
+//   std::string reason;
+//   if (!ImageDecode("photo.jpg", 640, 480, image, reason)) report("photo.jpg: " + reason);
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+constexpr int32_t ImageDecodeMaxSide = 30000;         // pixels; the pack format's limit
+constexpr int64_t ImageDecodeMaxPixels = 120'000'000; // a 100-megapixel camera's photo fits
+
+// Rows from the top, no padding, three bytes a pixel: blue, green, red (the Qimage layout).
+struct DecodedImage {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::unique_ptr<uint8_t[]> pixels;
+};
+
+// Decodes `path`. On failure `reason` says why in plain words, without the file name.
+bool ImageDecode(const std::string& path, int32_t fitWidth, int32_t fitHeight, DecodedImage& image,
+                 std::string& reason);

@@ -1,0 +1,132 @@
+#include "tools/PackBuild.h"
+
+#include "framework/pack/ShowPicture.h"
+
+#include "tools/PackDecoder.h"
+#include "tools/PackGuard.h"
+#include "tools/PackMessages.h"
+#include "tools/PackProgress.h"
+#include "tools/PackRead.h"
+#include "tools/PackTool.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <stdexcept>
+
+namespace {
+
+constexpr size_t NamedSkips = 10; // skipped files the summary names; the rest are counted
+
+int TerminalColumns(std::FILE* stream) {
+    winsize size{};
+    return ioctl(fileno(stream), TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+}
+
+// The decoded pixels as a cleared 24-bit picture.
+void ToPicture(const DecodedImage& image, Qimage& picture) {
+    ImgAlloc(picture, image.width, image.height, 24);
+    std::memcpy(picture.data, image.pixels.get(), size_t(image.width) * size_t(image.height) * 3);
+}
+
+std::string Summary(const std::string& pack, bool add, int before, int written,
+                    const std::vector<std::string>& skipped) {
+    std::string text =
+        add ? "added " + std::to_string(written) + " pictures to " + PackQuote(pack) + ", " +
+                  std::to_string(before + written) + " in all"
+            : "wrote " + PackQuote(pack) + ": " + std::to_string(written) + " pictures";
+    if (skipped.empty()) return text;
+    text += "; skipped " + std::to_string(skipped.size()) + " files: ";
+    for (size_t i = 0; i < skipped.size() && i < NamedSkips; ++i)
+        text += (i ? ", " : "") + PackQuote(skipped[i]);
+    if (skipped.size() > NamedSkips)
+        text += " and " + std::to_string(skipped.size() - NamedSkips) + " more, listed above";
+    return text;
+}
+
+} // namespace
+
+bool PackLoadImage(const std::string& path, Qimage& picture, std::string& message) {
+    DecodedImage image;
+    std::string reason;
+    if (!ImageDecode(path, 0, 0, image, reason)) {
+        message = "cannot read image " + PackQuote(path) + ": " + reason;
+        return false;
+    }
+    ToPicture(image, picture);
+    return true;
+}
+
+int PackBuild(const std::string& pack, const std::vector<std::string>& paths,
+              const PackBuildOptions& options, std::FILE* err) {
+    std::string message;
+    int before = 0;
+    const bool sound =
+        options.add ? PackScan(pack, nullptr, before, message) &&
+                          PackCheckOutput(pack, paths, PackOutputKind::Pack, false, message)
+                    : PackCheckOutput(pack, paths, PackOutputKind::Pack, options.force, message);
+    std::vector<PackInput> inputs;
+    if (!sound || !PackCollect(paths, pack, inputs, message)) {
+        PackSay(err, (options.add ? "cannot add to " + PackQuote(pack) + ": " : "") + message);
+        return 1;
+    }
+
+    const int jobs = options.jobs > 0 ? options.jobs : PackDefaultJobs();
+    const int32_t fitWidth = options.keep ? 0 : ShowWidth,
+                  fitHeight = options.keep ? 0 : ShowHeight;
+    PackDecoder decoder(inputs, fitWidth, fitHeight, jobs);
+    const bool terminal = isatty(fileno(err));
+    PackProgress progress(err, terminal, options.quiet, terminal ? TerminalColumns(err) : 0,
+                          int64_t(inputs.size()));
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::string> skipped;
+    int written = 0;
+    const bool ok = PackWriteAtomic(
+        pack,
+        [&](int, Qimage& picture) {
+            PackDecoded next;
+            while (decoder.Next(next)) {
+                const std::string& name = inputs[next.index].path;
+                progress.Step(
+                    int64_t(next.index) + 1, name,
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+                        .count());
+                if (!next.ok) {
+                    if (options.strict) {
+                        message = "cannot read " + PackQuote(name) + ": " + next.reason;
+                        throw std::runtime_error(message);
+                    }
+                    progress.Note("skipped " + PackQuote(name) + ": " + next.reason);
+                    skipped.push_back(name);
+                    continue;
+                }
+                try {
+                    ToPicture(next.image, picture);
+                    next.image = DecodedImage{};
+                    if (!options.keep) ImgToShow(picture);
+                } catch (const std::exception& failure) {
+                    message = "cannot convert image " + PackQuote(name) + ": " + failure.what();
+                    throw;
+                }
+                ++written;
+                return true;
+            }
+            if (written == 0) {
+                message = inputs.empty() ? "no files found in the paths given"
+                                         : "no picture could be read from the " +
+                                               std::to_string(inputs.size()) + " files given";
+                throw std::runtime_error(message);
+            }
+            return false;
+        },
+        message, options.add ? pack : std::string());
+    progress.End();
+    if (!ok) {
+        PackSay(err, (options.add ? "cannot add to " + PackQuote(pack) + ": " : "") + message);
+        return 1;
+    }
+    if (!options.quiet) PackSay(err, Summary(pack, options.add, before, written, skipped));
+    return 0;
+}

@@ -1,0 +1,80 @@
+#include "tools/PackDecoder.h"
+
+#include <vips/vips.h>
+
+#include <sched.h>
+
+PackDecoder::PackDecoder(const std::vector<PackInput>& inputs, int32_t fitWidth, int32_t fitHeight,
+                         int jobs)
+    : inputs_(inputs), fitWidth_(fitWidth), fitHeight_(fitHeight),
+      window_(2 * size_t(jobs < 1 ? 1 : jobs)) {
+    for (int i = 0; i < (jobs < 1 ? 1 : jobs); ++i)
+        workers_.emplace_back([this] { Work(); });
+}
+
+PackDecoder::~PackDecoder() {
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& worker : workers_)
+        worker.join();
+}
+
+void PackDecoder::Work() {
+    for (;;) {
+        size_t index = 0;
+        {
+            std::unique_lock<std::mutex> hold(lock_);
+            changed_.wait(hold, [&] {
+                return stopping_ || claimed_ >= inputs_.size() || claimed_ < consumed_ + window_;
+            });
+            if (stopping_ || claimed_ >= inputs_.size()) break;
+            index = claimed_++;
+        }
+        PackDecoded result;
+        result.index = index;
+        const PackInput& input = inputs_[index];
+        if (!input.problem.empty()) {
+            result.reason = input.problem;
+        } else {
+            try {
+                result.ok =
+                    ImageDecode(input.path, fitWidth_, fitHeight_, result.image, result.reason);
+            } catch (const std::exception& failure) {
+                result.ok = false;
+                result.image = DecodedImage{};
+                result.reason = std::string("cannot decode: ") + failure.what();
+            }
+        }
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            ready_[index] = std::move(result);
+        }
+        changed_.notify_all();
+    }
+    // libvips keeps per-thread buffers until told that the thread is done.
+    vips_thread_shutdown();
+}
+
+bool PackDecoder::Next(PackDecoded& result) {
+    std::unique_lock<std::mutex> hold(lock_);
+    if (consumed_ >= inputs_.size()) return false;
+    changed_.wait(hold, [&] { return ready_.count(consumed_) > 0; });
+    const auto found = ready_.find(consumed_);
+    result = std::move(found->second);
+    ready_.erase(found);
+    ++consumed_;
+    hold.unlock();
+    changed_.notify_all();
+    return true;
+}
+
+int PackDefaultJobs() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+    const int count = CPU_COUNT(&set);
+    return count > 0 ? count : 1;
+}
