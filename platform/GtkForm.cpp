@@ -176,8 +176,10 @@ std::string GfFormCaption(GfForm* form) {
 }
 
 void GfFormRun(GfForm* form) {
+    // The controls first: the window's size, which the placing needs, counts visible ones.
+    gtk_widget_show_all(form->fixed);
     PlaceOnScreen(form);
-    gtk_widget_show_all(form->window);
+    gtk_widget_show(form->window);
     form->running = true;
     gtk_main();
 }

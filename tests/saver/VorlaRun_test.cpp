@@ -250,12 +250,14 @@ TEST_F(VorlaRunTest, DialogMovesOntoASmallScreen) {
         ASSERT_TRUE(server.Running());
         const pid_t run = Start({"/c"}, server.Display());
         const std::string ids = settings.Path() + "/ids.txt";
+        std::filesystem::remove(ids);
         ASSERT_TRUE(XDoTool(server.Display(),
                             {"search", "--sync", "--onlyvisible", "--name", "Vorlatic Effect 1.0"},
                             ids))
             << c.screen;
         const std::string id = ReadFile(ids).substr(0, ReadFile(ids).find('\n'));
         const std::string geometry = settings.Path() + "/geometry.txt";
+        std::filesystem::remove(geometry);
         ASSERT_TRUE(XDoTool(server.Display(), {"getwindowgeometry", id}, geometry));
         EXPECT_NE(ReadFile(geometry).find(c.position), std::string::npos) << c.screen << "\n"
                                                                           << ReadFile(geometry);
