@@ -23,6 +23,8 @@ struct GfControl {
 struct GfForm {
     GtkWidget* window;
     GtkWidget* fixed;
+    int32_t left; // the designed position of the window on the screen
+    int32_t top;
     std::vector<std::unique_ptr<GfControl>> controls;
     GfControl* defaultButton;
     GfControl* cancelButton;
@@ -93,6 +95,26 @@ gboolean OnPress(GtkWidget*, GdkEventButton* event, gpointer data) {
     return TRUE;
 }
 
+// Where a span of `length` pixels that should start at `start` starts so that it lies within
+// the area, or at the area's start when it is longer than the area.
+int32_t FitSpan(int32_t start, int32_t length, int32_t areaStart, int32_t areaLength) {
+    if (start + length > areaStart + areaLength) start = areaStart + areaLength - length;
+    return start < areaStart ? areaStart : start;
+}
+
+// The designed position where the whole form fits into the work area of the monitor there;
+// otherwise the nearest position that shows all of it (a small screen would cut off buttons).
+void PlaceOnScreen(GfForm* form) {
+    GdkMonitor* monitor = gdk_display_get_monitor_at_point(gtk_widget_get_display(form->window),
+                                                           form->left, form->top);
+    GtkRequisition size{};
+    gtk_widget_get_preferred_size(form->window, nullptr, &size);
+    GdkRectangle area{form->left, form->top, size.width, size.height};
+    if (monitor != nullptr) gdk_monitor_get_workarea(monitor, &area);
+    gtk_window_move(GTK_WINDOW(form->window), FitSpan(form->left, size.width, area.x, area.width),
+                    FitSpan(form->top, size.height, area.y, area.height));
+}
+
 void SetHandCursor(GtkWidget* widget, gpointer) {
     GdkWindow* window = gtk_widget_get_window(widget);
     GdkCursor* cursor = gdk_cursor_new_from_name(gtk_widget_get_display(widget), "pointer");
@@ -128,7 +150,8 @@ GfForm* GfFormCreate(int32_t left, int32_t top, int32_t clientWidth, int32_t cli
     gtk_widget_set_size_request(form->fixed, clientWidth, clientHeight);
     gtk_window_set_resizable(GTK_WINDOW(form->window), FALSE);
     gtk_window_set_type_hint(GTK_WINDOW(form->window), GDK_WINDOW_TYPE_HINT_DIALOG);
-    gtk_window_move(GTK_WINDOW(form->window), left, top);
+    form->left = left;
+    form->top = top;
     g_signal_connect(form->window, "key-press-event", G_CALLBACK(OnKey), form);
     g_signal_connect(form->window, "delete-event", G_CALLBACK(OnDelete), form);
     return form;
@@ -153,7 +176,10 @@ std::string GfFormCaption(GfForm* form) {
 }
 
 void GfFormRun(GfForm* form) {
-    gtk_widget_show_all(form->window);
+    // The controls first: the window's size, which the placing needs, counts visible ones.
+    gtk_widget_show_all(form->fixed);
+    PlaceOnScreen(form);
+    gtk_widget_show(form->window);
     form->running = true;
     gtk_main();
 }

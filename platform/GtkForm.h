@@ -24,6 +24,7 @@ using GfEvent = void (*)(void* owner);
 // Connects to the display; false when there is none.
 bool GfStart();
 
+// The form shows at (left, top) where it fits on the screen, else moved just onto it.
 GfForm* GfFormCreate(int32_t left, int32_t top, int32_t clientWidth, int32_t clientHeight);
 void GfFormFree(GfForm*& form);
 void GfFormSetCaption(GfForm* form, const std::string& caption);

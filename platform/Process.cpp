@@ -3,7 +3,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -78,6 +80,37 @@ std::vector<std::string> WithProgramPath(const std::vector<std::string>& argv) {
     std::vector<std::string> args = argv;
     args[0] = ProgramPath(args[0]);
     return args;
+}
+
+// The forked child of ProcStartTied, up to its exec; only async-signal-safe calls. On failure
+// it reports errno through `report` and ends.
+[[noreturn]] void ExecTied(const std::vector<char*>& argv, const std::string& workFolder,
+                           pid_t parent, int report) {
+    int error = 0;
+    if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0) {
+        error = errno;
+    } else if (getppid() != parent) {
+        // The parent died before prctl took effect: nobody is left to stop the program.
+        _exit(127);
+    } else if (!workFolder.empty() && chdir(workFolder.c_str()) != 0) {
+        error = errno;
+    } else {
+        // What posix_spawn gets from POSIX_SPAWN_SETSIGDEF and POSIX_SPAWN_SETSIGMASK:
+        // default dispositions first, so that nothing pending runs a handler of ours.
+        struct sigaction initial {};
+        initial.sa_handler = SIG_DFL;
+        sigemptyset(&initial.sa_mask);
+        for (int signal = 1; signal < NSIG; ++signal)
+            sigaction(signal, &initial, nullptr);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        execv(argv[0], argv.data());
+        error = errno;
+    }
+    while (write(report, &error, sizeof error) < 0 && errno == EINTR) {
+    }
+    _exit(127);
 }
 
 } // namespace
@@ -155,6 +188,44 @@ bool ProcStart(const std::vector<std::string>& argv, const std::string& workFold
     std::vector<std::string> args = WithProgramPath(argv);
     SpawnSetup setup(workFolder, 0);
     return setup.ok && Spawn(setup, ArgPointers(args), SearchesPath(args[0]), pid) == 0;
+}
+
+bool ProcStartTied(const std::vector<std::string>& argv, const std::string& workFolder,
+                   pid_t& pid) {
+    if (argv.empty() || argv[0].find('/') == std::string::npos) return false;
+    const std::vector<std::string> args = WithProgramPath(argv);
+    const std::vector<char*> pointers = ArgPointers(args);
+    // The child writes errno here when it cannot exec; a successful exec closes the pipe.
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) return false;
+    const pid_t parent = getpid();
+    const pid_t child = fork();
+    if (child == 0) {
+        close(report[0]);
+        ExecTied(pointers, workFolder, parent, report[1]);
+    }
+    close(report[1]);
+    if (child < 0) {
+        close(report[0]);
+        return false;
+    }
+    int error = 0;
+    ssize_t got;
+    while ((got = read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
+    }
+    close(report[0]);
+    if (got != 0) {
+        ProcWait(child);
+        return false;
+    }
+    pid = child;
+    return true;
+}
+
+int ProcExec(const std::vector<std::string>& argv) {
+    if (argv.empty() || argv[0].empty()) return ENOENT;
+    execv(argv[0].c_str(), ArgPointers(argv).data());
+    return errno;
 }
 
 int ProcWait(pid_t pid) {

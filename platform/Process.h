@@ -27,6 +27,14 @@ std::string ProcQuoteArg(const std::string& arg, bool always = false);
 // Starts argv[0] (searched in PATH when it holds no "/") with `argv`, in `workFolder` when it
 // is not empty. False when it could not be started (missing program, bad folder...).
 bool ProcStart(const std::vector<std::string>& argv, const std::string& workFolder, pid_t& pid);
+// Like ProcStart, for a program that must not outlive this process: it receives SIGTERM when
+// the calling thread ends, however it ends (SIGKILL too), also when that happens while it is
+// still being started. argv[0] is a path; it is not searched for in PATH.
+bool ProcStartTied(const std::vector<std::string>& argv, const std::string& workFolder, pid_t& pid);
+// Replaces this process by argv[0] (a path, not searched for in PATH) with `argv`, keeping the
+// process id, so that signals meant for this process reach the program. Returns only when
+// that failed: the errno.
+int ProcExec(const std::vector<std::string>& argv);
 // Waits for the child to end, whatever the time; its wait status, or -1 on failure.
 int ProcWait(pid_t pid);
 // Starts the program in a session of its own and returns at once, leaving no child of ours

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 namespace {
 
@@ -16,6 +17,7 @@ Display* connection = nullptr;
 int lastError = 0;          // error code of the latest failed request, 0 when none failed
 int wakePipe[2] = {-1, -1}; // written by the SIGTERM handler, read by XdNextEvent
 Atom deleteWindow = None;
+constexpr int OpenPatienceMs = 2000; // how long XdOpen waits for a resetting server
 
 int RecordError(Display*, XErrorEvent* error) {
     lastError = error->error_code;
@@ -50,7 +52,15 @@ bool HasTitle(Window window, const std::string& title) {
 
 bool XdOpen() {
     if (connection != nullptr) return true;
+    const char* name = getenv("DISPLAY");
+    const bool named = name != nullptr && *name != '\0';
+    constexpr int stepMs = 50;
     connection = XOpenDisplay(nullptr);
+    for (int waitedMs = 0; connection == nullptr && named && waitedMs < OpenPatienceMs;
+         waitedMs += stepMs) {
+        usleep(stepMs * 1000);
+        connection = XOpenDisplay(nullptr);
+    }
     if (connection == nullptr) return false;
     XSetErrorHandler(RecordError);
     deleteWindow = XInternAtom(connection, "WM_DELETE_WINDOW", False);
@@ -79,22 +89,20 @@ bool XdWindowExists(unsigned long window) {
     return ok != 0 && lastError == 0;
 }
 
-bool XdWindowRect(unsigned long window, int32_t& left, int32_t& top, int32_t& width,
-                  int32_t& height) {
+bool XdWindowSize(unsigned long window, int32_t& width, int32_t& height) {
     XWindowAttributes attributes;
-    Window child;
-    int x = 0;
-    int y = 0;
     if (!XdWindowExists(window)) return false;
     XGetWindowAttributes(connection, window, &attributes);
-    // The outer rectangle starts at the border's outer corner.
-    XTranslateCoordinates(connection, window, attributes.root, -attributes.border_width,
-                          -attributes.border_width, &x, &y, &child);
-    left = x;
-    top = y;
-    width = attributes.width + 2 * attributes.border_width;
-    height = attributes.height + 2 * attributes.border_width;
+    width = attributes.width;
+    height = attributes.height;
     return RequestsSucceeded();
+}
+
+bool XdIsRootWindow(unsigned long window) {
+    if (connection == nullptr) return false;
+    for (int screen = 0; screen < ScreenCount(connection); ++screen)
+        if (RootWindow(connection, screen) == window) return true;
+    return false;
 }
 
 unsigned long XdCreateChild(unsigned long parent, int32_t left, int32_t top, int32_t width,

@@ -6,7 +6,7 @@
 // false result instead. Window ids are plain numbers (X resource ids).
 //
 //   if (XdOpen()) {
-//       XdWindowRect(parent, x, y, w, h);
+//       XdWindowSize(parent, w, h);
 //       unsigned long child = XdCreateChild(parent, 0, 0, w, h, "Class", "Name");
 //       XdEvent event;
 //       while (XdNextEvent(event) && event.kind != XdEventDestroy) { ... }
@@ -21,6 +21,8 @@
 
 struct _XDisplay;
 
+// An X server resets when its last client leaves and refuses connections while it does (a
+// fraction of a second), so XdOpen tries again for up to two seconds when $DISPLAY is set.
 bool XdOpen();
 void XdClose();
 // The connection, for the other platform units; nullptr when closed.
@@ -30,9 +32,10 @@ bool XdSync();
 
 // True when `window` names an existing window.
 bool XdWindowExists(unsigned long window);
-// The window's outer rectangle (border included) in root coordinates.
-bool XdWindowRect(unsigned long window, int32_t& left, int32_t& top, int32_t& width,
-                  int32_t& height);
+// The window's inside size (its border excluded): what a child at (0, 0) can cover.
+bool XdWindowSize(unsigned long window, int32_t& width, int32_t& height);
+// True when `window` is the root window of one of the display's screens.
+bool XdIsRootWindow(unsigned long window);
 // A visible child of `parent` at (left, top) in parent coordinates, with WM_CLASS
 // (className for both name and class) and WM_NAME set; 0 when it cannot be made. The child
 // reports exposures and its own destruction, which also follows from its parent's.

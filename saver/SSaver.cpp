@@ -36,11 +36,10 @@ void Dispatch(Qssaver& session, char letter, uint32_t number) {
     case 'C':
     case 'L':
         if (session.OnConfigure) {
-            session.Wnd = 0;
-            if (XdOpen()) {
-                session.Wnd = XdFindTopLevel("Display Properties");
-                XdClose();
-            }
+            // The connection stays open until the dialog has ended (SsRun closes it): an X
+            // server resets when its last client leaves and meanwhile refuses connections, so
+            // closing it here could keep the dialog from opening its own.
+            session.Wnd = XdOpen() ? XdFindTopLevel("Display Properties") : 0;
             session.OnConfigure(session);
         }
         break;
@@ -130,8 +129,14 @@ QssSwitch SsParse(const std::string& text) {
     size_t i = at + 2;
     while (i < text.size() && !IsDigit(text[i]))
         ++i;
-    for (; i < text.size() && IsDigit(text[i]); ++i)
-        result.Number = result.Number * 10u + static_cast<uint32_t>(text[i] - '0');
+    // A number beyond 32 bits counts as none: wrapped, it could name any window at all,
+    // the root window too.
+    uint64_t number = 0;
+    for (; i < text.size() && IsDigit(text[i]); ++i) {
+        number = number * 10u + static_cast<uint64_t>(text[i] - '0');
+        if (number > UINT32_MAX) return result;
+    }
+    result.Number = static_cast<uint32_t>(number);
     return result;
 }
 
@@ -144,6 +149,7 @@ void SsRun(Qssaver& session) {
     } catch (...) {
         // A failing mode ends quietly: a screen saver has nobody to report to.
     }
+    XdClose();
     busy = false;
 }
 

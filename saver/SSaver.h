@@ -35,7 +35,8 @@ struct Qssaver {
     SsHandler OnInstall;
 };
 
-// The parsed switch: letter (an ASCII capital when it was a letter) and number.
+// The parsed switch: letter (an ASCII capital when it was a letter) and number; a number
+// beyond 32 bits reads as 0, no number.
 struct QssSwitch {
     char Letter;
     uint32_t Number;
@@ -57,7 +58,8 @@ void SsSetInstall(Qssaver& session, SsHandler handler);
 QssSwitch SsParse(const std::string& text);
 // Dispatches once on the switch; a handler's failure is dropped.
 void SsRun(Qssaver& session);
-// Covers the window `Wnd` with the preview window and paints it until it is gone.
+// Covers the window `Wnd` with the preview window and paints it until it is gone; returns at
+// once when `Wnd` is no window or a root window.
 void SsPreview(Qssaver& session);
 // Makes `path` the system's screen saver (see SsSystemIni) and marks the saver active.
 void SsInstall(const std::string& path);

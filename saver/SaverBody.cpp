@@ -8,13 +8,77 @@
 #include "framework/settings/Common1.h"
 #include "framework/settings/InstallPaths.h"
 #include "framework/settings/MiscProcs.h"
+#include "platform/Process.h"
 #include "platform/SignalRelay.h"
 #include "platform/XsConfig.h"
 #include "saver/PreviewPicture.h"
 #include "saver/wConfig.h"
 
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
+#include <vector>
+
+namespace {
+
+// The arguments with which a screen-saver daemon runs a hack: xscreensaver runs "--root",
+// and its settings preview adds "--window-id 0x...". The show then belongs in the daemon's
+// window.
+bool IsWindowMode(const std::vector<std::string>& arguments) {
+    for (const std::string& argument : arguments) {
+        if (argument == "--root" || argument == "-root" || argument == "--window-id" ||
+            argument == "-window-id")
+            return true;
+    }
+    return false;
+}
+
+std::string UsageText() {
+    return "Usage: VorlaRun [switch]\n"
+           "The front-end of the Vorlatic Effect screen saver.\n"
+           "\n"
+           "  /s              run the show on the full screen\n"
+           "  /c              open the speed dialog (also with no switch or an unknown one)\n"
+           "  /p <window>     paint the preview into the X window of that decimal id\n"
+           "  /d              make this program the screen saver\n"
+           "A switch may begin with \"-\" instead when the command line holds no \"/\".\n"
+           "\n"
+           "As a screen-saver daemon's hack, the show runs in a window the daemon owns:\n"
+           "  --root, -root                  in $XSCREENSAVER_WINDOW, else the root window\n"
+           "  --window-id N, -window-id N    in the window N (decimal, or hex with 0x)\n"
+           "These run the player VorlaMain beside VorlaRun with the same arguments.\n"
+           "\n"
+           "  --help          print this text\n";
+}
+
+// Replaces VorlaRun by the player beside it, which draws into the daemon's window; the
+// daemon's SIGTERM then reaches the show itself. Returns only when that failed.
+int RunWindowMode(const std::vector<std::string>& arguments) {
+    const std::string player = ProgramFolder() + PlayerFileName;
+    std::vector<std::string> argv{player};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    const int error = ProcExec(argv);
+    std::fprintf(stderr, "VorlaRun: cannot start the player \"%s\": %s\n", player.c_str(),
+                 std::strerror(error));
+    return 1;
+}
+
+} // namespace
+
+int SaverStart(int argc, char** argv) {
+    const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    for (const std::string& argument : arguments) {
+        if (argument == "--help") {
+            std::fputs(UsageText().c_str(), stdout);
+            return 0;
+        }
+    }
+    // Before the session: one daemon runs one hack per monitor, and none of them may be
+    // refused as a second instance.
+    if (IsWindowMode(arguments)) return RunWindowMode(arguments);
+    SaverMain(SsCommandLine(argc, argv));
+    return 0;
+}
 
 void SaverMain(const std::string& commandLine) {
     Qssaver* session = SsCreate(commandLine);
@@ -37,9 +101,11 @@ void StartShow(Qssaver&) {
         return;
     }
     const std::string player = (instFolder.empty() ? ProgramFolder() : folder) + PlayerFileName;
-    // A desktop stops the saver by signalling VorlaRun; the full-screen player must follow.
+    // A desktop stops the saver by signalling VorlaRun; the full-screen player must follow,
+    // and it must end with VorlaRun however VorlaRun ends, or nobody could stop the show.
     SignalRelayStart();
-    RunProgram(player, "", folder, false, true);
+    pid_t started = 0;
+    if (ProcStartTied({player}, folder, started)) ProcWait(started);
     SignalRelayStop();
 }
 

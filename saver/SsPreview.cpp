@@ -82,11 +82,11 @@ int32_t PreviewWndProc(unsigned long window, SsMessage message) {
 
 void SsPreview(Qssaver& session) {
     // A number that names no window ends the preview at once: nothing could ever end the
-    // loop. XdOpen's error handler turns X errors into results instead of an exit.
+    // loop. XdOpen's error handler turns X errors into results instead of an exit. The root
+    // window is no preview area: the child would cover the whole desktop until a signal came.
     if (!XdOpen()) return;
-    int32_t left = 0;
-    int32_t top = 0;
-    if (!XdWindowRect(session.Wnd, left, top, session.Width, session.Height)) {
+    // The child sits inside the parent's border, so it covers the parent's inside size.
+    if (XdIsRootWindow(session.Wnd) || !XdWindowSize(session.Wnd, session.Width, session.Height)) {
         XdClose();
         return;
     }

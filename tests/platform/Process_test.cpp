@@ -46,31 +46,39 @@ TEST(Process, QuoteArgRoundTrips) {
 }
 
 TEST(Process, ChildStartsWithDefaultSignalsInItsFolder) {
-    SettingsDir dir;
-    const std::string out = dir.File("argv");
-    setenv("VORLA_ARGV_OUT", out.c_str(), 1);
-    sigset_t block, old;
-    sigemptyset(&block);
-    sigaddset(&block, SIGUSR1);
-    sigaddset(&block, SIGTERM);
-    sigprocmask(SIG_BLOCK, &block, &old);
-    struct sigaction ignore {
-    }, oldInt{};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGINT, &ignore, &oldInt);
+    using Starter = bool (*)(const Args&, const std::string&, pid_t&);
+    const struct {
+        const char* name;
+        Starter start;
+    } starters[] = {{"ProcStart", ProcStart}, {"ProcStartTied", ProcStartTied}};
+    for (const auto& starter : starters) {
+        SettingsDir dir;
+        const std::string out = dir.File("argv");
+        setenv("VORLA_ARGV_OUT", out.c_str(), 1);
+        sigset_t block, old;
+        sigemptyset(&block);
+        sigaddset(&block, SIGUSR1);
+        sigaddset(&block, SIGTERM);
+        sigprocmask(SIG_BLOCK, &block, &old);
+        struct sigaction ignore {
+        }, oldInt{};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGINT, &ignore, &oldInt);
 
-    pid_t pid = -1;
-    bool started = ProcStart({HelperPath("print_argv"), "x"}, dir.Path(), pid);
+        pid_t pid = -1;
+        bool started = starter.start({HelperPath("print_argv"), "x"}, dir.Path(), pid);
 
-    sigaction(SIGINT, &oldInt, nullptr);
-    sigprocmask(SIG_SETMASK, &old, nullptr);
-    ASSERT_TRUE(started);
-    int status = ProcWait(pid);
-    unsetenv("VORLA_ARGV_OUT");
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(dir.Get("argv"), std::string("cwd=" + dir.Path() + '\0' + "blocked=0" + '\0' +
-                                           "ignored=0" + '\0' + "arg=x" + '\0'));
+        sigaction(SIGINT, &oldInt, nullptr);
+        sigprocmask(SIG_SETMASK, &old, nullptr);
+        ASSERT_TRUE(started) << starter.name;
+        int status = ProcWait(pid);
+        unsetenv("VORLA_ARGV_OUT");
+        ASSERT_TRUE(WIFEXITED(status)) << starter.name;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << starter.name;
+        EXPECT_EQ(dir.Get("argv"), std::string("cwd=" + dir.Path() + '\0' + "blocked=0" + '\0' +
+                                               "ignored=0" + '\0' + "arg=x" + '\0'))
+            << starter.name;
+    }
 }
 
 TEST(Process, StartFailuresAreReported) {
@@ -80,6 +88,11 @@ TEST(Process, StartFailuresAreReported) {
     EXPECT_FALSE(ProcStart({"vorla-no-such-program-anywhere"}, "", pid));
     EXPECT_FALSE(ProcStart({HelperPath("print_argv")}, "/nonexistent/folder", pid));
     EXPECT_FALSE(ProcStartDetached({"/nonexistent/program"}, ""));
+    EXPECT_FALSE(ProcStartTied({}, "", pid));
+    EXPECT_FALSE(ProcStartTied({"/nonexistent/program"}, "", pid));
+    EXPECT_FALSE(ProcStartTied({"print_argv"}, "", pid)); // a name alone is not searched for
+    EXPECT_FALSE(ProcStartTied({HelperPath("print_argv")}, "/nonexistent/folder", pid));
+    EXPECT_EQ(ProcExec({"/nonexistent/program"}), ENOENT);
 }
 
 } // namespace

@@ -50,15 +50,15 @@ int IgnoreXError(Display*, XErrorEvent*) {
 
 class PreviewTest : public ::testing::Test {
   protected:
-    void Start(const std::string& screen, int width, int height) {
+    void Start(const std::string& screen, int width, int height, int border = 0) {
         server = std::make_unique<Xvfb>(screen);
         ASSERT_TRUE(server->Running());
         display = XOpenDisplay(server->Display().c_str());
         ASSERT_NE(display, nullptr);
         XSetErrorHandler(IgnoreXError);
         // The display settings' preview area: a window of the desktop's own.
-        parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 30, 20, width, height, 0,
-                                     0, WhitePixel(display, DefaultScreen(display)));
+        parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 30, 20, width, height,
+                                     border, 0, WhitePixel(display, DefaultScreen(display)));
         XMapWindow(display, parent);
         XSync(display, False);
         program = folder.Path() + "/VorlaRun";
@@ -153,6 +153,19 @@ TEST_F(PreviewTest, PaintsTheWholePictureScaledAndEndsWithItsParent) {
     EXPECT_EQ(ReadFile(folder.Path() + "/output.txt"), "");
 }
 
+TEST_F(PreviewTest, ChildExactlyFillsABorderedParent) {
+    Start("640x480x24", 100, 70, 2);
+    const Window child = Child();
+    ASSERT_NE(child, 0u);
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display, child, &attributes);
+    EXPECT_EQ(attributes.x, 0);
+    EXPECT_EQ(attributes.y, 0);
+    EXPECT_EQ(attributes.width, 100);
+    EXPECT_EQ(attributes.height, 70);
+    EXPECT_EQ(WaitForPicture(ExpectedPicture(100, 70), 100, 70, parent, 0.0), 0.0);
+}
+
 TEST_F(PreviewTest, TerminationEndsThePreview) {
     Start("640x480x24", 80, 60);
     ASSERT_NE(Child(), 0u);
@@ -201,6 +214,35 @@ TEST_F(PreviewTest, NumberThatIsNoWindowEndsAtOnce) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(ReadFile(folder.Path() + "/other.txt"), "");
+}
+
+// The root window is no preview area, and a number beyond 32 bits names no window: the
+// preview ends at once, as for no number, instead of covering the desktop.
+TEST(PreviewRefusal, RootWindowAndNumbersBeyond32BitsEndAtOnce) {
+    Xvfb server;
+    ASSERT_TRUE(server.Running());
+    Display* display = XOpenDisplay(server.Display().c_str());
+    ASSERT_NE(display, nullptr);
+    const unsigned long root = DefaultRootWindow(display);
+    TempDir folder;
+    const std::string program = folder.Path() + "/VorlaRun";
+    std::filesystem::copy_file(VorlaRunPath(), program);
+    const std::string numbers[] = {std::to_string(root), std::to_string(root + (1ull << 32))};
+    for (const std::string& number : numbers) {
+        const pid_t run =
+            StartChild({program, "/p", number},
+                       {{"DISPLAY", server.Display()}, {"VORLA_SETTINGS_DIR", folder.Path()}},
+                       folder.Path() + "/output.txt");
+        const int status = WaitChild(run, 15000);
+        if (status == -1) {
+            kill(run, SIGKILL);
+            WaitChild(run, 5000);
+        }
+        ASSERT_TRUE(WIFEXITED(status)) << number << ": the preview took the root window";
+        EXPECT_EQ(WEXITSTATUS(status), 0) << number;
+    }
+    EXPECT_EQ(ReadFile(folder.Path() + "/output.txt"), "");
+    XCloseDisplay(display);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "framework/settings/MiscProcs.h"
 #include "framework/settings/RegWrap.h"
 #include "platform/Registry.h"
+#include "platform/XDisplay.h"
 #include "tests/support/TestKit.h"
 #include "tests/support/XReadBack.h"
 
@@ -40,7 +41,11 @@ TEST(SsParse, Grammar) {
         {"/opt/vorla/VorlaRun -p 12 /s 7", 'S', 7},    // "/" wins over an earlier "-"
         {"/opt/vorla/VorlaRun x-p 5", 'P', 5},         // the first hyphen, wherever it is
         {"/opt/vorla/VorlaRun /p abc 12 34", 'P', 12}, // anything may precede the digits
-        {"/opt/vorla/VorlaRun /p 4294967297", 'P', 1}, // 32-bit wrap
+        {"/opt/vorla/VorlaRun /p 4294967295", 'P', 4294967295u},
+        // Beyond 32 bits: no number, never a wrapped one (4294968589 would wrap to 1293).
+        {"/opt/vorla/VorlaRun /p 4294967296", 'P', 0},
+        {"/opt/vorla/VorlaRun /p 4294968589", 'P', 0},
+        {"/opt/vorla/VorlaRun /a 123456789012345678901234567890", 'A', 0},
         {"/opt/vorla-effect/VorlaRun", 'C', 0},        // hyphens of the path do not count
         {"\"/opt/my dir/x-y/VorlaRun\" /p 9", 'P', 9}, // quoted path with blanks
         {"\"/opt/my dir/x-y/VorlaRun\"", 'C', 0},
@@ -170,6 +175,26 @@ TEST_F(SessionTest, ConfigureFindsTheDisplayPropertiesWindow) {
     EXPECT_NE(found, 0u);
     kill(holder, SIGTERM);
     WaitChild(holder, 5000);
+    if (saved.empty())
+        unsetenv("DISPLAY");
+    else
+        setenv("DISPLAY", saved.c_str(), 1);
+}
+
+// An X server resets when its last client leaves and meanwhile drops new connections: the
+// connection that looked for "Display Properties" stays open until the dialog has ended, so
+// that the dialog's own connection never meets a server without clients.
+TEST_F(SessionTest, ConfigureKeepsTheDisplayConnectedWhileTheDialogRuns) {
+    Xvfb server;
+    ASSERT_TRUE(server.Running());
+    const std::string saved = getenv("DISPLAY") ? getenv("DISPLAY") : "";
+    setenv("DISPLAY", server.Display().c_str(), 1);
+    Make("/x");
+    static bool connected = false;
+    SsSetConfigure(*session, [](Qssaver&) { connected = XdConnection() != nullptr; });
+    SsRun(*session);
+    EXPECT_TRUE(connected);
+    EXPECT_EQ(XdConnection(), nullptr) << "still connected after the dialog";
     if (saved.empty())
         unsetenv("DISPLAY");
     else

@@ -70,9 +70,10 @@ TEST_F(VorlaRunTest, ShowSwitchesStartThePlayerAndWaitForIt) {
     }
 }
 
+// SIGTERM and SIGINT are passed on; after SIGKILL the player is told by the system.
 TEST_F(VorlaRunTest, TerminationOfTheSaverReachesThePlayer) {
     SetInstFolder(data);
-    for (int signal : {SIGTERM, SIGINT}) {
+    for (int signal : {SIGTERM, SIGINT, SIGKILL}) {
         std::filesystem::remove(data + "player.log");
         const pid_t run = Start({"/s"});
         ASSERT_TRUE(WaitFor([&] { return PlayerStarted(); }, 15000));
@@ -215,7 +216,7 @@ TEST_F(VorlaRunTest, StoppingTheSaverEndsTheRealShow) {
 }
 
 TEST_F(VorlaRunTest, DialogStoresOnEnterAndNothingOnEscape) {
-    Xvfb server;
+    Xvfb server("1024x768x24");
     ASSERT_TRUE(server.Running());
     const std::string regFile = settings.Path() + "/HKEY_LOCAL_MACHINE.reg";
     const struct {
@@ -256,6 +257,105 @@ TEST_F(VorlaRunTest, DialogStoresOnEnterAndNothingOnEscape) {
             EXPECT_EQ(ReadFrameDelay(), c.after) << c.key << " " << c.stored;
         }
     }
+}
+
+// The designed position would cut off the buttons of a small screen: the dialog moves just
+// far enough to show all of it, from the top-left corner when the screen is smaller still.
+TEST_F(VorlaRunTest, DialogMovesOntoASmallScreen) {
+    const struct {
+        const char* screen;
+        const char* position;
+    } cases[] = {{"640x480x24", "Position: 154,244"}, {"400x300x24", "Position: 0,80"}};
+    for (const auto& c : cases) {
+        Xvfb server(c.screen);
+        ASSERT_TRUE(server.Running());
+        const pid_t run = Start({"/c"}, server.Display());
+        const std::string ids = settings.Path() + "/ids.txt";
+        std::filesystem::remove(ids);
+        ASSERT_TRUE(XDoTool(server.Display(),
+                            {"search", "--sync", "--onlyvisible", "--name", "Vorlatic Effect 1.0"},
+                            ids))
+            << c.screen;
+        const std::string id = ReadFile(ids).substr(0, ReadFile(ids).find('\n'));
+        const std::string geometry = settings.Path() + "/geometry.txt";
+        std::filesystem::remove(geometry);
+        ASSERT_TRUE(XDoTool(server.Display(), {"getwindowgeometry", id}, geometry));
+        EXPECT_NE(ReadFile(geometry).find(c.position), std::string::npos) << c.screen << "\n"
+                                                                          << ReadFile(geometry);
+        EXPECT_NE(ReadFile(geometry).find("Geometry: 486x220"), std::string::npos);
+        kill(run, SIGTERM);
+        EXPECT_NE(WaitChild(run, 15000), -1);
+    }
+}
+
+// xscreensaver runs "VorlaRun --root", its preview adds "--window-id 0x...": VorlaRun becomes
+// the player beside it (same process, so the daemon's SIGTERM reaches the show) with the same
+// arguments. One daemon runs one per monitor: all of them start, none is a second instance.
+TEST_F(VorlaRunTest, DaemonArgumentsTurnVorlaRunIntoThePlayer) {
+    const std::string player = settings.Path() + "/VorlaMain";
+    std::filesystem::copy_file(HelperPath("print_argv"), player);
+    const std::string release = settings.Path() + "/release";
+    const std::vector<std::vector<std::string>> cases = {
+        {"--root"},
+        {"-root"},
+        {"--window-id", "0x400D80"},
+        {"-window-id", "4197760"},
+        {"--root", "--window-id", "0x400D80"},
+        {"/c", "--root"},
+    };
+    std::vector<pid_t> runs;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        std::vector<std::string> argv{program};
+        argv.insert(argv.end(), cases[i].begin(), cases[i].end());
+        runs.push_back(
+            StartChild(argv,
+                       {{"VORLA_SETTINGS_DIR", settings.Path()},
+                        {"DISPLAY", Unset},
+                        {"VORLA_ARGV_OUT", settings.Path() + "/argv" + std::to_string(i)},
+                        {"VORLA_ARGV_WAIT_FOR", release}},
+                       settings.Path() + "/output.txt"));
+    }
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const std::string exe = "/proc/" + std::to_string(runs[i]) + "/exe";
+        std::error_code error;
+        EXPECT_TRUE(
+            WaitFor([&] { return std::filesystem::read_symlink(exe, error) == player; }, 15000))
+            << cases[i][0] << ": not replaced by the player";
+    }
+    WriteFile(release, "");
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const int status = WaitChild(runs[i], 15000);
+        ASSERT_TRUE(WIFEXITED(status)) << cases[i][0];
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        std::string expected;
+        for (const std::string& argument : cases[i])
+            expected += "arg=" + argument + '\0';
+        const std::string recorded = ReadFile(settings.Path() + "/argv" + std::to_string(i));
+        const size_t arguments = std::min(recorded.find("arg="), recorded.size());
+        EXPECT_EQ(recorded.substr(arguments), expected) << cases[i][0];
+    }
+    EXPECT_EQ(ReadFile(settings.Path() + "/output.txt"), "");
+}
+
+TEST_F(VorlaRunTest, DaemonArgumentsWithoutThePlayerSayWhy) {
+    const pid_t run = Start({"--root"});
+    const int status = WaitChild(run, 15000);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(ReadFile(settings.Path() + "/output.txt"),
+              "VorlaRun: cannot start the player \"" + settings.Path() +
+                  "/VorlaMain\": No such file or directory\n");
+}
+
+TEST_F(VorlaRunTest, HelpPrintsTheUsage) {
+    const pid_t run = Start({"--help"});
+    const int status = WaitChild(run, 15000);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::string usage = ReadFile(settings.Path() + "/output.txt");
+    for (const char* item : {"/s ", "/c ", "/p <window>", "/d ", "--root", "-root", "--window-id N",
+                             "-window-id N", "--help"})
+        EXPECT_NE(usage.find(item), std::string::npos) << item << " missing in:\n" << usage;
 }
 
 TEST_F(VorlaRunTest, LinkHandsTheHomePageToTheDesktopAndTheDialogStays) {
