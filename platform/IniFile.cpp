@@ -33,8 +33,8 @@ bool IsKeyLine(const std::string& line, const std::string& key) {
     return equals != std::string::npos && SameName(TrimBlanks(line.substr(0, equals)), key);
 }
 
-void SplitLines(const std::string& text, std::vector<std::string>& lines, std::string& ending) {
-    if (text.find("\r\n") != std::string::npos) ending = "\r\n";
+// The file's lines without their endings.
+void SplitLines(const std::string& text, std::vector<std::string>& lines) {
     std::string line;
     std::istringstream split(text);
     while (std::getline(split, line)) {
@@ -47,8 +47,9 @@ void SplitLines(const std::string& text, std::vector<std::string>& lines, std::s
 std::string WithEntry(const std::string& old, const std::string& section, const std::string& key,
                       const std::string& value) {
     std::vector<std::string> lines;
-    std::string ending = "\n";
-    SplitLines(old, lines, ending);
+    SplitLines(old, lines);
+    // A file written with carriage returns keeps them.
+    const char* const ending = old.find("\r\n") != std::string::npos ? "\r\n" : "\n";
     const std::string entry = key + "=" + value;
     bool inSection = false;
     size_t insertAt = std::string::npos; // after the section's last non-blank line
