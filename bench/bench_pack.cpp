@@ -13,6 +13,7 @@
 // Targets: all processors at least 3x faster than ImageMagick (wall), and at least 1.7x faster
 // than one processor.
 //   build/bench/bench/bench_pack [runs per measurement, default 5]
+#include "framework/pack/ShowPicture.h"
 #include "framework/runtime/Lifecycle.h"
 #include "tools/ImageDecode.h"
 #include "tools/PackDecoder.h"
