@@ -8,23 +8,31 @@
 #include "framework/settings/Common1.h"
 #include "framework/settings/InstallPaths.h"
 #include "framework/settings/MiscProcs.h"
+#include "platform/Process.h"
 #include "platform/SignalRelay.h"
 #include "platform/XsConfig.h"
 #include "saver/PreviewPicture.h"
 #include "saver/wConfig.h"
 
 #include <cstdio>
+#include <sys/wait.h>
 #include <unistd.h>
 
-void SaverMain(const std::string& commandLine) {
+namespace {
+// What VorlaRun ends with: 1 once a show was asked for and did not run.
+int SaverStatus = 0;
+} // namespace
+
+int SaverMain(const std::string& commandLine) {
     Qssaver* session = SsCreate(commandLine);
-    if (session == nullptr) return;
+    if (session == nullptr) return 0;
     SsSetShow(*session, StartShow);
     SsSetConfigure(*session, ShowConfig);
     SsSetPreviewPaint(*session, PaintPreview);
     SsSetInstall(*session, InstallSaver);
     SsRun(*session);
     SsFree(session);
+    return SaverStatus;
 }
 
 void StartShow(Qssaver&) {
@@ -34,13 +42,17 @@ void StartShow(Qssaver&) {
     const std::string folder = ReadDataFolder();
     if (!DirExists(folder)) {
         ErrorBox(DataFolderMessage(folder));
+        SaverStatus = 1;
         return;
     }
     const std::string player = (instFolder.empty() ? ProgramFolder() : folder) + PlayerFileName;
     // A desktop stops the saver by signalling VorlaRun; the full-screen player must follow.
     SignalRelayStart();
-    RunProgram(player, "", folder, false, true);
+    // The player's own status tells whether the show ran (it has said why when it did not).
+    pid_t pid = 0;
+    const int status = ProcStart({player}, folder, pid) ? ProcWait(pid) : -1;
     SignalRelayStop();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) SaverStatus = 1;
 }
 
 void ShowConfig(Qssaver&) {

@@ -2,14 +2,16 @@
 // file: it creates the session (ending at once when this file already runs), registers the
 // handlers below and dispatches the switch once.
 //
-//   int main(int argc, char** argv) { SaverMain(SsCommandLine(argc, argv)); }
+//   int main(int argc, char** argv) { return SaverMain(SsCommandLine(argc, argv)); }
 #pragma once
 
 #include "saver/SSaver.h"
 
 #include <string>
 
-void SaverMain(const std::string& commandLine);
+// The exit status: 0, or 1 when the show was asked for and did not run (no data folder, or the
+// player ended with a failure, e.g. without a usable display).
+int SaverMain(const std::string& commandLine);
 // S: runs the player from the data folder named in the settings, else the one installed beside
 // this program on the installed pictures, and waits for it; SIGTERM and SIGINT reach it.
 void StartShow(Qssaver& session);

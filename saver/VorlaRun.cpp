@@ -4,6 +4,5 @@
 
 int main(int argc, char** argv) {
     RuntimeStart(RuntimeOrder::BasicFirst);
-    SaverMain(SsCommandLine(argc, argv));
-    return 0;
+    return SaverMain(SsCommandLine(argc, argv));
 }
