@@ -127,8 +127,9 @@ QshowEnd RunShow() {
             CacheRestorePicks(state);
             CacheSetSeed(uint32_t(Player.Sequencer.PickerSeed));
             ShowLoop();
-            // A lent window is about to vanish: no fade there.
-            if (!InWindow()) PalFadeOut();
+            // A lent window is about to vanish, and a stop request wants the player gone at
+            // once: no fade there.
+            if (!InWindow() && !QuitSignalled()) PalFadeOut();
             std::string marks;
             CacheGetPicks(marks);
             CacheFree();

@@ -19,7 +19,7 @@
 #include <unistd.h>
 
 namespace {
-// What VorlaRun ends with: 1 once a show was asked for and did not run.
+// What VorlaRun ends with: 1 when the player it started for the show failed.
 int SaverStatus = 0;
 } // namespace
 
@@ -42,17 +42,18 @@ void StartShow(Qssaver&) {
     const std::string folder = ReadDataFolder();
     if (!DirExists(folder)) {
         ErrorBox(DataFolderMessage(folder));
-        SaverStatus = 1;
         return;
     }
     const std::string player = (instFolder.empty() ? ProgramFolder() : folder) + PlayerFileName;
     // A desktop stops the saver by signalling VorlaRun; the full-screen player must follow.
     SignalRelayStart();
-    // The player's own status tells whether the show ran (it has said why when it did not).
+    // A player that ran and failed (it has said why, e.g. no usable display) fails the show.
     pid_t pid = 0;
-    const int status = ProcStart({player}, folder, pid) ? ProcWait(pid) : -1;
+    if (ProcStart({player}, folder, pid)) {
+        const int status = ProcWait(pid);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) SaverStatus = 1;
+    }
     SignalRelayStop();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) SaverStatus = 1;
 }
 
 void ShowConfig(Qssaver&) {

@@ -9,8 +9,8 @@
 
 #include <string>
 
-// The exit status: 0, or 1 when the show was asked for and did not run (no data folder, or the
-// player ended with a failure, e.g. without a usable display).
+// The exit status: 0, or 1 when the player started for the show ended with a failure (e.g.
+// without a usable display).
 int SaverMain(const std::string& commandLine);
 // S: runs the player from the data folder named in the settings, else the one installed beside
 // this program on the installed pictures, and waits for it; SIGTERM and SIGINT reach it.
