@@ -5,7 +5,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
+#include <string>
+#include <vector>
 
 // Seconds each measurement may take; the benchmarks set it from their first argument.
 inline double budgetSeconds = 0.5;
@@ -26,4 +29,22 @@ inline double TimeOf(const std::function<void()>& work) {
         if (each * batch < 0.01) batch *= 2;
     }
     return best;
+}
+
+// The steady clock, in seconds.
+inline double WallSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Seconds to read the whole file at `path` in chunks of 1 MiB: the baseline of loading work.
+inline double ReadBytesSeconds(const std::string& path) {
+    const double start = WallSeconds();
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return 0;
+    std::vector<char> chunk(1 << 20);
+    while (std::fread(chunk.data(), 1, chunk.size(), file) == chunk.size()) {
+    }
+    std::fclose(file);
+    return WallSeconds() - start;
 }

@@ -8,6 +8,7 @@
 // 50 of 1024 x 768 x 24 (resized and converted to grey when picked), then one pick of every
 // picture (read and brought to the show's format), against reading the same file's bytes.
 //   build/bench/bench/bench_player [frames, default 3000]
+#include "bench/BenchTiming.h"
 #include "framework/pack/ImagePipe.h"
 #include "framework/runtime/Lifecycle.h"
 #include "framework/settings/Common1.h"
@@ -38,11 +39,6 @@ double CpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-double WallSeconds() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
 }
 
 // User plus system time of another process, in seconds.
@@ -85,17 +81,6 @@ void MakePack(const std::string& path, int32_t count, int32_t width, int32_t hei
     }
     ImgFree(picture);
     PipeFinish(file);
-}
-
-double ReadBytesSeconds(const std::string& path) {
-    double start = WallSeconds();
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return 0;
-    std::vector<char> chunk(1 << 20);
-    while (std::fread(chunk.data(), 1, chunk.size(), file) == chunk.size()) {
-    }
-    std::fclose(file);
-    return WallSeconds() - start;
 }
 
 void BenchLoad(const char* label, int32_t width, int32_t height, int32_t bits) {

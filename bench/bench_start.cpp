@@ -10,6 +10,7 @@
 // peak resident memory is read (it needs the player's single-instance marker free). Baseline:
 // reading the pack's bytes from the page cache, as a second start finds them.
 //   build/bench/bench/bench_start [pictures, default 10000]
+#include "bench/BenchTiming.h"
 #include "framework/pack/ImagePipe.h"
 #include "framework/pack/ShowPicture.h"
 #include "framework/runtime/Lifecycle.h"
@@ -29,11 +30,6 @@
 #include <vector>
 
 namespace {
-
-double WallSeconds() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 // A status line of /proc/<pid>/status in kB ("VmHWM", "VmRSS"); 0 when unknown.
 long StatusKb(const std::string& pid, const std::string& name) {
@@ -60,17 +56,6 @@ void MakePack(const std::string& path, int32_t count) {
     }
     PipeFinish(file);
     ImgFree(picture);
-}
-
-double ReadBytesSeconds(const std::string& path) {
-    const double start = WallSeconds();
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return 0;
-    std::vector<char> chunk(1 << 20);
-    while (std::fread(chunk.data(), 1, chunk.size(), file) == chunk.size()) {
-    }
-    std::fclose(file);
-    return WallSeconds() - start;
 }
 
 // The child: the player's start as RunShow does it, up to the first rows on the screen. Prints
