@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -62,4 +63,22 @@ inline double ProcessCpu(pid_t pid) {
     return fields.size() > 12
                ? double(std::stoll(fields[11]) + std::stoll(fields[12])) / sysconf(_SC_CLK_TCK)
                : 0;
+}
+
+// The steady clock, in seconds.
+inline double WallSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Seconds to read the whole file at `path` in chunks of 1 MiB: the baseline of loading work.
+inline double ReadBytesSeconds(const std::string& path) {
+    const double start = WallSeconds();
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return 0;
+    std::vector<char> chunk(1 << 20);
+    while (std::fread(chunk.data(), 1, chunk.size(), file) == chunk.size()) {
+    }
+    std::fclose(file);
+    return WallSeconds() - start;
 }

@@ -4,9 +4,9 @@
 // its sleep), full screen on a private Xvfb at 24 bits, where SDL keeps an 8-bit shadow
 // surface and converts it on every palette change. It prints the player's processor time per
 // frame (target: under 0.3 ms), the X server's, and as baseline a plain 640 x 480 memcpy.
-// Load: CacheLoad of 50 pictures of 640 x 480 x 8 (stored as shown) and of 50 of
-// 1024 x 768 x 24 (resized and converted to grey on loading), against reading the same
-// file's bytes.
+// Load: CacheLoad (the index) of a pack of 50 pictures of 640 x 480 x 8 (stored as shown) and of
+// 50 of 1024 x 768 x 24 (resized and converted to grey when picked), then one pick of every
+// picture (read and brought to the show's format), against reading the same file's bytes.
 //   build/bench/bench/bench_player [frames, default 3000]
 #include "BenchTiming.h"
 #include "framework/pack/ImagePipe.h"
@@ -35,11 +35,6 @@
 
 namespace {
 
-double WallSeconds() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 // A pack of `count` smooth pictures.
 void MakePack(const std::string& path, int32_t count, int32_t width, int32_t height, int32_t bits) {
     QpipeFile file;
@@ -60,36 +55,31 @@ void MakePack(const std::string& path, int32_t count, int32_t width, int32_t hei
     PipeFinish(file);
 }
 
-double ReadBytesSeconds(const std::string& path) {
-    double start = WallSeconds();
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return 0;
-    std::vector<char> chunk(1 << 20);
-    while (std::fread(chunk.data(), 1, chunk.size(), file) == chunk.size()) {
-    }
-    std::fclose(file);
-    return WallSeconds() - start;
-}
-
 void BenchLoad(const char* label, int32_t width, int32_t height, int32_t bits) {
     const std::string path = "/tmp/vorla-bench-" + std::to_string(getpid()) + ".dat";
     MakePack(path, 50, width, height, bits);
     double read = 1e30; // best of three, from the page cache, as a second start finds it
     for (int run = 0; run < 3; ++run)
         read = std::min(read, ReadBytesSeconds(path));
-    double best = 1e30, bestCpu = 1e30;
+    double best = 1e30, bestPicks = 1e30;
     int32_t loaded = 0;
+    Qimage picture;
+    ImgClear(picture);
     for (int run = 0; run < 3; ++run) {
-        double wall = WallSeconds(), cpu = CpuSeconds();
+        double wall = WallSeconds();
         CacheLoad(path);
         loaded = CacheCount();
         best = std::min(best, WallSeconds() - wall);
-        bestCpu = std::min(bestCpu, CpuSeconds() - cpu);
+        wall = WallSeconds();
+        for (int32_t i = 0; i < loaded; ++i)
+            CacheNextPicture(picture);
+        bestPicks = std::min(bestPicks, WallSeconds() - wall);
         CacheFree();
     }
-    std::printf("load %d of 50 x %s: %.1f ms (%.2f ms per picture, %.1f ms CPU); reading the "
-                "file's bytes alone %.1f ms; load / read %.1f\n",
-                loaded, label, best * 1e3, best * 1e3 / 50, bestCpu * 1e3, read * 1e3, best / read);
+    ImgFree(picture);
+    std::printf("index of 50 x %s: %d pictures in %.2f ms; each pick %.2f ms; all 50 picks / "
+                "reading the file's bytes alone (%.1f ms) %.2f\n",
+                label, loaded, best * 1e3, bestPicks * 1e3 / 50, read * 1e3, bestPicks / read);
     std::remove(path.c_str());
 }
 

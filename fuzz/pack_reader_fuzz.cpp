@@ -1,5 +1,7 @@
 // Fuzz target for the pack reader: any byte string, read as a pack file, must give only sound
-// pictures, never touch memory outside them, and leave no buffer behind.
+// pictures, never touch memory outside them, and leave no buffer behind. Indexing the same
+// bytes must find the same records and stop at the same place for the same reason, and each
+// indexed record must read back whole from its offset.
 #include "framework/pack/ImagePipe.h"
 #include "framework/runtime/Basic.h"
 
@@ -8,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -18,9 +21,9 @@ int32_t Le32(const uint8_t* p) {
                                 uint32_t(p[3]) << 24);
 }
 
-// A sound header may ask for up to 30000 x 30000 pixels with one byte of data. That is valid,
-// but the run would spend its time clearing and checking such buffers, so inputs that ask for
-// more than 4 MiB (a 1024 x 1024 picture at 32 bits) in any record are left out.
+// A sound header may ask for a buffer of up to PipeMaxRecordBytes with one byte of data. That
+// is valid, but the run would spend its time clearing and checking such buffers, so inputs that
+// ask for more than 4 MiB (a 1024 x 1024 picture at 32 bits) in any record are left out.
 bool BuffersFit(const uint8_t* data, size_t size) {
     size_t at = 0;
     while (size - at >= size_t(PipeHeaderSize)) {
@@ -39,6 +42,56 @@ void Require(bool condition) {
     if (!condition) __builtin_trap();
 }
 
+// Where a pass over the pack found records, and where and why it stopped.
+struct Qpass {
+    std::vector<int64_t> starts;
+    std::vector<QpipeHeader> headers;
+    int64_t stopAt = -1;
+    PipeFault stop = PipeFault::None;
+};
+
+bool SameHeader(const QpipeHeader& a, const QpipeHeader& b) {
+    return a.headerSize == b.headerSize && a.width == b.width && a.height == b.height &&
+           a.bitsPerPixel == b.bitsPerPixel && a.paletteSize == b.paletteSize &&
+           a.dataSize == b.dataSize;
+}
+
+Qpass IndexPass(const std::string& path) {
+    Qpass pass;
+    QpipeFile file;
+    Require(PipeOpen(file, path));
+    for (;;) {
+        int64_t at = 0;
+        QpipeHeader h{};
+        pass.stop = PipeIndexRecord(file, at, h);
+        if (pass.stop != PipeFault::None) {
+            pass.stopAt = at;
+            break;
+        }
+        pass.starts.push_back(at);
+        pass.headers.push_back(h);
+    }
+    PipeClose(file);
+    return pass;
+}
+
+// Each indexed record, last first, read from its offset: whole and as indexed.
+void ReadBack(const std::string& path, const Qpass& pass) {
+    QpipeFile file;
+    Require(PipeOpen(file, path));
+    for (size_t i = pass.starts.size(); i-- > 0;) {
+        Require(PipeSeek(file, pass.starts[i]));
+        Qimage picture;
+        ImgClear(picture);
+        int64_t at = 0;
+        QpipeHeader h{};
+        Require(PipeReadRecord(file, picture, at, h) == PipeFault::None);
+        Require(at == pass.starts[i] && SameHeader(h, pass.headers[i]));
+        ImgFree(picture);
+    }
+    PipeClose(file);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -49,6 +102,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             pwrite(fd, data, size, 0) == static_cast<ssize_t>(size));
 
     const int32_t before = MemCount();
+    const Qpass index = IndexPass(path);
+    Require(MemCount() == before);
+    Qpass read;
     QpipeFile file;
     Require(PipeOpen(file, path));
     for (;;) {
@@ -59,8 +115,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const PipeFault fault = PipeReadRecord(file, picture, at, h);
         if (fault != PipeFault::None) {
             Require(picture.data == nullptr);
+            read.stop = fault;
+            read.stopAt = at;
             break;
         }
+        read.starts.push_back(at);
         // A picture read whole is exactly what its header describes, and its record lies
         // inside the input.
         Require(picture.width == h.width && picture.height == h.height &&
@@ -74,6 +133,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ImgFree(picture);
     }
     PipeClose(file);
+    Require(read.starts == index.starts && read.stop == index.stop && read.stopAt == index.stopAt);
+    ReadBack(path, index);
     Require(MemCount() == before);
     return 0;
 }

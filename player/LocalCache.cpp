@@ -6,60 +6,125 @@
 #include "framework/runtime/Trace.h"
 #include "player/RandomPick.h"
 
-#include <memory>
 #include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 namespace {
 
-// Pictures live in records of their own: the tracked memory remembers each buffer's owner
-// variable, so a record must never move once it holds pixels.
+// Picks tried by one CacheNextPicture when records fail to read: enough to step over a bad
+// record, few enough that a pack gone from under the show costs little per picture.
+constexpr int MaxPickTries = 4;
+
 struct Qcache {
     bool Loaded = false;
-    std::vector<std::unique_ptr<Qimage>> Pictures;
+    QpipeFile File;
+    std::vector<int64_t> Starts; // byte offset of each picture's record, in file order
     QrndPick Picks{};
+    std::string Problem;
 };
 Qcache Cache;
 
-bool FileExists(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+std::string Quoted(const std::string& path) {
+    return "\"" + path + "\"";
 }
 
-void ReadPack(const std::string& path) {
-    QpipeFile file;
-    if (!FileExists(path) || !PipeOpen(file, path)) return;
-    for (;;) {
-        auto picture = std::make_unique<Qimage>();
-        ImgClear(*picture);
-        if (!PipeReadImage(file, *picture)) {
-            ImgFree(*picture);
-            break;
-        }
-        // In the list before the conversions, so that a failing one still leaves the picture
-        // to CacheFree.
-        Qimage& added = *Cache.Pictures.emplace_back(std::move(picture));
-        ImgToShow(added);
+// "Pack record at byte 24 refused: <reason>", with the record's declared picture once its
+// header was read.
+void TraceRefused(int64_t at, PipeFault fault, const QpipeHeader& header) {
+    std::string line =
+        "Pack record at byte " + std::to_string(at) + " refused: " + PipeFaultText(fault);
+    if (header.headerSize == PipeHeaderSize)
+        line += " (" + std::to_string(header.width) + " x " + std::to_string(header.height) +
+                " x " + std::to_string(header.bitsPerPixel) + " bits, " +
+                std::to_string(header.dataSize) + " bytes of pixels)";
+    TraceLine(line);
+}
+
+// Opens the pack for the index; false with Cache.Problem set when it cannot be read at all.
+bool OpenPack(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) {
+        Cache.Problem = Quoted(path) +
+                        (errno == ENOENT ? " does not exist"
+                                         : " cannot be read: " + std::string(std::strerror(errno)));
+        return false;
     }
-    PipeClose(file);
+    // Only a regular file: a FIFO would block the open, a folder cannot be read as bytes.
+    if (!S_ISREG(info.st_mode)) {
+        Cache.Problem = Quoted(path) + " is not a regular file";
+        return false;
+    }
+    if (!PipeOpen(Cache.File, path)) {
+        Cache.Problem = Quoted(path) + " cannot be read: " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+// Notes where every sound record starts, up to the first one the reader would refuse.
+void IndexPack(const std::string& path, bool (*interrupted)()) {
+    if (!OpenPack(path)) return;
+    for (;;) {
+        if (interrupted && interrupted()) {
+            TraceLine("Pack loading interrupted at record " + std::to_string(Cache.Starts.size()));
+            Cache.Starts.clear();
+            return;
+        }
+        int64_t at = 0;
+        QpipeHeader header{};
+        const PipeFault fault = PipeIndexRecord(Cache.File, at, header);
+        if (fault == PipeFault::None) {
+            Cache.Starts.push_back(at);
+            continue;
+        }
+        if (fault != PipeFault::PipeEnd) TraceRefused(at, fault, header);
+        if (!Cache.Starts.empty()) return;
+        if (fault == PipeFault::PipeEnd)
+            Cache.Problem = Quoted(path) + " is empty";
+        else if (fault == PipeFault::ReadError)
+            Cache.Problem = Quoted(path) + " cannot be read: " + PipeFaultText(fault);
+        else
+            Cache.Problem = Quoted(path) + " is damaged: the record at byte " + std::to_string(at) +
+                            " is refused: " + PipeFaultText(fault);
+        return;
+    }
+}
+
+// Reads the picture of the record at Starts[index] into `picture` (cleared, no buffer).
+bool ReadPicture(size_t index, Qimage& picture) {
+    int64_t at = Cache.Starts[index];
+    QpipeHeader header{};
+    PipeFault fault = PipeFault::ReadError;
+    if (PipeSeek(Cache.File, at)) fault = PipeReadRecord(Cache.File, picture, at, header);
+    if (fault == PipeFault::None) return true;
+    TraceRefused(at, fault, header);
+    return false;
 }
 
 } // namespace
 
-bool CacheLoad(const std::string& path) {
+bool CacheLoad(const std::string& path, bool (*interrupted)()) {
     CacheFree();
     Cache.Loaded = true;
-    ReadPack(path);
+    Cache.Problem.clear();
+    IndexPack(path, interrupted);
     RndPickInit(Cache.Picks, CacheCount());
     TraceLine("ImgCount=" + std::to_string(CacheCount()));
     return CacheCount() > 0;
 }
 
+const std::string& CacheProblem() {
+    return Cache.Problem;
+}
+
 void CacheFree() {
     if (!Cache.Loaded) return;
-    for (auto& picture : Cache.Pictures)
-        ImgFree(*picture);
-    Cache.Pictures.clear();
+    PipeClose(Cache.File);
+    // Give the index's memory back, not just its elements.
+    std::vector<int64_t>().swap(Cache.Starts);
     Cache.Loaded = false;
     RndPickClear(Cache.Picks);
 }
@@ -77,12 +142,18 @@ void CacheSetSeed(uint32_t seed) {
 }
 
 bool CacheNextPicture(Qimage& picture) {
-    int32_t index = RndPickNext(Cache.Picks);
-    if (index == NoValue) return false;
-    ImgCopy(*Cache.Pictures[size_t(index)], picture);
-    return true;
+    for (int tries = 0; tries < MaxPickTries; ++tries) {
+        const int32_t index = RndPickNext(Cache.Picks);
+        if (index == NoValue) return false;
+        QownedImage loaded;
+        if (!ReadPicture(size_t(index), loaded.img)) continue;
+        ImgToShow(loaded.img);
+        ImgCopy(loaded.img, picture);
+        return true;
+    }
+    return false;
 }
 
 int32_t CacheCount() {
-    return int32_t(Cache.Pictures.size());
+    return int32_t(Cache.Starts.size());
 }

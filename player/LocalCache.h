@@ -1,15 +1,17 @@
-// LocalCache: the loaded picture pack and the random picker that chooses among its pictures.
+// LocalCache: the picture pack's index and the random picker that chooses among its pictures.
 //
-// CacheLoad reads the whole pack into memory, bringing every picture to the screen's
-// format on the way (ImgToShow: ShowWidth x ShowHeight x ShowBits), so the show never
-// touches the disk; choosing a picture later costs one copy. The list keeps the file's order
-// and the picker's indices refer to it.
+// CacheLoad indexes the pack: it checks every record's header as the reader does and notes
+// where the record starts, without reading its picture, so neither the start-up time nor the
+// memory grows with the pictures' bytes (8 bytes of index per picture). The file stays open
+// until CacheFree; CacheNextPicture reads the picked record and brings it to the screen's
+// format (ImgToShow: ShowWidth x ShowHeight x ShowBits). The index keeps the file's order and
+// the picker's indices refer to it.
 //
-//   if (CacheLoad(folder + "data.dat")) {
+//   if (CacheLoad(folder + "data.dat", StopAsked)) {
 //       CacheRestorePicks(stored); CacheSetSeed(seed);
 //       CacheNextPicture(picture);   // once per picture
 //       CacheGetPicks(marks); CacheFree();
-//   }
+//   } else if (!CacheProblem().empty()) { ...tell the user... }
 #pragma once
 
 #include "framework/image/ImgBasic.h"
@@ -17,13 +19,21 @@
 #include <cstdint>
 #include <string>
 
-// True if at least one picture was loaded. Writes the trace line "ImgCount=<n>".
-bool CacheLoad(const std::string& path);
+// True if at least one picture was found. Writes the trace line "ImgCount=<n>", and one line
+// naming the record (byte offset, reason) where the indexing stopped short of the pack's end.
+// `interrupted`, when given, is asked before each record; once it says true, the loading is
+// abandoned and gives no picture.
+bool CacheLoad(const std::string& path, bool (*interrupted)() = nullptr);
+// Why the last CacheLoad found no picture, in plain words naming the file ("\"<path>\" is
+// empty"); empty after a load that found one or that was interrupted.
+const std::string& CacheProblem();
 void CacheFree();
 void CacheRestorePicks(const std::string& state);
 void CacheGetPicks(std::string& state);
 void CacheSetSeed(uint32_t seed);
-// Copies the next picked picture into `picture`; false (picture untouched) when none.
+// Reads the next picked picture into `picture`; false (picture untouched) when none. A record
+// that cannot be read now (the file changed or failed under the show) is traced and the next
+// pick taken instead, a few times at most.
 bool CacheNextPicture(Qimage& picture);
-// Number of pictures in the list; 0 without one.
+// Number of pictures in the index; 0 without one.
 int32_t CacheCount();

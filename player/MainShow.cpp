@@ -20,6 +20,19 @@ void PlayerSleep(int32_t ms) {
     }
 }
 
+bool ShowInterrupted() {
+    static timespec last{};
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const int64_t sinceMs =
+        int64_t(now.tv_sec - last.tv_sec) * 1000 + (now.tv_nsec - last.tv_nsec) / 1000000;
+    if (QuitSignalled() || sinceMs >= ShowCheckMs) {
+        last = now;
+        HandleInput();
+    }
+    return Player.Quit;
+}
+
 bool InWindow() {
     return Player.Screen.Host != 0;
 }

@@ -73,12 +73,21 @@ bool PlayFromDataFolder(const std::vector<std::string>& args) {
     FtSetFont("Tahoma");
     FtSetHeight(12);
     FtSetRange(16, 224);
-    bool shown = RunPlayback(args);
+    const QshowEnd end = RunPlayback(args);
     if (Player.FirstRun) WriteFirstRun(false);
-    if (!shown && !QuitSignalled())
+    if (end == ShowNoScreen && !QuitSignalled())
         std::fprintf(stderr, "%s: cannot open the screen: %s\n", AppTitle().c_str(),
                      SD_LastError.empty() ? "no usable display" : SD_LastError.c_str());
-    return shown || QuitSignalled();
+    return end == ShowPlayed || QuitSignalled();
+}
+
+// Tells the user why the pack gave no picture, once the screen is closed so that nothing
+// hides the box.
+void SayNoPictures(const std::string& problem) {
+    if (QuitSignalled()) return;
+    // A stop request while the box waits for its OK ends the player at once.
+    QuitSignalRelease();
+    ErrorBox("No pictures to show: " + problem + ".");
 }
 
 // The show in a window lent by a screen-saver daemon: one per window, so no marker.
@@ -107,23 +116,26 @@ int32_t DayNumber(int64_t when) {
                    DaysFromCivil(1899, 12, 30));
 }
 
-bool RunShow() {
-    if (QuitSignalled() || !OpenScreen()) return false;
+QshowEnd RunShow() {
+    if (QuitSignalled() || !OpenScreen()) return ShowNoScreen;
+    std::string problem;
     try {
         BlankScreen();
         SD_InputReset(Player.Screen);
         std::string state = RegGetStr(HKEY_LOCAL_MACHINE, SettingsKey, "PicRndState", "");
-        if (CacheLoad(DataFolder + "data.dat")) {
+        if (CacheLoad(DataFolder + "data.dat", ShowInterrupted)) {
             CacheRestorePicks(state);
             CacheSetSeed(uint32_t(Player.Sequencer.PickerSeed));
             ShowLoop();
-            // A lent window is about to vanish: no fade there.
-            if (!InWindow()) PalFadeOut();
+            // A lent window is about to vanish, and a stop request wants the player gone at
+            // once: no fade there.
+            if (!InWindow() && !QuitSignalled()) PalFadeOut();
             std::string marks;
             CacheGetPicks(marks);
             CacheFree();
             RegPutStr(HKEY_LOCAL_MACHINE, SettingsKey, "PicRndState", marks);
         }
+        problem = CacheProblem();
         CacheFree();
         SD_ScreenDone();
     } catch (...) {
@@ -131,7 +143,9 @@ bool RunShow() {
         CacheFree();
         TraceException();
     }
-    return true;
+    if (problem.empty()) return ShowPlayed;
+    SayNoPictures(problem);
+    return ShowNoPictures;
 }
 
 void StartLog() {
@@ -160,7 +174,7 @@ void CheckPromoPage() {
         OpenWithRegistered(".html", "open", PromoPageUrl, true);
 }
 
-bool RunPlayback(const std::vector<std::string>& args) {
+QshowEnd RunPlayback(const std::vector<std::string>& args) {
     if (!args.empty() && args[0] == "log") StartLog();
     Player.FrameDelay = ReadFrameDelay();
     PlayerDelayOption(args, Player.FrameDelay);
@@ -169,12 +183,12 @@ bool RunPlayback(const std::vector<std::string>& args) {
     SeqInit();
     PalInit();
     CaptionsInit();
-    bool shown = RunShow();
+    const QshowEnd end = RunShow();
     SeqDone();
     CaptionsDone();
     if (!InWindow()) CheckPromoPage();
     if (LogStarted) StopLog();
-    return shown;
+    return end;
 }
 
 int PlayerMain(const std::vector<std::string>& args) {

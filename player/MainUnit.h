@@ -25,11 +25,14 @@ extern const char* const PromoPageUrl;
 // The command-line arguments after the program name.
 std::vector<std::string> PlayerArgs(int argc, char** argv);
 // The process exit status: 0 after a show (or when another player runs), 1 when the show
-// could not start, 2 for a command line it does not understand.
+// could not start (no data folder, no screen, no picture), 2 for a command line it does not
+// understand.
 int PlayerMain(const std::vector<std::string>& args);
-// False when the screen could not be opened.
-bool RunPlayback(const std::vector<std::string>& args);
-bool RunShow();
+// How a show ended: it ran (or the user ended it while it loaded), the screen could not be
+// opened, or the pack gave no picture (the user has been told which file and why).
+enum QshowEnd { ShowPlayed, ShowNoScreen, ShowNoPictures };
+QshowEnd RunPlayback(const std::vector<std::string>& args);
+QshowEnd RunShow();
 void CheckPromoPage();
 // Whole days from 30 December 1899 to the local date of `when` (seconds since the epoch).
 int32_t DayNumber(int64_t when);

@@ -13,6 +13,9 @@ static_assert(sizeof(Qpalette) == 768, "a palette is 256 entries of blue, green,
 namespace {
 
 constexpr int32_t FadeSteps = 20;
+// The longest sleep after one fade step, in milliseconds: a show slowed down by its setting or
+// the arrow keys still ends within 20 x 17 ms of the key that ended it.
+constexpr int32_t FadeStepMaxMs = 17;
 
 void SetEntry(Qpalette& colours, int32_t i, int32_t red, int32_t green, int32_t blue) {
     uint8_t* entry = PalEntry(colours, i);
@@ -143,7 +146,7 @@ void PalFadeOut() {
             bytes[i] = uint8_t(bytes[i] * 90 / 100);
         PalZero(pal.Colours, e, e);
         SD_PutPal(Player.Screen, pal.Colours);
-        PlayerSleep(Player.FrameDelay);
+        PlayerSleep(std::min(Player.FrameDelay, FadeStepMaxMs));
     }
     BlankScreen();
 }

@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -76,19 +77,24 @@ int SaverStart(int argc, char** argv) {
     // Before the session: one daemon runs one hack per monitor, and none of them may be
     // refused as a second instance.
     if (IsWindowMode(arguments)) return RunWindowMode(arguments);
-    SaverMain(SsCommandLine(argc, argv));
-    return 0;
+    return SaverMain(SsCommandLine(argc, argv));
 }
 
-void SaverMain(const std::string& commandLine) {
+namespace {
+// What VorlaRun ends with: 1 when the player it started for the show failed.
+int SaverStatus = 0;
+} // namespace
+
+int SaverMain(const std::string& commandLine) {
     Qssaver* session = SsCreate(commandLine);
-    if (session == nullptr) return;
+    if (session == nullptr) return 0;
     SsSetShow(*session, StartShow);
     SsSetConfigure(*session, ShowConfig);
     SsSetPreviewPaint(*session, PaintPreview);
     SsSetInstall(*session, InstallSaver);
     SsRun(*session);
     SsFree(session);
+    return SaverStatus;
 }
 
 void StartShow(Qssaver&) {
@@ -104,8 +110,12 @@ void StartShow(Qssaver&) {
     // A desktop stops the saver by signalling VorlaRun; the full-screen player must follow,
     // and it must end with VorlaRun however VorlaRun ends, or nobody could stop the show.
     SignalRelayStart();
+    // A player that ran and failed (it has said why, e.g. no usable display) fails the show.
     pid_t started = 0;
-    if (ProcStartTied({player}, folder, started)) ProcWait(started);
+    if (ProcStartTied({player}, folder, started)) {
+        const int status = ProcWait(started);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) SaverStatus = 1;
+    }
     SignalRelayStop();
 }
 

@@ -14,7 +14,9 @@
 
 // Serves argv as above; the exit status of this start.
 int SaverStart(int argc, char** argv);
-void SaverMain(const std::string& commandLine);
+// The exit status: 0, or 1 when the player started for the show ended with a failure (e.g.
+// without a usable display).
+int SaverMain(const std::string& commandLine);
 // S: runs the player from the data folder named in the settings, else the one installed beside
 // this program on the installed pictures, and waits for it; SIGTERM and SIGINT reach it.
 void StartShow(Qssaver& session);

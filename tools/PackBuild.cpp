@@ -1,5 +1,6 @@
 #include "tools/PackBuild.h"
 
+#include "framework/pack/ImagePipe.h"
 #include "framework/pack/ShowPicture.h"
 
 #include "tools/PackDecoder.h"
@@ -23,6 +24,11 @@ constexpr size_t NamedSkips = 10; // skipped files the summary names; the rest a
 int TerminalColumns(std::FILE* stream) {
     winsize size{};
     return ioctl(fileno(stream), TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+}
+
+// True when a 24-bit record of the picture is one the player would read.
+bool FitsARecord(const DecodedImage& image) {
+    return int64_t(image.width) * image.height * 3 <= PipeMaxRecordBytes;
 }
 
 // The decoded pixels as a cleared 24-bit picture.
@@ -93,6 +99,11 @@ int PackBuild(const std::string& pack, const std::vector<std::string>& paths,
                     int64_t(next.index) + 1, name,
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
                         .count());
+                if (next.ok && options.keep && !FitsARecord(next.image)) {
+                    next.ok = false;
+                    next.reason = "too large to keep at its own size (the player reads pictures "
+                                  "of up to 320 MiB); build without --keep";
+                }
                 if (!next.ok) {
                     if (options.strict) {
                         message = "cannot read " + PackQuote(name) + ": " + next.reason;

@@ -9,6 +9,7 @@
 #include <cstring>
 
 static_assert(sizeof(Qpalette) == PipeMaxPaletteBytes, "a palette is 256 entries of 3 bytes");
+static_assert(PipeMaxRecordBytes >= 300000000, "a 100-megapixel photo at 24 bits must fit");
 
 namespace {
 
@@ -64,7 +65,29 @@ bool OpenAs(QpipeFile& file, const std::string& path, const char* mode, bool wri
     file.handle = handle;
     file.offset = 0;
     file.writing = writing;
+    file.size = writing ? 0 : int64_t(info.st_size);
     return true;
+}
+
+// Reads and checks the header of the record at the file's offset; `at` becomes that offset.
+PipeFault ReadHeader(QpipeFile& file, int64_t& at, QpipeHeader& header) {
+    header = QpipeHeader{};
+    at = file.offset;
+    if (!file.handle || file.writing) return PipeFault::ReadError;
+    uint8_t raw[PipeHeaderSize];
+    const size_t got = std::fread(raw, 1, sizeof raw, file.handle);
+    file.offset += static_cast<int64_t>(got);
+    if (got < sizeof raw) {
+        if (std::ferror(file.handle)) return PipeFault::ReadError;
+        return got == 0 ? PipeFault::PipeEnd : PipeFault::ShortHeader;
+    }
+    header.headerSize = GetLe32(raw);
+    header.width = GetLe32(raw + 4);
+    header.height = GetLe32(raw + 8);
+    header.bitsPerPixel = GetLe32(raw + 12);
+    header.paletteSize = GetLe32(raw + 16);
+    header.dataSize = GetLe32(raw + 20);
+    return PipeCheckHeader(header);
 }
 
 // The body of PipeReadRecord once the header is known to be sound.
@@ -110,6 +133,8 @@ const char* PipeFaultText(PipeFault fault) {
         return "palette size outside 0..768";
     case PipeFault::BadDataSize:
         return "pixel data size outside 1..width x height x bytes per pixel";
+    case PipeFault::TooLarge:
+        return "picture buffer above the 320 MiB limit of one record";
     case PipeFault::ShortPalette:
         return "palette cut short";
     case PipeFault::ShortPixels:
@@ -141,6 +166,7 @@ PipeFault PipeCheckHeader(const QpipeHeader& header) {
         return PipeFault::BadPalette;
     const int64_t buffer = int64_t(header.width) * header.height * ((header.bitsPerPixel + 7) / 8);
     if (header.dataSize < 1 || header.dataSize > buffer) return PipeFault::BadDataSize;
+    if (buffer > PipeMaxRecordBytes) return PipeFault::TooLarge;
     return PipeFault::None;
 }
 
@@ -149,27 +175,29 @@ bool PipeOpen(QpipeFile& file, const std::string& path) {
 }
 
 PipeFault PipeReadRecord(QpipeFile& file, Qimage& picture, int64_t& at, QpipeHeader& header) {
-    header = QpipeHeader{};
-    at = file.offset;
-    if (!file.handle || file.writing) return PipeFault::ReadError;
-    uint8_t raw[PipeHeaderSize];
-    const size_t got = std::fread(raw, 1, sizeof raw, file.handle);
-    file.offset += static_cast<int64_t>(got);
-    if (got < sizeof raw) {
-        if (std::ferror(file.handle)) return PipeFault::ReadError;
-        return got == 0 ? PipeFault::PipeEnd : PipeFault::ShortHeader;
-    }
-    header.headerSize = GetLe32(raw);
-    header.width = GetLe32(raw + 4);
-    header.height = GetLe32(raw + 8);
-    header.bitsPerPixel = GetLe32(raw + 12);
-    header.paletteSize = GetLe32(raw + 16);
-    header.dataSize = GetLe32(raw + 20);
-    PipeFault fault = PipeCheckHeader(header);
+    PipeFault fault = ReadHeader(file, at, header);
     if (fault != PipeFault::None) return fault;
     fault = ReadBody(file, picture, header);
     if (fault != PipeFault::None) ImgFree(picture);
     return fault;
+}
+
+PipeFault PipeIndexRecord(QpipeFile& file, int64_t& at, QpipeHeader& header) {
+    const PipeFault fault = ReadHeader(file, at, header);
+    if (fault != PipeFault::None) return fault;
+    const int64_t left = file.size - file.offset;
+    if (header.paletteSize > left) return PipeFault::ShortPalette;
+    if (int64_t(header.paletteSize) + header.dataSize > left) return PipeFault::ShortPixels;
+    return PipeSeek(file, file.offset + header.paletteSize + header.dataSize)
+               ? PipeFault::None
+               : PipeFault::ReadError;
+}
+
+bool PipeSeek(QpipeFile& file, int64_t offset) {
+    if (!file.handle || file.writing || offset < 0) return false;
+    if (fseeko(file.handle, off_t(offset), SEEK_SET) != 0) return false;
+    file.offset = offset;
+    return true;
 }
 
 bool PipeReadImage(QpipeFile& file, Qimage& picture) {

@@ -7,9 +7,10 @@
 // cannot be read whole; the records before it stay good.
 //
 // The reader holds against hostile files: a record with a width or height outside 1..30000,
-// a depth other than 8, 15, 16, 24 or 32, more than 768 palette bytes, or more pixel bytes than
-// the picture's buffer is rejected before anything is allocated, and nothing is ever written
-// past the palette or the buffer. Pixel data shorter than the buffer leaves the rest zero.
+// a depth other than 8, 15, 16, 24 or 32, more than 768 palette bytes, more pixel bytes than
+// the picture's buffer, or a buffer above PipeMaxRecordBytes is rejected before anything is
+// allocated, and nothing is ever written past the palette or the buffer. Pixel data shorter
+// than the buffer leaves the rest zero.
 //
 //   QpipeFile file;
 //   if (PipeOpen(file, "data.dat")) {
@@ -22,6 +23,9 @@
 // Writing: PipeCreate, PipeWriteImage per picture, PipeFinish (which reports flush errors).
 // PipeReadRecord is the detailed form of PipeReadImage for tools that must say why a record
 // was refused and where it starts.
+//
+// Indexing without reading the pictures: PipeIndexRecord checks each record as the reader
+// would and steps past it; PipeSeek later returns to a record's offset for PipeReadRecord.
 #pragma once
 
 #include "framework/image/ImgBasic.h"
@@ -30,16 +34,23 @@
 #include <cstdio>
 #include <string>
 
-// An open pack file. `offset` is the byte position of the next record.
+// An open pack file. `offset` is the byte position of the next record; `size` the file's
+// length in bytes when it was opened for reading.
 struct QpipeFile {
     std::FILE* handle = nullptr;
     int64_t offset = 0;
     bool writing = false;
+    int64_t size = 0;
 };
 
 constexpr int32_t PipeHeaderSize = 24;
 constexpr int32_t PipeMaxExtent = 30000;     // widths and heights, in pixels
 constexpr int32_t PipeMaxPaletteBytes = 768; // 256 entries of 3 bytes
+// The largest picture buffer (width x height x bytes per pixel) one record may ask for: 320 MiB.
+// A 100-megapixel photo at 24 bits needs 300,000,000 bytes, the largest such camera sensor
+// (11648 x 8736) 305,270,784; both fit with room to spare. A few bytes of header can no longer
+// make a reader allocate and clear gigabytes for one record.
+constexpr int32_t PipeMaxRecordBytes = 320 << 20;
 
 // The six header fields of one record, as stored.
 struct QpipeHeader {
@@ -62,6 +73,7 @@ enum class PipeFault {
     BadDepth,      // bits per pixel not 8, 15, 16, 24 or 32
     BadPalette,    // palette size negative or above 768
     BadDataSize,   // pixel data size below 1 or above width x height x bytes per pixel
+    TooLarge,      // the picture's buffer would exceed PipeMaxRecordBytes
     ShortPalette,  // the file ends inside the palette
     ShortPixels,   // the file ends inside the pixel data
     NoMemory,      // the picture's buffer could not be allocated
@@ -84,6 +96,16 @@ bool PipeReadImage(QpipeFile& file, Qimage& picture);
 // PipeReadImage with the details: the record's start offset and header (as far as read) go to
 // `at` and `header`, and the result says why a record was refused. Used by the pack tools.
 PipeFault PipeReadRecord(QpipeFile& file, Qimage& picture, int64_t& at, QpipeHeader& header);
+
+// Reads and checks the next record's header and steps past its palette and pixels without
+// reading them; `at` and `header` as for PipeReadRecord. Gives the fault PipeReadRecord would
+// give for the record on the same file (a palette or pixel data reaching past the file's end
+// is cut short), except for faults of reading the body itself (NoMemory, ReadError).
+PipeFault PipeIndexRecord(QpipeFile& file, int64_t& at, QpipeHeader& header);
+
+// Moves to the byte `offset` of a file opened for reading, e.g. a record's start found by
+// PipeIndexRecord; false when the file cannot go there.
+bool PipeSeek(QpipeFile& file, int64_t offset);
 
 // Closes the file; errors are ignored. Safe on a file that never opened.
 void PipeClose(QpipeFile& file);

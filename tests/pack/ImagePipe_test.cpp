@@ -39,6 +39,31 @@ void ReadPack(const std::string& path, PackResult& result) {
     PipeClose(file);
 }
 
+// Where an index of the pack found records, and where and why it stopped.
+struct IndexResult {
+    std::vector<int64_t> starts;
+    PipeFault stop = PipeFault::None;
+    int64_t stopAt = -1;
+};
+
+IndexResult IndexPack(const std::string& path) {
+    IndexResult result;
+    QpipeFile file;
+    EXPECT_TRUE(PipeOpen(file, path));
+    for (;;) {
+        int64_t at = 0;
+        QpipeHeader header{};
+        result.stop = PipeIndexRecord(file, at, header);
+        if (result.stop != PipeFault::None) {
+            result.stopAt = at;
+            break;
+        }
+        result.starts.push_back(at);
+    }
+    PipeClose(file);
+    return result;
+}
+
 PackBytes Pixels(const Qimage& p) {
     return PackBytes(p.data, p.data + p.size);
 }
@@ -136,7 +161,17 @@ std::vector<ReaderCase> ReaderCases() {
                   })},
          0,
          1,
-         PipeFault::NoMemory},
+         PipeFault::TooLarge},
+        // A few bytes must not make the reader take and clear 900 MB.
+        {"30000 x 30000 x 8 with one byte of pixels",
+         {A, With(A,
+                  [](RawRecord& r) {
+                      r.width = r.height = 30000;
+                      r.pixels.assign(1, 1);
+                  })},
+         0,
+         1,
+         PipeFault::TooLarge},
     };
 }
 
@@ -161,12 +196,64 @@ TEST(ImagePipe, ReadsGoodRecordsAndStopsAtTheFirstBadOne) {
                 EXPECT_EQ(Pixels(p), r.pixels);
             }
             // The refused record starts right after the good ones.
+            std::vector<int64_t> starts;
             int64_t start = 0;
-            for (size_t i = 0; i < c.good; ++i)
+            for (size_t i = 0; i < c.good; ++i) {
+                starts.push_back(start);
                 start += int64_t(MakePack({c.records[i]}).size());
+            }
             EXPECT_EQ(result.stopAt, start);
+            // The index finds the same records and stops at the same one for the same reason,
+            // without taking any memory.
+            const int32_t reading = MemCount();
+            const IndexResult index = IndexPack(folder.File("case.dat"));
+            EXPECT_EQ(MemCount(), reading);
+            EXPECT_EQ(index.starts, starts);
+            EXPECT_EQ(index.stop, c.stop);
+            EXPECT_EQ(index.stopAt, start);
         }
         EXPECT_EQ(MemCount(), before) << "every buffer is released";
+    }
+}
+
+TEST(ImagePipe, SeekReturnsToAnIndexedRecord) {
+    TempDir folder;
+    const std::string path = WriteBytes(folder.File("abc.dat"), MakePack({A, B, C}));
+    const IndexResult index = IndexPack(path);
+    ASSERT_EQ(index.starts.size(), 3u);
+    QpipeFile file;
+    ASSERT_TRUE(PipeOpen(file, path));
+    for (size_t i : {size_t(2), size_t(0), size_t(1)}) {
+        ASSERT_TRUE(PipeSeek(file, index.starts[i]));
+        Qimage picture;
+        ImgClear(picture);
+        ASSERT_TRUE(PipeReadImage(file, picture)) << i;
+        EXPECT_EQ(Pixels(picture), (i == 0 ? A : i == 1 ? B : C).pixels) << i;
+        ImgFree(picture);
+    }
+    EXPECT_FALSE(PipeSeek(file, -1));
+    PipeClose(file);
+    EXPECT_FALSE(PipeSeek(file, 0)) << "a closed file";
+}
+
+// The cap on one record's buffer admits the largest 100-megapixel photos at 24 bits.
+TEST(ImagePipe, RecordCapAdmitsA100MegapixelPhotoAndNoMore) {
+    struct Case {
+        int32_t width, height, bits;
+        PipeFault fault;
+    };
+    const Case cases[] = {
+        {10000, 10000, 24, PipeFault::None},     // 300,000,000 bytes
+        {11648, 8736, 24, PipeFault::None},      // 305,270,784 bytes
+        {16384, 20480, 8, PipeFault::None},      // exactly the cap
+        {16384, 20481, 8, PipeFault::TooLarge},  // one row above it
+        {10000, 10000, 32, PipeFault::TooLarge}, // 400,000,000 bytes
+        {30000, 30000, 8, PipeFault::TooLarge},
+    };
+    for (const Case& c : cases) {
+        const QpipeHeader header{24, c.width, c.height, c.bits, 0, 1};
+        EXPECT_EQ(PipeCheckHeader(header), c.fault)
+            << c.width << " x " << c.height << " x " << c.bits;
     }
 }
 

@@ -1,7 +1,9 @@
+#include "framework/runtime/Basic.h"
 #include "framework/runtime/Trace.h"
 #include "player/LocalCache.h"
 #include "player/RandomPick.h"
 #include "tests/support/PackFixtures.h"
+#include "tests/support/TraceCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +11,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -19,6 +22,13 @@ class CacheTest : public ::testing::Test {
     void TearDown() override {
         CacheFree();
         std::remove(pack.c_str());
+    }
+    // 30000 x 30000 x 8 bits with one byte of pixel data: 25 bytes asking for 900 MB.
+    static RawRecord Huge() {
+        RawRecord r;
+        r.width = r.height = 30000;
+        r.pixels = {1};
+        return r;
     }
     static RawRecord Plain(uint8_t value) {
         return PatternRecord(640, 480, [value](int32_t, int32_t) { return value; });
@@ -125,6 +135,135 @@ TEST_F(CacheTest, PicksFollowTheSeedAndShowEachPictureOncePerCycle) {
     CacheSetSeed(0);
     RandomSeed = 12345; // the global generator's state does not matter
     EXPECT_EQ(FirstPixels(5), first);
+}
+
+// Pictures are read when picked: the loading holds no picture, whatever the pack's size.
+TEST_F(CacheTest, LoadingHoldsNoPictureAndReadsThePickedOne) {
+    WritePack(pack, {Plain(7), Plain(8), Plain(9)});
+    const int32_t before = MemCount();
+    ASSERT_TRUE(CacheLoad(pack));
+    EXPECT_EQ(CacheCount(), 3);
+    EXPECT_EQ(MemCount(), before);
+    CacheRestorePicks("X.X");
+    Qimage picture;
+    ImgClear(picture);
+    ASSERT_TRUE(CacheNextPicture(picture));
+    EXPECT_EQ(picture.data[0], 8);
+    EXPECT_EQ(MemCount(), before + 1) << "only the picture handed out";
+    ImgFree(picture);
+}
+
+// More pictures than the tracked memory has handles.
+TEST_F(CacheTest, TenThousandPicturesAreNoLimit) {
+    const int32_t count = MemTableSize + 100;
+    PackBytes bytes;
+    for (int32_t i = 0; i < count; ++i)
+        AppendRecord(bytes, SoundRecord(i, 1, 1));
+    WriteBytes(pack, bytes);
+    ASSERT_TRUE(CacheLoad(pack));
+    EXPECT_EQ(CacheCount(), count);
+    CacheRestorePicks(std::string(size_t(count - 1), 'X'));
+    Qimage picture;
+    ImgClear(picture);
+    ASSERT_TRUE(CacheNextPicture(picture));
+    EXPECT_EQ(picture.data[0], uint8_t(count - 1));
+    ImgFree(picture);
+}
+
+// The trace names the record that ended the loading: where it starts and why it was refused.
+TEST_F(CacheTest, TheRefusedRecordIsTracedWithItsOffsetAndReason) {
+    struct Case {
+        const char* name;
+        RawRecord bad;
+        const char* line;
+    };
+    const RawRecord huge = Huge();
+    RawRecord cut = Plain(2);
+    cut.dataSize = 640 * 480 + 1;
+    RawRecord noHeader = Plain(3);
+    noHeader.headerSize = 20;
+    const Case cases[] = {
+        {"above the cap", huge,
+         "refused: picture buffer above the 320 MiB limit of one record (30000 x 30000 x 8 "
+         "bits, 1 bytes of pixels)"},
+        {"pixel data beyond the buffer", cut, "refused: pixel data size outside"},
+        {"header size 20", noHeader, "refused: header size is not 24"},
+    };
+    const std::string offset = std::to_string(24 + 640 * 480);
+    for (const Case& c : cases) {
+        TraceCapture trace;
+        WritePack(pack, {Plain(1), c.bad});
+        EXPECT_TRUE(CacheLoad(pack)) << c.name;
+        EXPECT_EQ(CacheCount(), 1) << c.name;
+        EXPECT_TRUE(CacheProblem().empty()) << c.name;
+        const std::string log = trace.Raw();
+        EXPECT_NE(log.find("Pack record at byte " + offset + " " + c.line), std::string::npos)
+            << c.name << ":\n"
+            << log;
+    }
+}
+
+// Without a picture the cache says why, naming the file.
+TEST_F(CacheTest, APackWithoutPicturesIsExplained) {
+    TempDir folder;
+    const std::string fifo = folder.File("fifo.dat");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const RawRecord huge = Huge();
+    struct Case {
+        std::string path;
+        std::vector<RawRecord> records; // written to the path unless it is not a plain file
+        std::string says;
+    };
+    const Case cases[] = {
+        {folder.File("missing.dat"), {}, "does not exist"},
+        {folder.Path(), {}, "is not a regular file"},
+        {fifo, {}, "is not a regular file"},
+        {pack, {}, "is empty"},
+        {pack, {huge}, "is damaged: the record at byte 0 is refused: picture buffer above"},
+    };
+    for (const Case& c : cases) {
+        if (c.path == pack) WritePack(pack, c.records);
+        EXPECT_FALSE(CacheLoad(c.path)) << c.path;
+        EXPECT_EQ(CacheProblem().rfind("\"" + c.path + "\" " + c.says, 0), 0u)
+            << c.path << ": " << CacheProblem();
+    }
+    WritePack(pack, {Plain(1)});
+    ASSERT_TRUE(CacheLoad(pack));
+    EXPECT_EQ(CacheProblem(), "");
+}
+
+// A loading asked to stop gives no picture and nothing to explain.
+TEST_F(CacheTest, AnInterruptedLoadingStops) {
+    WritePack(pack, {Plain(1), Plain(2), Plain(3)});
+    static int asked;
+    asked = 0;
+    EXPECT_FALSE(CacheLoad(pack, [] { return ++asked == 2; }));
+    EXPECT_EQ(asked, 2) << "asked before each record until it said stop";
+    EXPECT_EQ(CacheCount(), 0);
+    EXPECT_EQ(CacheProblem(), "");
+    asked = 0;
+    EXPECT_TRUE(CacheLoad(pack, [] { return ++asked > 99; }));
+    EXPECT_EQ(CacheCount(), 3);
+}
+
+// A record that can no longer be read when picked (the pack was cut under the show) is traced
+// and the next pick shown instead.
+TEST_F(CacheTest, ARecordThatFailsWhenPickedIsSkipped) {
+    WritePack(pack, {Plain(1), Plain(2)});
+    ASSERT_TRUE(CacheLoad(pack));
+    const PackBytes bytes = ReadAll(pack);
+    WriteBytes(pack, PackBytes(bytes.begin(), bytes.end() - 100));
+    TraceCapture trace;
+    CacheRestorePicks("X.");
+    Qimage picture;
+    ImgClear(picture);
+    ASSERT_TRUE(CacheNextPicture(picture));
+    EXPECT_EQ(picture.data[0], 1);
+    EXPECT_NE(trace.Raw().find("Pack record at byte " + std::to_string(24 + 640 * 480) +
+                               " refused: pixel data cut short"),
+              std::string::npos)
+        << trace.Raw();
+    ImgFree(picture);
 }
 
 TEST_F(CacheTest, EmptyCacheGivesNoPicture) {

@@ -2,7 +2,14 @@
 #include "player/MainShow.h"
 #include "player/PlayerState.h"
 
+#include "platform/QuitSignal.h"
+
 #include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -85,6 +92,44 @@ TEST_F(InputTest, OneEventPerPoll) {
     Player.Quit = false;
     HandleInput(); // nothing pending
     EXPECT_FALSE(Player.Quit);
+}
+
+// The loading asks ShowInterrupted between records: input and stop requests end the show as the
+// show loop's poll would, and the speed keys only change the speed.
+TEST_F(InputTest, InterruptionsWhileLoadingAreTheShowsOwn) {
+    SDL_Event button{};
+    button.type = SDL_MOUSEBUTTONDOWN;
+    button.button.button = SDL_BUTTON_RIGHT;
+    struct Case {
+        const char* name;
+        std::vector<SDL_Event> events;
+        bool quit;
+    };
+    const Case cases[] = {
+        {"nothing", {}, false},
+        {"Down", {Key(SDLK_DOWN)}, false},
+        {"a key", {Key(SDLK_a)}, true},
+        {"a button", {button}, true},
+    };
+    for (const Case& c : cases) {
+        Player.Quit = false;
+        for (const SDL_Event& e : c.events)
+            Push(e);
+        // Past the pause between two looks.
+        std::this_thread::sleep_for(std::chrono::milliseconds(ShowCheckMs + 5));
+        EXPECT_EQ(ShowInterrupted(), c.quit) << c.name;
+        EXPECT_EQ(Player.Quit, c.quit) << c.name;
+    }
+    EXPECT_EQ(Player.FrameDelay, 18) << "Down slowed the show";
+
+    // A stop request counts at once, without waiting for the next look.
+    Player.Quit = false;
+    QuitSignalCatch();
+    ASSERT_FALSE(ShowInterrupted());
+    raise(SIGTERM);
+    EXPECT_TRUE(ShowInterrupted());
+    QuitSignalCatch(); // clears the request
+    QuitSignalRelease();
 }
 
 } // namespace

@@ -179,4 +179,31 @@ TEST_F(OnXvfb, SigtermDuringTheGrabWaitEndsWithoutOpeningTheScreen) {
     EXPECT_EQ(Setting("PicRndState"), ".X");
 }
 
+// A pack without pictures: on the full screen a box says why, and a stop request still ends
+// the player while the box waits; in a daemon's window it is one line on standard error,
+// never a box over the locked screen.
+TEST_F(OnXvfb, APackWithoutPicturesIsABoxOnTheFullScreenAndALineInAWindow) {
+    WritePack(data + "data.dat", {});
+    const std::string said = "No pictures to show: \"" + data + "data.dat\" is empty.";
+    pid_t pid = Start(X());
+    int status = -1;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return XDoTool(server.Display(), {"search", "--name", "^Vorlamain$"}) ||
+                   (status = WaitChild(pid, 0)) != -1;
+        },
+        20000))
+        << "no box";
+    ASSERT_EQ(status, -1) << "the player ended without a box:\n" << ReadFile(output);
+    kill(pid, SIGTERM);
+    ASSERT_NE(WaitChild(pid, 10000), -1) << "the box held the player";
+
+    std::filesystem::remove(output);
+    pid = Start(X(), {"--root"});
+    status = WaitChild(pid, 20000);
+    ASSERT_NE(status, -1) << "the player did not end";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+    EXPECT_EQ(ReadFile(output), "Vorlamain: " + said + "\n");
+}
+
 } // namespace

@@ -5,6 +5,9 @@
 #include "InstalledPlayer.h"
 #include "player/MainLaunch.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 
 #include <functional>
@@ -203,6 +206,126 @@ TEST_F(Installed, SettingsThatCannotBeWrittenStillPlayAndAreTraced) {
         EXPECT_EQ(Setting("InstDate"), "<none>") << c.name;
     }
     chmod(settings.c_str(), 0755);
+}
+
+// A pack that yields no picture ends the show at once with a word to the user that names the
+// file and the reason, and a failure status; the trace names the refused record. The first case
+// is 20 records of 25 bytes, each asking for 30000 x 30000 x 8 bits.
+TEST_F(Installed, APackWithoutPicturesIsExplained) {
+    const std::string pack = data + "data.dat";
+    RawRecord huge;
+    huge.width = huge.height = 30000;
+    huge.pixels = {1};
+    RawRecord badHeader = PatternRecord(4, 4, [](int32_t, int32_t) { return 1; });
+    badHeader.headerSize = 20;
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        bool unprivileged;
+        std::string said;
+    } cases[] = {
+        {"20 records asking for 900 MB each",
+         [&] { WritePack(pack, std::vector<RawRecord>(20, huge)); }, false,
+         "is damaged: the record at byte 0 is refused: picture buffer above the 320 MiB limit of "
+         "one record."},
+        {"an empty file", [&] { WritePack(pack, {}); }, false, "is empty."},
+        {"a damaged header", [&] { WritePack(pack, {badHeader}); }, false,
+         "is damaged: the record at byte 0 is refused: header size is not 24."},
+        {"no file", [&] { std::filesystem::remove(pack); }, false, "does not exist."},
+        {"a folder", [&] { std::filesystem::create_directory(pack); }, false,
+         "is not a regular file."},
+        {"a file the player may not read",
+         [&] {
+             std::filesystem::remove(pack);
+             WritePictures(1);
+             chmod(pack.c_str(), 0600);
+             // Open to the unprivileged player: the way in, and its settings.
+             chmod(temp.Path().c_str(), 0755);
+             chmod(data.c_str(), 0755);
+             chmod(settings.c_str(), 0755);
+             chmod((settings + "/HKEY_LOCAL_MACHINE.reg").c_str(), 0644);
+         },
+         true, "cannot be read: Permission denied."},
+    };
+    RegPutStr(HKEY_LOCAL_MACHINE, SettingsKey, "PicRndState", "X.");
+    for (const auto& c : cases) {
+        c.make();
+        std::filesystem::remove(data + "ErrorLog.txt");
+        std::filesystem::remove(output);
+        std::vector<std::string> argv{player, "log"};
+        if (c.unprivileged) {
+            if (geteuid() != 0) chmod(pack.c_str(), 0);
+            // Root reads anything: there the player runs as "nobody".
+            else
+                argv.insert(argv.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                                           "--clear-groups"});
+        }
+        const pid_t pid = StartChild(argv, Dummy(), output);
+        const int status = WaitChild(pid, 20000);
+        ASSERT_NE(status, -1) << c.name << ": the player did not end";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << c.name;
+        // No display here: the box becomes one line on standard error.
+        EXPECT_EQ(ReadFile(output),
+                  "Vorlamain: No pictures to show: \"" + pack + "\" " + c.said + "\n")
+            << c.name;
+        EXPECT_EQ(Setting("PicRndState"), "X.") << c.name;
+        if (std::string(c.said).find("the record at byte 0") != std::string::npos) {
+            EXPECT_NE(Log().find("Pack record at byte 0 refused: "), std::string::npos)
+                << c.name << ":\n"
+                << Log();
+        }
+    }
+}
+
+// Without a usable X display the show never falls back to a text-mode driver: one line says
+// so, and the status is a failure.
+TEST_F(Installed, WithoutAUsableDisplayTheShowSaysSoAndFails) {
+    WritePictures(1);
+    // A dead server: a port where nothing listens any more.
+    const int probe = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    close(probe);
+    const int deadDisplay = ntohs(address.sin_port) - 6000;
+    // A refused connection: a server that takes only clients holding its cookie.
+    const std::string cookies = temp.Path() + "/cookies";
+    PackBytes entry{0xff, 0xff, 0, 0, 0, 0, 0, 18};
+    for (char c : std::string("MIT-MAGIC-COOKIE-1"))
+        entry.push_back(uint8_t(c));
+    entry.insert(entry.end(), {0, 16});
+    entry.resize(entry.size() + 16, 0x5a);
+    WriteBytes(cookies, entry);
+    Xvfb guarded("640x480x24", {"-auth", cookies});
+    ASSERT_TRUE(guarded.Running());
+    const struct {
+        const char* name;
+        EnvChanges env;
+    } cases[] = {
+        {"no DISPLAY", {{"DISPLAY", Unset}, {"SDL_VIDEODRIVER", Unset}}},
+        {"a dead server",
+         {{"DISPLAY", "127.0.0.1:" + std::to_string(deadDisplay)}, {"SDL_VIDEODRIVER", Unset}}},
+        {"a refused connection, a text driver asked for",
+         {{"DISPLAY", guarded.Display()},
+          {"XAUTHORITY", temp.Path() + "/none"},
+          {"SDL_VIDEODRIVER", "caca"}}},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(output);
+        const int status = WaitChild(Start(Env(c.env)), 20000);
+        ASSERT_NE(status, -1) << c.name << ": the player did not end";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << c.name;
+        const std::string said = ReadFile(output);
+        EXPECT_EQ(said.find('\x1b'), std::string::npos) << c.name << ": escape codes";
+        // The server's own reason may come first: it prints it itself.
+        const size_t line = said.find("Vorlamain: cannot open the screen: ");
+        ASSERT_NE(line, std::string::npos) << c.name << ":\n" << said;
+        EXPECT_EQ(said.find('\n', line), said.size() - 1) << c.name << ":\n" << said;
+        EXPECT_LT(said.size(), 200u) << c.name << ":\n" << said;
+    }
 }
 
 } // namespace

@@ -169,21 +169,24 @@ TEST_F(VorlaRunTest, InstallSwitchRecordsTheProgram) {
               "1");
 }
 
+// The player's single-instance marker is one per user: players of different test programs
+// take turns through the lock file the player's own tests use. The lock's descriptor, or -1
+// when a player started outside the tests holds the marker (and would make ours end at once).
+int TakePlayersTurn() {
+    const int lock = open("/tmp/vorlatic-effect-player-tests.lock", O_CREAT | O_RDWR, 0600);
+    if (lock < 0) return -1;
+    flock(lock, LOCK_EX);
+    if (WaitFor([] { return !SemExists("Vorlatic Effect 1.0"); }, 60000)) return lock;
+    close(lock);
+    return -1;
+}
+
 // The real player, installed with a one-picture pack, on SDL's dummy driver: VorlaRun waits
 // for it, and stopping VorlaRun stops the show the orderly way (the player stores its
 // progress as it does at every normal end).
 TEST_F(VorlaRunTest, StoppingTheSaverEndsTheRealShow) {
-    // The player's single-instance marker is one per user: players of different test
-    // programs take turns through the lock file the player's own tests use.
-    const int lock = open("/tmp/vorlatic-effect-player-tests.lock", O_CREAT | O_RDWR, 0600);
-    ASSERT_GE(lock, 0);
-    flock(lock, LOCK_EX);
-    // A player started outside the tests holds the per-user marker and would make ours end
-    // at once; that says nothing about VorlaRun.
-    if (!WaitFor([] { return !SemExists("Vorlatic Effect 1.0"); }, 60000)) {
-        close(lock);
-        GTEST_SKIP() << "another player of this user runs on this machine";
-    }
+    const int lock = TakePlayersTurn();
+    if (lock < 0) GTEST_SKIP() << "another player of this user runs on this machine";
     std::filesystem::remove(data + "VorlaMain");
     std::filesystem::copy_file(std::string(VORLA_BUILD_DIR) + "/player/VorlaMain",
                                data + "VorlaMain");
@@ -212,6 +215,29 @@ TEST_F(VorlaRunTest, StoppingTheSaverEndsTheRealShow) {
     ASSERT_TRUE(WIFEXITED(status)) << ReadFile(settings.Path() + "/output.txt");
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(RegGetStr(HKEY_LOCAL_MACHINE, SettingsKey, "PicRndState", "<none>"), "X");
+    close(lock);
+}
+
+// The real player without a usable display: it says so, and the show's failure is VorlaRun's.
+TEST_F(VorlaRunTest, APlayerWithoutADisplayFailsTheShow) {
+    const int lock = TakePlayersTurn();
+    if (lock < 0) GTEST_SKIP() << "another player of this user runs on this machine";
+    std::filesystem::remove(data + "VorlaMain");
+    std::filesystem::copy_file(std::string(VORLA_BUILD_DIR) + "/player/VorlaMain",
+                               data + "VorlaMain");
+    WritePack(data + "data.dat", {PatternRecord(4, 4, [](int32_t, int32_t) { return 9; })});
+    SetInstFolder(data);
+    const pid_t run = StartChild({program, "/s"},
+                                 {{"VORLA_SETTINGS_DIR", settings.Path()},
+                                  {"SDL_VIDEODRIVER", Unset},
+                                  {"DISPLAY", Unset},
+                                  {"HOME", settings.Path()}},
+                                 settings.Path() + "/output.txt");
+    const int status = WaitChild(run, 20000);
+    ASSERT_TRUE(WIFEXITED(status)) << ReadFile(settings.Path() + "/output.txt");
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(ReadFile(settings.Path() + "/output.txt"),
+              "Vorlamain: cannot open the screen: No available video device\n");
     close(lock);
 }
 

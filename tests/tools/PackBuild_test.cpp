@@ -164,6 +164,32 @@ TEST(PackBuild, FailsOnlyWhenNothingCanBeReadOrUnderStrict) {
     EXPECT_EQ(Vorlapack({"build", pack}).status, 2);
 }
 
+// A black PNG of width x height, written by libvips without a picture of that size in memory.
+bool BlackPng(const std::string& path, int width, int height) {
+    if (VIPS_INIT("tests") != 0) return false;
+    VipsImage* black = nullptr;
+    if (vips_black(&black, width, height, "bands", 3, nullptr) != 0) return false;
+    const bool saved = vips_pngsave(black, path.c_str(), "compression", 1, nullptr) == 0;
+    g_object_unref(black);
+    return saved;
+}
+
+TEST(PackBuild, KeptPicturesStayWithinWhatThePlayerReads) {
+    // 11000 x 10500 is within what vorlapack decodes, but kept at 24 bits it would be a
+    // 346,500,000-byte record, which the player refuses.
+    TempDir folder;
+    const std::string big = folder.File("big.png");
+    ASSERT_TRUE(BlackPng(big, 11000, 10500));
+    const std::string good = GreyPng(folder.File("good.png"), 77);
+    const std::string pack = folder.File("pack.dat");
+    const ToolRun run = Vorlapack({"build", "--keep", pack, good, big});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("skipped '" + big + "': too large to keep at its own size"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(Greys(pack), std::vector<int>{77});
+}
+
 TEST(PackBuild, AddAppendsAndLeavesThePackWholeOnFailure) {
     TempDir folder;
     const std::string pack = folder.File("p.dat");
