@@ -46,6 +46,21 @@ class VorlaRunTest : public ::testing::Test {
     }
     std::string PlayerLog() { return ReadFile(data + "player.log"); }
     bool PlayerStarted() { return PlayerLog().find("start ") != std::string::npos; }
+    // Waits for the speed dialog on `display`; its window id goes to `id`, and the result is
+    // xdotool's description of its geometry ("Position: x,y" ... "Geometry: wxh"), empty
+    // when no dialog appeared.
+    std::string DialogGeometry(const std::string& display, std::string& id) {
+        const std::string ids = settings.Path() + "/ids.txt";
+        std::filesystem::remove(ids);
+        if (!XDoTool(display,
+                     {"search", "--sync", "--onlyvisible", "--name", "Vorlatic Effect 1.0"}, ids))
+            return "";
+        id = ReadFile(ids).substr(0, ReadFile(ids).find('\n'));
+        const std::string geometry = settings.Path() + "/geometry.txt";
+        std::filesystem::remove(geometry);
+        if (!XDoTool(display, {"getwindowgeometry", id}, geometry)) return "";
+        return ReadFile(geometry);
+    }
 
     TempDir settings;
     std::string program;
@@ -258,21 +273,12 @@ TEST_F(VorlaRunTest, DialogStoresOnEnterAndNothingOnEscape) {
         std::filesystem::remove(regFile);
         if (c.stored != 0) WriteFrameDelay(c.stored);
         const pid_t run = Start({"/c"}, server.Display());
-        const std::string ids = settings.Path() + "/ids.txt";
-        std::filesystem::remove(ids);
-        ASSERT_TRUE(XDoTool(server.Display(),
-                            {"search", "--sync", "--onlyvisible", "--name", "Vorlatic Effect 1.0"},
-                            ids))
-            << c.key;
-        const std::string id = ReadFile(ids).substr(0, ReadFile(ids).find('\n'));
+        std::string id;
+        const std::string geometry = DialogGeometry(server.Display(), id);
+        ASSERT_FALSE(geometry.empty()) << c.key;
         // Where the form designer put it, with its client area of 486 x 220 pixels.
-        const std::string geometry = settings.Path() + "/geometry.txt";
-        std::filesystem::remove(geometry);
-        ASSERT_TRUE(XDoTool(server.Display(), {"getwindowgeometry", id}, geometry));
-        EXPECT_NE(ReadFile(geometry).find("Position: 236,244"), std::string::npos)
-            << ReadFile(geometry);
-        EXPECT_NE(ReadFile(geometry).find("Geometry: 486x220"), std::string::npos)
-            << ReadFile(geometry);
+        EXPECT_NE(geometry.find("Position: 236,244"), std::string::npos) << geometry;
+        EXPECT_NE(geometry.find("Geometry: 486x220"), std::string::npos) << geometry;
         ASSERT_TRUE(XDoTool(server.Display(), {"windowfocus", "--sync", id}));
         ASSERT_TRUE(XDoTool(server.Display(), {"key", c.key}));
         const int status = WaitChild(run, 15000);
@@ -296,19 +302,11 @@ TEST_F(VorlaRunTest, DialogMovesOntoASmallScreen) {
         Xvfb server(c.screen);
         ASSERT_TRUE(server.Running());
         const pid_t run = Start({"/c"}, server.Display());
-        const std::string ids = settings.Path() + "/ids.txt";
-        std::filesystem::remove(ids);
-        ASSERT_TRUE(XDoTool(server.Display(),
-                            {"search", "--sync", "--onlyvisible", "--name", "Vorlatic Effect 1.0"},
-                            ids))
-            << c.screen;
-        const std::string id = ReadFile(ids).substr(0, ReadFile(ids).find('\n'));
-        const std::string geometry = settings.Path() + "/geometry.txt";
-        std::filesystem::remove(geometry);
-        ASSERT_TRUE(XDoTool(server.Display(), {"getwindowgeometry", id}, geometry));
-        EXPECT_NE(ReadFile(geometry).find(c.position), std::string::npos) << c.screen << "\n"
-                                                                          << ReadFile(geometry);
-        EXPECT_NE(ReadFile(geometry).find("Geometry: 486x220"), std::string::npos);
+        std::string id;
+        const std::string geometry = DialogGeometry(server.Display(), id);
+        ASSERT_FALSE(geometry.empty()) << c.screen;
+        EXPECT_NE(geometry.find(c.position), std::string::npos) << c.screen << "\n" << geometry;
+        EXPECT_NE(geometry.find("Geometry: 486x220"), std::string::npos);
         kill(run, SIGTERM);
         EXPECT_NE(WaitChild(run, 15000), -1);
     }
