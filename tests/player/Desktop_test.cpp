@@ -14,6 +14,7 @@
 #include <X11/Xutil.h>
 
 #include <fstream>
+#include <memory>
 #include <regex>
 
 namespace {
@@ -163,14 +164,22 @@ class UnderXScreenSaver : public DesktopShow {
         ASSERT_TRUE(std::filesystem::remove(settings + "/HKEY_LOCAL_MACHINE.reg"));
     }
 
+    std::unique_ptr<Xvfb> server;
+
+    // The daemon ends while its server still runs, so that none of its helpers outlives it.
     void TearDown() override {
         if (daemon > 0) {
+            Command("-exit");
             kill(daemon, SIGTERM);
             WaitChild(daemon, 5000);
         }
+        server.reset();
     }
 
-    void StartDaemon(const Xvfb& server) {
+    // A private server of `screen` (and `more` server arguments), with the daemon on it.
+    void StartDaemon(const std::string& screen, const std::vector<std::string>& more = {}) {
+        server = std::make_unique<Xvfb>(screen, more);
+        ASSERT_TRUE(server->Running());
         std::ofstream(home + "/.xscreensaver")
             << "mode: one\nselected: 0\ntimeout: 0:30:00\nlock: False\nsplash: False\n"
                "fade: False\nunfade: False\nprograms: \\\n  "
@@ -178,12 +187,12 @@ class UnderXScreenSaver : public DesktopShow {
         if (geteuid() == 0)
             GiveTo(home + "/.xscreensaver", getpwnam(HackUser)->pw_uid, getpwnam(HackUser)->pw_gid);
         daemon = StartClean({"/usr/bin/xscreensaver", "-no-splash", "-verbose"},
-                            {{"DISPLAY", server.Display()}}, log, true);
+                            {{"DISPLAY", server->Display()}}, log, true);
         ASSERT_GT(daemon, 0);
     }
-    bool Command(const Xvfb& server, const std::string& what) {
+    bool Command(const std::string& what) {
         const int status = WaitChild(StartClean({"/usr/bin/xscreensaver-command", what},
-                                                {{"DISPLAY", server.Display()}},
+                                                {{"DISPLAY", server->Display()}},
                                                 temp.Path() + "/command.txt", true),
                                      10000);
         return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
@@ -198,39 +207,38 @@ class UnderXScreenSaver : public DesktopShow {
             pids.push_back(pid_t(std::stoi((*it)[1])));
         return pids;
     }
-    void Activate(const Xvfb& server, size_t hacks) {
+    void Activate(size_t hacks) {
         // The daemon answers once it is up.
-        ASSERT_TRUE(WaitFor([&] { return Command(server, "-activate"); }, 20000)) << ReadFile(log);
+        ASSERT_TRUE(WaitFor([&] { return Command("-activate"); }, 20000)) << ReadFile(log);
         ASSERT_TRUE(WaitFor([&] { return Hacks().size() >= hacks; }, 20000)) << ReadFile(log);
     }
 };
 
 TEST_F(UnderXScreenSaver, ShowsAnimatesStartsOnceAndEndsQuicklyWithItsProgressStored) {
     UseInstalledPictures();
-    Xvfb server("1280x720x24");
-    ASSERT_TRUE(server.Running());
-    StartDaemon(server);
-    Activate(server, 1);
+    ASSERT_NO_FATAL_FAILURE(StartDaemon("1280x720x24"));
+    ASSERT_NO_FATAL_FAILURE(Activate(1));
     const pid_t pid = Hacks()[0];
-    Display* display = XOpenDisplay(server.Display().c_str());
+    Display* display = XOpenDisplay(server->Display().c_str());
     ASSERT_NE(display, nullptr);
     const Window root = DefaultRootWindow(display);
     XCloseDisplay(display);
 
     // The picture fills the height, 960 of the 1280 columns, between black bars; the first
     // picture grows from the centre row. (A demo picture may have black at its edges.)
-    const Span span = LitColumns(server.Display(), root, 1280, 360, 3000);
+    const Span span = LitColumns(server->Display(), root, 1280, 360, 3000);
     EXPECT_TRUE(Alive(pid)) << ReadFile(log);
     EXPECT_GE(span.first, 158) << ReadFile(log);
     EXPECT_LT(span.first, 400);
     EXPECT_LE(span.last, 1121);
     EXPECT_GT(span.last, 880);
-    const size_t before = BandHash(server.Display(), root, 1280, 350, 20);
+    const size_t before = BandHash(server->Display(), root, 1280, 350, 20);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_NE(BandHash(server.Display(), root, 1280, 350, 20), before) << "the colours stand still";
+    EXPECT_NE(BandHash(server->Display(), root, 1280, 350, 20), before)
+        << "the colours stand still";
     EXPECT_EQ(Hacks().size(), 1u) << "the hack was restarted:\n" << ReadFile(log);
 
-    ASSERT_TRUE(Command(server, "-deactivate"));
+    ASSERT_TRUE(Command("-deactivate"));
     const auto asked = std::chrono::steady_clock::now();
     ASSERT_TRUE(WaitFor([&] { return !Alive(pid); }, 5000));
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -243,20 +251,18 @@ TEST_F(UnderXScreenSaver, ShowsAnimatesStartsOnceAndEndsQuicklyWithItsProgressSt
 
 TEST_F(UnderXScreenSaver, EveryScreenShowsTheShow) {
     // Two X screens: the daemon runs one hack per screen, each in a window of its own.
-    Xvfb server("800x600x24", {"-screen", "1", "1024x600x24"});
-    ASSERT_TRUE(server.Running());
-    StartDaemon(server);
-    Activate(server, 2);
-    Display* display = XOpenDisplay(server.Display().c_str());
+    ASSERT_NO_FATAL_FAILURE(StartDaemon("800x600x24", {"-screen", "1", "1024x600x24"}));
+    ASSERT_NO_FATAL_FAILURE(Activate(2));
+    Display* display = XOpenDisplay(server->Display().c_str());
     ASSERT_NE(display, nullptr);
     ASSERT_EQ(ScreenCount(display), 2);
     const Window roots[] = {RootWindow(display, 0), RootWindow(display, 1)};
     XCloseDisplay(display);
     // 4:3 fills the first screen; the wider one has bars of 112 columns.
-    const Span first = LitColumns(server.Display(), roots[0], 800, 300, 3000);
+    const Span first = LitColumns(server->Display(), roots[0], 800, 300, 3000);
     EXPECT_LE(first.first, 2) << ReadFile(log);
     EXPECT_GE(first.last, 797);
-    const Span second = LitColumns(server.Display(), roots[1], 1024, 300, 1000);
+    const Span second = LitColumns(server->Display(), roots[1], 1024, 300, 1000);
     EXPECT_NEAR(second.first, 112, 2) << ReadFile(log);
     EXPECT_NEAR(second.last, 911, 2);
     const std::vector<pid_t> hacks = Hacks();

@@ -11,24 +11,13 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/file.h>
-
 #include <ctime>
 
 // The player's single-instance marker is one per user, so players of different tests must
 // not overlap; this lock serialises them across test processes.
-class InstanceLock {
+class InstanceLock : public TestLock {
   public:
-    InstanceLock() {
-        fd_ = open("/tmp/vorlatic-effect-player-tests.lock", O_CREAT | O_RDWR, 0600);
-        if (fd_ >= 0) flock(fd_, LOCK_EX);
-    }
-    ~InstanceLock() {
-        if (fd_ >= 0) close(fd_);
-    }
-
-  private:
-    int fd_ = -1;
+    InstanceLock() : TestLock("player-tests") {}
 };
 
 // Reads NUL-separated "arg=" records of the print_argv helper.

@@ -102,6 +102,9 @@ class SessionTest : public ::testing::Test {
         SsSetInstall(*session, [](Qssaver& s) { Note(s, 'D'); });
         session->OnPassword = [](Qssaver& s) { Note(s, 'A'); };
     }
+    // A session is one per program file, and every test program of this folder is the same
+    // file: sessions of tests that ctest runs side by side must take turns.
+    TestLock turn{"saver-sessions"};
     TempDir settings;
     Qssaver* session = nullptr;
 };
@@ -160,9 +163,9 @@ TEST_F(SessionTest, ConfigureFindsTheDisplayPropertiesWindow) {
     setenv("DISPLAY", server.Display().c_str(), 1);
     // A top-level window of that title, made by a separate client as a desktop would.
     const pid_t holder = StartChild({HelperPath("titled_window"), "Display Properties"},
-                                    {{"DISPLAY", server.Display()}});
+                                    {{"DISPLAY", server.Display()}}, "/dev/null");
     ASSERT_GT(holder, 0);
-    Make("/c");
+    ASSERT_NO_FATAL_FAILURE(Make("/c"));
     unsigned long found = 0;
     WaitFor(
         [&] {

@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,6 +40,25 @@ class Xvfb {
   private:
     pid_t pid_ = -1;
     std::string display_;
+};
+
+// An exclusive lock among the test processes that ctest runs side by side, for tests that need
+// a per-user resource (a single-instance marker) to themselves; held until the end of scope.
+class TestLock {
+  public:
+    explicit TestLock(const std::string& name) {
+        fd_ = open(("/tmp/vorlatic-effect-" + name + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC,
+                   0600);
+        if (fd_ >= 0) flock(fd_, LOCK_EX);
+    }
+    ~TestLock() {
+        if (fd_ >= 0) close(fd_);
+    }
+    TestLock(const TestLock&) = delete;
+    TestLock& operator=(const TestLock&) = delete;
+
+  private:
+    int fd_ = -1;
 };
 
 // Environment changes for a child: a value of "\x01" removes the variable.
