@@ -12,6 +12,7 @@ packages=(
   libvips-dev
   xvfb xauth xdotool x11-utils x11-apps imagemagick
   xdg-utils
+  xscreensaver
   libxml2-utils desktop-file-utils man-db
 )
 for arg in "$@"; do
