@@ -249,6 +249,33 @@ TEST_F(UnderXScreenSaver, ShowsAnimatesStartsOnceAndEndsQuicklyWithItsProgressSt
     EXPECT_EQ(Hacks().size(), 1u);
 }
 
+// Each activation's hack ends with its deactivation, wherever in its frame the signal lands.
+// $VORLA_DAEMON_CYCLES sets the number of rounds (a few in the suite, 50 for a soak by hand).
+TEST_F(UnderXScreenSaver, EveryDeactivationEndsItsHack) {
+    const char* wanted = std::getenv("VORLA_DAEMON_CYCLES");
+    const int cycles = wanted != nullptr ? std::max(1, std::atoi(wanted)) : 3;
+    UseInstalledPictures();
+    ASSERT_NO_FATAL_FAILURE(StartDaemon("800x600x24"));
+    long worstMs = 0;
+    for (int cycle = 0; cycle < cycles; ++cycle) {
+        ASSERT_NO_FATAL_FAILURE(Activate(size_t(cycle) + 1));
+        const pid_t pid = Hacks().back();
+        // Vary the moment of the stop request across the show's start and its frames.
+        std::this_thread::sleep_for(std::chrono::milliseconds(150 + 97 * (cycle % 7)));
+        ASSERT_TRUE(Command("-deactivate"));
+        const auto asked = std::chrono::steady_clock::now();
+        ASSERT_TRUE(WaitFor([&] { return !Alive(pid); }, 5000))
+            << "cycle " << cycle << ": hack " << pid << " outlived its deactivation\n"
+            << ReadFile(log);
+        worstMs = std::max<long>(worstMs, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                              std::chrono::steady_clock::now() - asked)
+                                              .count());
+    }
+    for (pid_t pid : Hacks())
+        EXPECT_FALSE(Alive(pid)) << pid;
+    std::printf("%d cycles, slowest end %ld ms\n", cycles, worstMs);
+}
+
 TEST_F(UnderXScreenSaver, EveryScreenShowsTheShow) {
     // Two X screens: the daemon runs one hack per screen, each in a window of its own.
     ASSERT_NO_FATAL_FAILURE(StartDaemon("800x600x24", {"-screen", "1", "1024x600x24"}));
