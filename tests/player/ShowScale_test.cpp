@@ -61,6 +61,24 @@ TEST(ShowScale, EnlargingInterpolatesBetweenNeighbours) {
             EXPECT_EQ(out[size_t(y * 8 + x)], expected[x]) << x << "," << y;
 }
 
+// A mix rounds to the nearest index, along both axes: between neighbours 10 and 11 the half of
+// the outputs nearer 11 take 11 (truncation would give 11 only to the last quarter).
+TEST(ShowScale, MixesRoundToTheNearestIndex) {
+    const uint8_t pair[] = {10, 11};
+    struct Case {
+        int32_t sourceW, sourceH, outW, outH, step; // step: between outputs along the axis
+    };
+    for (const Case& c : {Case{2, 1, 16, 8, 1}, Case{1, 2, 8, 16, 8}}) {
+        Qscale scale;
+        ScaleSetup(scale, c.sourceW, c.sourceH, c.outW, c.outH);
+        std::vector<uint8_t> out(size_t(c.outW * c.outH), 0);
+        ScaleFill(scale, pair, c.sourceW, out.data(), c.outW);
+        for (int32_t i = 0; i < 16; ++i)
+            EXPECT_EQ(out[size_t(i * c.step)], i < 8 ? 10 : 11)
+                << c.outW << "x" << c.outH << " at " << i;
+    }
+}
+
 TEST(ShowScale, BarsAreIndexZero) {
     std::vector<uint8_t> source(16 * 12, 200);
     Qscale scale;
