@@ -8,11 +8,42 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+namespace {
+
+// An os-release value: shell-style quotes removed, with their backslash escapes.
+std::string Unquote(const std::string& value) {
+    if (value.size() < 2 || (value[0] != '"' && value[0] != '\'') || value.back() != value[0])
+        return value;
+    std::string text;
+    for (size_t i = 1; i + 1 < value.size(); ++i) {
+        if (value[0] == '"' && value[i] == '\\' && i + 2 < value.size()) ++i;
+        text += value[i];
+    }
+    return text;
+}
+
+} // namespace
+
+std::string SysOsReleaseName(const std::string& path) {
+    std::ifstream file(path);
+    std::string line, pretty, name;
+    while (std::getline(file, line)) {
+        if (line.rfind("PRETTY_NAME=", 0) == 0) pretty = Unquote(line.substr(12));
+        if (line.rfind("NAME=", 0) == 0) name = Unquote(line.substr(5));
+    }
+    return pretty.empty() ? name : pretty;
+}
+
 SysOsVersion SysOsInfo() {
     SysOsVersion version;
+    // Distributions keep the file in /etc, or only in /usr/lib where /etc has none.
+    version.distribution = SysOsReleaseName("/etc/os-release");
+    if (version.distribution.empty())
+        version.distribution = SysOsReleaseName("/usr/lib/os-release");
     utsname names{};
     if (uname(&names) != 0) return version;
     version.family = names.sysname;
+    version.release = names.release;
     version.details = names.version;
     unsigned major = 0, minor = 0, patch = 0;
     if (std::sscanf(names.release, "%u.%u.%u", &major, &minor, &patch) >= 2) {
@@ -23,16 +54,16 @@ SysOsVersion SysOsInfo() {
     return version;
 }
 
-int SysCpuLevel() {
+std::string SysCpuModel() {
     std::ifstream info("/proc/cpuinfo");
     std::string line;
     while (std::getline(info, line)) {
-        if (line.rfind("cpu family", 0) == 0) {
-            const auto colon = line.find(':');
-            if (colon != std::string::npos) return std::atoi(line.c_str() + colon + 1);
-        }
+        const auto colon = line.find(':');
+        if (line.rfind("model name", 0) != 0 || colon == std::string::npos) continue;
+        const auto start = line.find_first_not_of(" \t", colon + 1);
+        return start == std::string::npos ? std::string() : line.substr(start);
     }
-    return 0;
+    return std::string();
 }
 
 int SysCpuCount() {

@@ -1,21 +1,26 @@
 // SystemInfo: the machine figures the trace reports (operating system, processor, memory,
-// disk), read from uname, /proc/cpuinfo, sysinfo, statvfs and the mount table.
+// disk), read from os-release, uname, /proc/cpuinfo, sysinfo, statvfs and the mount table.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 struct SysOsVersion {
-    std::string family; // kernel name, e.g. "Linux"
-    uint32_t major = 0; // kernel release numbers: major.minor.patch
+    std::string distribution; // os-release's PRETTY_NAME, e.g. "Debian GNU/Linux 12 (bookworm)"
+    std::string family;       // kernel name, e.g. "Linux"
+    uint32_t major = 0;       // kernel release numbers: major.minor.patch
     uint32_t minor = 0;
     uint32_t build = 0;  // patch level
+    std::string release; // kernel release, e.g. "6.1.0-28-amd64"
     std::string details; // kernel version string
 };
 
 SysOsVersion SysOsInfo();
-// Processor family number as the CPU reports it (x86 "cpu family"), 0 when unknown.
-int SysCpuLevel();
+// The distribution's name from an os-release file (PRETTY_NAME, else NAME, unquoted); empty
+// when the file is missing or names none.
+std::string SysOsReleaseName(const std::string& path);
+// The processor's model name as /proc/cpuinfo reports it; empty when unknown.
+std::string SysCpuModel();
 int SysCpuCount();
 struct SysMemory {
     uint64_t totalPhysical = 0, freePhysical = 0, totalSwap = 0, freeSwap = 0; // bytes

@@ -27,84 +27,25 @@ std::string LocalStamp() {
     return text;
 }
 
+// "OS: Debian GNU/Linux 12 (bookworm) v6.1 - build 0 - Linux 6.1.0-28-amd64 #1 SMP ...": the
+// distribution, the kernel's numbers, then the kernel's own words.
 std::string SystemLine() {
     const SysOsVersion os = SysOsInfo();
-    // The build table names releases by their build number; anything else is named after the
-    // kernel that reports it.
-    std::string name = TraceOsName(0, os.build);
-    if (name == "N/A" && !os.family.empty()) name = os.family;
+    std::string name = !os.distribution.empty() ? os.distribution
+                       : !os.family.empty()     ? os.family
+                                                : "N/A";
+    const std::string kernel = os.family + " " + os.release + " " + os.details;
     return "OS: " + name + " v" + Digits(os.major) + "." + Digits(os.minor) + " - build " +
-           Digits(os.build & 0xFFFF) + " - " + os.details.substr(0, 128);
+           Digits(os.build & 0xFFFF) + " - " + kernel.substr(0, 128);
 }
 
 std::string ProcessorLine() {
-    return "CPU: " + TraceCpuName(SysCpuLevel()) +
+    const std::string model = SysCpuModel();
+    return "CPU: " + (model.empty() ? std::string("N/A") : model) +
            ", processors: " + Digits(static_cast<uint32_t>(SysCpuCount()));
 }
 
 } // namespace
-
-std::string TraceOsName(int family, uint32_t build) {
-    switch (build) {
-    case 950:
-        return "Windows 95";
-    case 1057:
-        return "Windows NT 3.51";
-    case 1111:
-        return "Windows 95 OSR-2.0";
-    case 1212:
-        return "Windows 95 OSR-2.1";
-    case 1214:
-        return "Windows 95 OSR-2.5";
-    case 1381:
-        return "Windows NT 4.0";
-    case 1998:
-        return "Windows 98";
-    case 2195:
-        return "Windows 2000";
-    case 2222:
-        return "Windows 98SE";
-    case 2600:
-        return "Windows XP";
-    case 3000:
-        return "Windows Me";
-    case 3790:
-        return "Windows Server 2003";
-    case 3791:
-        return "Windows Server 2003 MUI";
-    default:
-        break;
-    }
-    switch (family) {
-    case 1:
-        return "Windows 3.1 with Win32s";
-    case 2:
-        return "Windows 95 compatible";
-    case 3:
-        return "Windows NT compatible";
-    default:
-        return "N/A";
-    }
-}
-
-std::string TraceCpuName(int level) {
-    switch (level) {
-    case 3:
-        return "i386 compatible";
-    case 4:
-        return "i486 compatible";
-    case 5:
-        return "Pentium compatible";
-    case 6:
-        return "Pentium II compatible";
-    case 7:
-        return "Pentium III compatible";
-    case 8:
-        return "Pentium 4 compatible";
-    default:
-        return "N/A";
-    }
-}
 
 void TraceSetFile(const std::string& name) {
     traceFile = name;

@@ -20,6 +20,3 @@ void TraceDrive(const std::string& root);
 // The eight-line error report: marker line, "@;0", memory block, drive block.
 void TraceErrorReport(char marker, int32_t area, int32_t code);
 
-// Name tables of the machine report, exposed for tests.
-std::string TraceOsName(int family, uint32_t build);
-std::string TraceCpuName(int level);

@@ -1,6 +1,7 @@
 #include "framework/runtime/Basic.h"
 #include "framework/runtime/ErrorBox.h"
 #include "framework/runtime/Errors.h"
+#include "platform/SystemInfo.h"
 #include "tests/support/TraceCapture.h"
 
 #include <gtest/gtest.h>
@@ -90,15 +91,21 @@ TEST(Trace, LinesKeepTheCurrentFileName) {
     EXPECT_EQ(ErrorText(6, 1), "Cannot open file: " + trace.dir().File("nowhere/a.txt"));
 }
 
-TEST(Trace, NameTables) {
-    EXPECT_EQ(TraceOsName(3, 2600), "Windows XP");
-    EXPECT_EQ(TraceOsName(2, 2600), "Windows XP");
-    EXPECT_EQ(TraceOsName(3, 4000), "Windows NT compatible");
-    EXPECT_EQ(TraceOsName(1, 7), "Windows 3.1 with Win32s");
-    EXPECT_EQ(TraceOsName(0, 7), "N/A");
-    EXPECT_EQ(TraceCpuName(6), "Pentium II compatible");
-    EXPECT_EQ(TraceCpuName(8), "Pentium 4 compatible");
-    EXPECT_EQ(TraceCpuName(23), "N/A");
+// The machine report names this machine: its distribution, kernel and processor model.
+TEST(Trace, MachineLinesNameThisMachine) {
+    TempDir dir;
+    TraceSetFile(dir.File("ErrorLog.txt"));
+    TraceStart("title");
+    TraceStop();
+    const std::string text = ReadFile(dir.File("ErrorLog.txt"));
+    const SysOsVersion os = SysOsInfo();
+    const std::string expectedName = !os.distribution.empty() ? os.distribution : os.family;
+    EXPECT_NE(text.find("OS: " + expectedName + " v"), std::string::npos) << text;
+    EXPECT_NE(text.find(os.release), std::string::npos) << text;
+    EXPECT_EQ(text.find("Windows"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Pentium"), std::string::npos) << text;
+    const std::string model = SysCpuModel().empty() ? "N/A" : SysCpuModel();
+    EXPECT_NE(text.find("CPU: " + model + ", processors: "), std::string::npos) << text;
 }
 
 TEST(Trace, ExceptionGoesToTheTrace) {
