@@ -189,6 +189,7 @@ void StartLog() {
     // An installed program's folder may refuse the file; the trace then stays off.
     if (!std::ofstream(path, std::ios::app)) return;
     TraceSetFile(path);
+    // The trace's first line keeps the name its readers know the display layer by.
     TraceStart("SDLWrapper");
     LogStarted = TraceActive();
 }
