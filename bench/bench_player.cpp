@@ -112,11 +112,11 @@ int main(int argc, char** argv) {
         open = OpenScreen();
     }
     if (!open) {
-        std::fprintf(stderr, "bench_player: no screen: %s\n", SD_LastError.c_str());
+        std::fprintf(stderr, "bench_player: no screen: %s\n", Player.Screen.Error.c_str());
         return 1;
     }
     BlankScreen();
-    SD_InputReset(Player.Screen);
+    InputReset(Player.Screen.Mouse);
     CacheLoad(pack);
     CacheSetSeed(1);
 
@@ -150,7 +150,7 @@ int main(int argc, char** argv) {
 
     CacheFree();
     SeqDone();
-    SD_ScreenDone();
+    CloseScreen();
     std::remove(pack.c_str());
     return 0;
 }

@@ -3,9 +3,11 @@
 //
 // For 640 x 480, 1920 x 1080 and 3840 x 2160 it starts a private Xvfb (24 bits), makes a
 // window of the whole screen as a daemon would, and runs the show in it (sequencer step and
-// palette step with its upload, no sleep): the player's CPU per frame and the X server's. In
-// the same run and window, the baseline: a bare SDL 8-bit surface of that size whose physical
-// palette is uploaded once per frame. Target: show / baseline at most 1 at every size. It also
+// palette step with its upload, no sleep) through the presenter the player picks for a lent
+// window: the player's CPU per frame and the X server's. In the same run and window, the
+// baseline: a bare SDL 8-bit surface of that size (SDL_WINDOWID, on whichever SDL 1.2 is
+// loaded) whose physical palette is uploaded once per frame. Target: show / baseline at most 1
+// at every size, and the same show cost on every SDL implementation. It also
 // prints the time to rescale one band of changed rows and the memory held per picture.
 //   build/bench/bench/bench_present [frames per size, default 600]
 #include "BenchTiming.h"
@@ -52,7 +54,7 @@ Cost ShowInWindow(unsigned long window, pid_t server, int frames) {
     PalInit();
     Cost cost{0, 0};
     if (!OpenScreen()) {
-        std::fprintf(stderr, "bench_present: no screen: %s\n", SD_LastError.c_str());
+        std::fprintf(stderr, "bench_present: no screen: %s\n", Player.Screen.Error.c_str());
         return cost;
     }
     BlankScreen();
@@ -64,7 +66,7 @@ Cost ShowInWindow(unsigned long window, pid_t server, int frames) {
     }
     cost = {(CpuSeconds() - cpu0) / frames, (ProcessCpu(server) - x0) / frames};
     SeqDone();
-    SD_ScreenDone();
+    CloseScreen();
     return cost;
 }
 
@@ -99,7 +101,7 @@ int main(int argc, char** argv) {
     const std::string pack = "/tmp/vorla-bench-present-" + std::to_string(getpid()) + ".dat";
     MakePack(pack);
     if (!CacheLoad(pack)) return 1;
-    SD_Init(Player.Screen);
+    SDL_Init(0);
 
     struct Size {
         int width, height;
@@ -143,7 +145,7 @@ int main(int argc, char** argv) {
         if (size.width == 3840) {
             std::printf("memory at %dx%d: %d bytes per picture (pictures stay 640 x 480 x 8); "
                         "once per show: the index screen %d bytes, the 8-bit output %d bytes, "
-                        "SDL's 32-bit image of it %d bytes\n",
+                        "the window's 32-bit image of it %d bytes\n",
                         size.width, size.height, 640 * 480, 640 * 480, size.width * size.height,
                         4 * size.width * size.height);
         }

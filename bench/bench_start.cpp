@@ -69,7 +69,7 @@ int ShowFirstRows(const std::string& pack) {
     PalInit();
     if (!OpenScreen()) return 1;
     BlankScreen();
-    SD_InputReset(Player.Screen);
+    InputReset(Player.Screen.Mouse);
     if (!CacheLoad(pack, ShowInterrupted)) return 1;
     CacheRestorePicks("");
     CacheSetSeed(uint32_t(Player.Sequencer.PickerSeed));

@@ -3,22 +3,29 @@
 #include <X11/Xlib.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
 
-Display* connection = nullptr;
-Window host = 0;
-int32_t knownWidth = 0;
-int32_t knownHeight = 0;
-volatile bool failed = false;
+// Xlib's error handler is process-wide, so what it records is too: one host per process.
+volatile int32_t errors = 0;
+int32_t forgiven = 0;
+bool destroyed = false;
+XErrorHandler previousHandler = nullptr;
 
-// Every X error of the process (SDL's connection included) lands here. The only window the
-// show touches that can vanish is the host, so an error means it is gone: record it and let
-// the show end in order, where Xlib's default handler would exit on the spot.
+// The only window the show touches that can vanish is the host, so an error means it is gone
+// (or refused us): record it and let the show end in order, where Xlib's default handler would
+// exit on the spot.
 int RecordError(Display*, XErrorEvent*) {
-    failed = true;
+    errors = errors + 1;
     return 0;
+}
+
+std::string Hex(unsigned long window) {
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%lx", window);
+    return text;
 }
 
 } // namespace
@@ -42,59 +49,76 @@ unsigned long HostRootWindow() {
     return root;
 }
 
-bool HostOpen(unsigned long window, int32_t& width, int32_t& height) {
-    HostClose();
-    failed = false;
+bool HostWindow::Open(unsigned long window, std::string& error) {
+    Close();
     connection = XOpenDisplay(nullptr);
-    if (connection == nullptr) return false;
-    XSetErrorHandler(RecordError);
-    XWindowAttributes attributes{};
-    if (XGetWindowAttributes(connection, window, &attributes) == 0 || failed) {
-        HostClose();
+    if (connection == nullptr) {
+        const char* name = std::getenv("DISPLAY");
+        error = "cannot open the display \"" + std::string(name != nullptr ? name : "") + "\"";
         return false;
     }
-    // Other clients' selections stay: StructureNotify may be selected by any number of them.
-    XSelectInput(connection, window, attributes.your_event_mask | StructureNotifyMask);
+    errors = 0;
+    forgiven = 0;
+    destroyed = false;
+    previousHandler = XSetErrorHandler(RecordError);
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(connection, window, &attributes) == 0 || Failed()) {
+        error = "Cannot use window " + Hex(window) + ": no such window";
+        Close();
+        return false;
+    }
+    XSelectInput(connection, window, StructureNotifyMask);
     XSync(connection, False);
-    if (failed) {
-        HostClose();
+    if (Failed()) {
+        error = "Cannot use window " + Hex(window) + ": it refused to be followed";
+        Close();
         return false;
     }
     host = window;
-    knownWidth = width = attributes.width;
-    knownHeight = height = attributes.height;
+    width = attributes.width;
+    height = attributes.height;
     return true;
 }
 
-HostChange HostPoll(int32_t& width, int32_t& height) {
-    if (connection == nullptr) return HostSame;
+HostChange HostWindow::Poll(int32_t& newWidth, int32_t& newHeight) {
+    newWidth = width;
+    newHeight = height;
+    if (connection == nullptr) return HostGone;
     bool resized = false;
     while (XPending(connection) > 0) {
         XEvent event;
         XNextEvent(connection, &event);
         if (event.type == DestroyNotify && event.xdestroywindow.window == host) {
-            failed = true;
+            destroyed = true;
         } else if (event.type == ConfigureNotify && event.xconfigure.window == host &&
-                   (event.xconfigure.width != knownWidth ||
-                    event.xconfigure.height != knownHeight)) {
-            knownWidth = event.xconfigure.width;
-            knownHeight = event.xconfigure.height;
+                   (event.xconfigure.width != width || event.xconfigure.height != height)) {
+            width = event.xconfigure.width;
+            height = event.xconfigure.height;
             resized = true;
         }
     }
-    if (failed) return HostGone;
-    width = knownWidth;
-    height = knownHeight;
+    if (Failed()) return HostGone;
+    newWidth = width;
+    newHeight = height;
     return resized ? HostResized : HostSame;
 }
 
-bool HostFailed() {
-    return failed;
+bool HostWindow::Failed() const {
+    return destroyed || errors > forgiven;
 }
 
-void HostClose() {
+int32_t HostWindow::ErrorCount() const {
+    return errors;
+}
+
+void HostWindow::Forgive() {
+    forgiven = errors;
+}
+
+void HostWindow::Close() {
     if (connection == nullptr) return;
     XCloseDisplay(connection);
+    XSetErrorHandler(previousHandler);
     connection = nullptr;
     host = 0;
 }

@@ -1,5 +1,7 @@
 #include "platform/QuitSignal.h"
 
+#include "platform/StopWatchdog.h"
+
 #include <signal.h>
 
 namespace {
@@ -8,6 +10,7 @@ volatile sig_atomic_t requested = 0;
 
 void OnSignal(int) {
     requested = 1;
+    WatchdogArm();
 }
 
 void Install(void (*handler)(int)) {

@@ -3,7 +3,8 @@
 // A screen-saver daemon stops its hack with one SIGTERM and may wait for it, so the show must
 // notice the signal wherever it is (waiting for an input grab, loading, between frames) and
 // end promptly, without ever opening its screen after the request. Installing the handlers
-// before SDL starts also keeps SDL from turning the signals into events of its own.
+// before SDL starts also keeps SDL from turning the signals into events of its own. A signal
+// also arms the StopWatchdog, when the program started one.
 //
 //   QuitSignalCatch();
 //   while (!QuitSignalled()) { ...one frame... }

@@ -1,9 +1,9 @@
 #include "player/MainShow.h"
 
 #include "framework/pack/ShowPicture.h"
-#include "player/PlayerState.h"
-
 #include "platform/QuitSignal.h"
+#include "platform/StopWatchdog.h"
+#include "player/PlayerState.h"
 
 #include <algorithm>
 #include <ctime>
@@ -42,25 +42,55 @@ int32_t SpeedStep(int32_t value, int32_t percent) {
 }
 
 bool OpenScreen() {
-    return SD_Init(Player.Screen) &&
-           SD_ScreenInit(Player.Screen, ShowWidth, ShowHeight, true, ShowBits);
+    Qscreen& screen = Player.Screen;
+    screen.Index.assign(size_t(ShowWidth) * size_t(ShowHeight), 0);
+    if (!screen.Output) screen.Output = PresenterFor(screen.Host, true);
+    if (screen.Output->Open(screen.Index.data(), ShowWidth, ShowHeight)) return true;
+    screen.Error = screen.Output->Error();
+    screen.Output.reset();
+    return false;
+}
+
+void CloseScreen() {
+    Qscreen& screen = Player.Screen;
+    if (!screen.Output) return;
+    screen.Output->Close();
+    screen.Output.reset();
 }
 
 void BlankScreen() {
-    Qpalette black{};
-    SD_PutPal(Player.Screen, black);
-    SD_ScreenClear(Player.Screen);
+    PutPalette(Qpalette{});
+    std::fill(Player.Screen.Index.begin(), Player.Screen.Index.end(), 0);
+    PresentRows(0, ShowHeight);
+}
+
+void PresentRows(int32_t top, int32_t rows) {
+    if (Player.Screen.Output) Player.Screen.Output->Present(top, rows);
+}
+
+void PutPalette(const Qpalette& palette) {
+    if (Player.Screen.Output) Player.Screen.Output->SetPalette(palette);
+}
+
+void ParkCursor(int32_t x, int32_t y) {
+    Qscreen& screen = Player.Screen;
+    if (InWindow() || !screen.Output) return;
+    InputHideCursor();
+    InputParkCursor(screen.Mouse, screen.Output->Scale(), x, y);
+}
+
+void EndShow() {
+    Player.Quit = true;
+    WatchdogArm();
 }
 
 void HandleInput() {
-    if (QuitSignalled()) Player.Quit = true;
-    if (InWindow()) {
-        // Nobody types into a daemon's window: it only changes size or goes away.
-        if (!SD_HostAlive(Player.Screen)) Player.Quit = true;
-        return;
-    }
+    if (QuitSignalled()) EndShow();
+    if (Player.Screen.Output && Player.Screen.Output->Poll() == OutputGone) EndShow();
+    // Nobody types into a daemon's window: it only changes size or goes away.
+    if (InWindow()) return;
     Qinput input{};
-    if (!SD_GetEvent(Player.Screen, input)) return;
+    if (!InputPoll(Player.Screen.Mouse, input)) return;
     if (input.KeyDown) {
         if (input.Key == KeyUp)
             Player.FrameDelay = std::clamp(Player.FrameDelay - SpeedStep(Player.FrameDelay, 10),
@@ -71,7 +101,7 @@ void HandleInput() {
         else if (input.Key == KeyHome)
             Player.FrameDelay = HomeDelay;
         else
-            Player.Quit = true;
+            EndShow();
     }
-    if (input.ButtonDown || input.Moved) Player.Quit = true;
+    if (input.ButtonDown || input.Moved) EndShow();
 }

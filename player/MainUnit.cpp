@@ -10,6 +10,7 @@
 #include "framework/settings/RegWrap.h"
 #include "platform/HostWindow.h"
 #include "platform/QuitSignal.h"
+#include "platform/StopWatchdog.h"
 #include "player/Common2.h"
 #include "player/FancyText.h"
 #include "player/LocalCache.h"
@@ -25,6 +26,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <mutex>
 
 const char* const PlayerSemaphore = "Vorlatic Effect 1.0";
 const char* const PromoPageUrl = VORLA_PROMO_URL;
@@ -35,6 +37,29 @@ constexpr int32_t PromoEvery = 9; // days between promotional pages
 const char* const LogName = "ErrorLog.txt";
 
 bool LogStarted = false;
+
+// How long a stop request may take before the watchdog ends the process.
+constexpr int32_t StopGraceMs = 1000;
+
+// The picker's progress as of the newest picture, for the watchdog's last words: the show
+// thread may be stuck anywhere then, so the marks are taken while it still runs.
+std::timed_mutex picksGuard;
+std::string picksSnapshot;
+bool picksTaken = false;
+
+void SnapshotPicks() {
+    std::string marks;
+    CacheGetPicks(marks);
+    std::lock_guard<std::timed_mutex> hold(picksGuard);
+    picksSnapshot = marks;
+    picksTaken = true;
+}
+
+void StoreSnapshotPicks() {
+    std::unique_lock<std::timed_mutex> hold(picksGuard, std::chrono::milliseconds(100));
+    if (hold.owns_lock() && picksTaken)
+        RegPutStr(HKEY_LOCAL_MACHINE, SettingsKey, "PicRndState", picksSnapshot);
+}
 
 // Decimal text as a number; 0 when it is not one.
 int32_t NumberOr0(const std::string& text) {
@@ -54,8 +79,13 @@ int64_t DaysFromCivil(int64_t year, int64_t month, int64_t day) {
 }
 
 void ShowLoop() {
+    int32_t started = Player.Sequencer.Started;
     do {
         SeqStep();
+        if (Player.Sequencer.Started != started) {
+            started = Player.Sequencer.Started;
+            SnapshotPicks();
+        }
         PalStep();
         PlayerSleep(Player.FrameDelay);
         HandleInput();
@@ -77,7 +107,8 @@ bool PlayFromDataFolder(const std::vector<std::string>& args) {
     if (Player.FirstRun) WriteFirstRun(false);
     if (end == ShowNoScreen && !QuitSignalled())
         std::fprintf(stderr, "%s: cannot open the screen: %s\n", AppTitle().c_str(),
-                     SD_LastError.empty() ? "no usable display" : SD_LastError.c_str());
+                     Player.Screen.Error.empty() ? "no usable display"
+                                                 : Player.Screen.Error.c_str());
     return end == ShowPlayed || QuitSignalled();
 }
 
@@ -121,11 +152,12 @@ QshowEnd RunShow() {
     std::string problem;
     try {
         BlankScreen();
-        SD_InputReset(Player.Screen);
+        InputReset(Player.Screen.Mouse);
         std::string state = RegGetStr(HKEY_LOCAL_MACHINE, SettingsKey, "PicRndState", "");
         if (CacheLoad(DataFolder + "data.dat", ShowInterrupted)) {
             CacheRestorePicks(state);
             CacheSetSeed(uint32_t(Player.Sequencer.PickerSeed));
+            SnapshotPicks();
             ShowLoop();
             // A lent window is about to vanish, and a stop request wants the player gone at
             // once: no fade there.
@@ -137,9 +169,9 @@ QshowEnd RunShow() {
         }
         problem = CacheProblem();
         CacheFree();
-        SD_ScreenDone();
+        CloseScreen();
     } catch (...) {
-        SD_ScreenDone();
+        CloseScreen();
         CacheFree();
         TraceException();
     }
@@ -148,11 +180,17 @@ QshowEnd RunShow() {
     return ShowNoPictures;
 }
 
+void WatchStops() {
+    WatchdogStart(StoreSnapshotPicks, StopGraceMs);
+}
+
 void StartLog() {
     std::string path = ProgramFolder() + LogName;
     // An installed program's folder may refuse the file; the trace then stays off.
     if (!std::ofstream(path, std::ios::app)) return;
-    SD_StartLog(path);
+    TraceSetFile(path);
+    // The trace's first line keeps the name its readers know the display layer by.
+    TraceStart("SDLWrapper");
     LogStarted = TraceActive();
 }
 
@@ -204,6 +242,7 @@ int PlayerMain(const std::vector<std::string>& args) {
     }
     // From here on a SIGTERM is a request to end, even before the screen is open.
     QuitSignalCatch();
+    WatchStops();
     if (target.Window) return PlayInWindow(target, args);
     if (SemExists(PlayerSemaphore)) return 0;
     // Create-or-fail: a 0 means another player took the marker first.

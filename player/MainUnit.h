@@ -8,7 +8,8 @@
 // show loop runs frame by frame (sequencer step, palette step, sleep of FrameDelay ms, one
 // input event) until a key, a button or a mouse move of more than 32 pixels ends it. The
 // palette then fades out, the picker's progress is stored, and on certain days after the
-// installation a promotional page opens in the registered browser.
+// installation a promotional page opens in the registered browser. From the first stop request
+// on, a watchdog bounds the time to the end (WatchStops).
 //
 //   int main(int argc, char** argv) { return PlayerMain(PlayerArgs(argc, argv)); }
 #pragma once
@@ -34,6 +35,10 @@ enum QshowEnd { ShowPlayed, ShowNoScreen, ShowNoPictures };
 QshowEnd RunPlayback(const std::vector<std::string>& args);
 QshowEnd RunShow();
 void CheckPromoPage();
+// The last resort after a stop request (a signal, the window gone, the user's input): if the
+// process is still alive 1 s later, whatever blocks it, the picker's progress is stored as of
+// the newest picture and the process ends with status 0.
+void WatchStops();
 // Whole days from 30 December 1899 to the local date of `when` (seconds since the epoch).
 int32_t DayNumber(int64_t when);
 void StartLog();

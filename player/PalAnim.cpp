@@ -125,7 +125,7 @@ void PalStep() {
         if (pal.Countdown <= 0) PalRetime();
     }
     PalBlend();
-    SD_PutPal(Player.Screen, pal.Colours);
+    PutPalette(pal.Colours);
     pal.Step += 1;
 }
 
@@ -145,7 +145,7 @@ void PalFadeOut() {
         for (int32_t i = 0; i < 768; ++i)
             bytes[i] = uint8_t(bytes[i] * 90 / 100);
         PalZero(pal.Colours, e, e);
-        SD_PutPal(Player.Screen, pal.Colours);
+        PutPalette(pal.Colours);
         PlayerSleep(std::min(Player.FrameDelay, FadeStepMaxMs));
     }
     BlankScreen();

@@ -1,7 +1,7 @@
 // SDL: the SDL 1.2 entry points the player's display layer uses, and the must-lock test.
 //
-// Only SDLWrapper includes this unit; nothing else in the player talks to SDL. The entry
-// points come from Debian's libsdl1.2-dev (real SDL 1.2, whose physical-palette upload is
+// Only SdlPresenter and SdlInput include this unit; nothing else in the player talks to SDL. The
+// entry points come from Debian's libsdl1.2-dev (real SDL 1.2, whose physical-palette upload is
 // cheap); SD_NeedsLock decides whether a surface must be locked before its pixels are written.
 #pragma once
 

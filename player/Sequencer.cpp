@@ -4,6 +4,7 @@
 #include "framework/runtime/Basic.h"
 #include "player/FancyText.h"
 #include "player/LocalCache.h"
+#include "player/MainShow.h"
 #include "player/PlayerState.h"
 #include "player/RandomPick.h"
 
@@ -42,8 +43,7 @@ void StartTimeline() {
 
 void NextPicture() {
     Qsequencer& seq = Player.Sequencer;
-    SD_HideCursor(Player.Screen);
-    SD_ParkCursor(Player.Screen, ParkX, ParkY);
+    ParkCursor(ParkX, ParkY);
     PreparePicture(seq.Picture);
     seq.Started += 1;
     seq.PartialEnd = RandomFrames(8, 10);
@@ -135,9 +135,9 @@ void RevealCmd(int32_t mode) {
 
 void CopyMasked(const Qimage& picture, int32_t sx, int32_t sy, int32_t high, int32_t low,
                 int32_t dy, int32_t dx, int32_t rows, int32_t cols) {
-    uint8_t* screen = nullptr;
-    int32_t pitch = 0;
-    if (!SD_GetSurface(Player.Screen, screen, pitch)) return;
+    if (Player.Screen.Index.empty()) return;
+    uint8_t* screen = Player.Screen.Index.data();
+    const int32_t pitch = ShowWidth;
     const int32_t width = picture.width;
     const int32_t height = picture.height;
     sx = LimitInt(sx, 0, width - 1);
@@ -159,8 +159,7 @@ void CopyMasked(const Qimage& picture, int32_t sx, int32_t sy, int32_t high, int
             }
         }
     }
-    SD_ReleaseSurface(Player.Screen);
-    SD_UpdateRows(Player.Screen, dy, rows);
+    PresentRows(dy, rows);
 }
 
 void VaryPicture(Qimage& picture) {

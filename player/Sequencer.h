@@ -6,7 +6,8 @@
 // reveal (8..10 s) restarts from the centre and copies every value, then a 30..40 s hold. The
 // first picture of a playback is revealed once in full and held for 12 s. The band grows from
 // the centre outward; each frame copies only the rows newly uncovered, straight into the
-// screen surface. The screen is never cleared between pictures.
+// index screen, and the presenter shows just those rows. The screen is never cleared between
+// pictures.
 //
 //   SeqInit();                 // before the show
 //   each frame: SeqStep();     // before the palette step

@@ -8,6 +8,7 @@ packages=(
   build-essential cmake pkg-config git clang-format
   googletest libgtest-dev libgmock-dev
   libsdl1.2-dev libx11-dev libgtk-3-dev libfreetype-dev libfontconfig-dev fonts-wine
+  libxext-dev
   libstb-dev
   libvips-dev
   xvfb xauth xdotool x11-utils x11-apps imagemagick

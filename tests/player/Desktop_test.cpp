@@ -13,6 +13,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <regex>
@@ -363,6 +364,145 @@ TEST_F(LentWindow, ItsDestructionEndsTheShowInOrder) {
     ASSERT_NE(status, -1) << "the show outlived its window";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFile(output);
     EXPECT_NE(Setting("PicRndState").find('X'), std::string::npos) << Setting("PicRndState");
+}
+
+TEST_F(LentWindow, AWindowThatIsNotThereIsNamed) {
+    const pid_t pid =
+        StartClean({hack, "--window-id", "0x7654321"}, {{"DISPLAY", server.Display()}}, output);
+    const int status = WaitChild(pid, 10000);
+    ASSERT_NE(status, -1);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_NE(ReadFile(output).find("cannot open the screen: Cannot use window 0x7654321: no such "
+                                    "window\n"),
+              std::string::npos)
+        << ReadFile(output);
+}
+
+// The sanitizer build's leak check holds in window mode too: a show ended by SIGTERM frees
+// what it took from Xlib.
+TEST_F(LentWindow, EndsWithNothingLeaked) {
+    char id[32];
+    std::snprintf(id, sizeof id, "0x%lx", window);
+    const pid_t pid =
+        StartClean({hack, "--window-id", id},
+                   {{"DISPLAY", server.Display()}, {"ASAN_OPTIONS", "detect_leaks=1"}}, output);
+    ASSERT_GT(pid, 0);
+    ASSERT_GT(LitColumns(server.Display(), window, 725, 203, 2000).last, 0) << ReadFile(output);
+    kill(pid, SIGTERM);
+    const int status = WaitChild(pid, 5000);
+    ASSERT_NE(status, -1);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFile(output);
+}
+
+// What another client can read of a window, to see that a show left it as it found it.
+struct WindowLook {
+    XWindowAttributes attributes{};
+    bool colormapInstalled = false;
+    std::vector<Atom> properties;
+};
+
+WindowLook LookAt(Display* display, Window window) {
+    WindowLook look;
+    XGetWindowAttributes(display, window, &look.attributes);
+    int count = 0;
+    Colormap* installed = XListInstalledColormaps(display, window, &count);
+    for (int i = 0; i < count; ++i)
+        look.colormapInstalled |= installed[i] == look.attributes.colormap;
+    XFree(installed);
+    Atom* atoms = XListProperties(display, window, &count);
+    look.properties.assign(atoms, atoms + count);
+    std::sort(look.properties.begin(), look.properties.end());
+    if (atoms != nullptr) XFree(atoms);
+    return look;
+}
+
+void ExpectSameLook(const WindowLook& before, const WindowLook& after) {
+    const XWindowAttributes& a = before.attributes;
+    const XWindowAttributes& b = after.attributes;
+    EXPECT_EQ(a.colormap, b.colormap);
+    EXPECT_EQ(before.colormapInstalled, after.colormapInstalled);
+    EXPECT_EQ(a.map_installed, b.map_installed);
+    EXPECT_EQ(a.your_event_mask, b.your_event_mask);
+    EXPECT_EQ(a.all_event_masks, b.all_event_masks);
+    EXPECT_EQ(a.do_not_propagate_mask, b.do_not_propagate_mask);
+    EXPECT_EQ(a.visual, b.visual);
+    EXPECT_EQ(a.depth, b.depth);
+    EXPECT_EQ(a.map_state, b.map_state);
+    EXPECT_EQ(a.backing_store, b.backing_store);
+    EXPECT_EQ(a.bit_gravity, b.bit_gravity);
+    EXPECT_EQ(a.win_gravity, b.win_gravity);
+    EXPECT_EQ(a.save_under, b.save_under);
+    EXPECT_EQ(a.override_redirect, b.override_redirect);
+    EXPECT_EQ(a.x, b.x);
+    EXPECT_EQ(a.y, b.y);
+    EXPECT_EQ(a.width, b.width);
+    EXPECT_EQ(a.height, b.height);
+    EXPECT_EQ(before.properties, after.properties);
+}
+
+int hostErrors = 0;
+int CountError(Display*, XErrorEvent*) {
+    ++hostErrors;
+    return 0;
+}
+
+// What a hack does first in a window it was given: a colour from the window's colormap, and a
+// window of its own inside it. Done by a fresh client; the X errors it met.
+int ErrorsOfTheNextHack(const std::string& displayName, Window window) {
+    Display* display = XOpenDisplay(displayName.c_str());
+    if (display == nullptr) return -1;
+    hostErrors = 0;
+    XErrorHandler previous = XSetErrorHandler(CountError);
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display, window, &attributes);
+    XColor colour{};
+    colour.red = 0x8000;
+    colour.green = 0x4000;
+    colour.blue = 0x2000;
+    XAllocColor(display, attributes.colormap, &colour);
+    XCreateSimpleWindow(display, window, 0, 0, 10, 10, 0, 0, 0);
+    XSync(display, False);
+    XCloseDisplay(display);
+    XSetErrorHandler(previous);
+    return hostErrors;
+}
+
+// A show in a lent window, or in the root window, leaves it exactly as it found it: the daemon
+// runs the next hack in the same window, and the root window is everybody's. Another client
+// stays connected throughout, so that the server does not reset and hide the harm.
+class HostWindowUntouched : public LentWindow {
+  public:
+    void CheckAround(Window host, const std::vector<std::string>& argv) {
+        // The keeper's own selection on the window, which must survive the show.
+        XSelectInput(display, host, ExposureMask | KeyPressMask);
+        XSync(display, False);
+        const WindowLook before = LookAt(display, host);
+        ASSERT_EQ(ErrorsOfTheNextHack(server.Display(), host), 0);
+        const pid_t pid = StartClean(argv, {{"DISPLAY", server.Display()}}, output);
+        ASSERT_GT(pid, 0);
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(display, host, &attributes);
+        ASSERT_GT(
+            LitColumns(server.Display(), host, attributes.width, attributes.height / 2, 2000).last,
+            0)
+            << ReadFile(output);
+        kill(pid, SIGTERM);
+        const int status = WaitChild(pid, 5000);
+        ASSERT_NE(status, -1) << "SIGTERM did not end the show";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFile(output);
+        ExpectSameLook(before, LookAt(display, host));
+        EXPECT_EQ(ErrorsOfTheNextHack(server.Display(), host), 0);
+    }
+};
+
+TEST_F(HostWindowUntouched, LentWindow) {
+    char id[32];
+    std::snprintf(id, sizeof id, "0x%lx", window);
+    CheckAround(window, {hack, "--window-id", id});
+}
+
+TEST_F(HostWindowUntouched, RootWindow) {
+    CheckAround(DefaultRootWindow(display), {hack, "--root"});
 }
 
 TEST_F(DesktopShow, FullScreenFillsTheScreenAtItsOwnResolution) {

@@ -3,8 +3,9 @@
 #pragma once
 
 #include "framework/pack/ShowPicture.h"
+#include "player/MainShow.h"
 #include "player/PlayerState.h"
-#include "player/SDLWrapper.h"
+#include "player/SdlPresenter.h"
 
 #include <SDL/SDL.h>
 #include <gtest/gtest.h>
@@ -16,18 +17,18 @@ class DummyScreen : public ::testing::Test {
   public:
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
-        ASSERT_TRUE(SD_Init(screen));
-        ASSERT_TRUE(SD_ScreenInit(screen, ShowWidth, ShowHeight, false, ShowBits));
-        SD_InputReset(screen);
+        screen.Output = std::make_unique<SdlPresenter>(false);
+        ASSERT_TRUE(OpenScreen()) << screen.Error;
+        InputReset(screen.Mouse);
         Clear();
     }
-    void TearDown() override { SD_ScreenDone(); }
+    void TearDown() override { CloseScreen(); }
 
     // The player's own screen, so that the units drawing through Player see the same pixels.
     static inline Qscreen& screen = Player.Screen;
 
     static uint8_t* Pixels() { return screen.Index.data(); }
-    static int32_t Pitch() { return screen.Width; }
+    static int32_t Pitch() { return ShowWidth; }
     static uint8_t At(int32_t x, int32_t y) { return Pixels()[y * Pitch() + x]; }
     static void Clear() { std::memset(Pixels(), 0, screen.Index.size()); }
 };

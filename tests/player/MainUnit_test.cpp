@@ -1,8 +1,19 @@
 #include "player/MainUnit.h"
 
+#include "framework/settings/Common1.h"
+#include "framework/settings/RegWrap.h"
+#include "platform/QuitSignal.h"
+#include "player/Common2.h"
+#include "player/MemoryPresenter.h"
+#include "player/PlayerState.h"
+#include "tests/support/PackFixtures.h"
+#include "tests/support/SettingsDir.h"
+#include "tests/support/TestKit.h"
+
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <thread>
 
 namespace {
 
@@ -26,6 +37,47 @@ TEST(DayNumber, CountsDaysFromTheEndOf1899InLocalTime) {
         local.tm_min = 1;
         EXPECT_EQ(DayNumber(int64_t(mktime(&local))), c.number) << c.year << "-" << c.month;
     }
+}
+
+} // namespace
+
+namespace {
+
+// A presentation that hangs for good after a stop request (as a video driver stuck in a lock
+// of its own did) cannot keep the player alive: it ends within the watchdog's grace, with the
+// picker's progress stored.
+TEST(WatchStops, AShowStuckInItsPresenterEndsAfterAStopRequest) {
+    SettingsDir settings;
+    TempDir data;
+    WritePack(data.Path() + "/data.dat",
+              {SoundRecord(1, 640, 480), SoundRecord(2, 640, 480), SoundRecord(3, 640, 480)});
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        DataFolder = data.Path() + "/";
+        Player = Qplayer{};
+        auto output = std::make_unique<MemoryPresenter>(320, 240);
+        MemoryPresenter& stuck = *output;
+        stuck.BlockFromPaletteStep(30);
+        Player.Screen.Output = std::move(output);
+        QuitSignalCatch();
+        WatchStops();
+        std::thread stopper([&stuck] {
+            while (!stuck.Blocked())
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            kill(getpid(), SIGTERM);
+        });
+        stopper.detach();
+        RunPlayback({"--delay", "1"});
+        _exit(3); // the presenter never returns
+    }
+    const int status = WaitChild(pid, 5000);
+    if (status == -1) kill(pid, SIGKILL), WaitChild(pid, 5000);
+    ASSERT_NE(status, -1) << "the stuck show outlived its stop request";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const std::string marks = RegGetStr(HKEY_LOCAL_MACHINE, SettingsKey, "PicRndState", "");
+    EXPECT_EQ(marks.size(), 3u) << marks;
+    EXPECT_NE(marks.find('X'), std::string::npos) << marks;
 }
 
 } // namespace

@@ -1,0 +1,72 @@
+#include "player/SdlInput.h"
+
+#include "framework/runtime/Basic.h"
+#include "player/SDL.h"
+
+namespace {
+
+int32_t Distance(int32_t a, int32_t b) {
+    return a > b ? a - b : b - a;
+}
+
+} // namespace
+
+void InputReset(QmouseOrigin& origin) {
+    origin.FirstX = NoValue;
+    origin.FirstY = NoValue;
+}
+
+bool InputPoll(QmouseOrigin& origin, Qinput& input) {
+    input.Any = false;
+    input.KeyDown = false;
+    input.ButtonDown = false;
+    input.Moved = false;
+    SDL_Event event;
+    if (SDL_PollEvent(&event) == 0) return false;
+    switch (event.type) {
+    case SDL_KEYDOWN:
+        input.KeyDown = true;
+        input.Key = event.key.keysym.sym;
+        break;
+    case SDL_MOUSEMOTION:
+        if (origin.FirstX == NoValue) origin.FirstX = event.motion.x;
+        if (origin.FirstY == NoValue) origin.FirstY = event.motion.y;
+        input.Moved = Distance(origin.FirstX, event.motion.x) > 32 ||
+                      Distance(origin.FirstY, event.motion.y) > 32;
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+        input.ButtonDown = true;
+        input.Button = event.button.button == SDL_BUTTON_MIDDLE  ? 2
+                       : event.button.button == SDL_BUTTON_RIGHT ? 1
+                                                                 : 0;
+        break;
+    case SDL_QUIT:
+        input.KeyDown = true;
+        input.Key = KeyEscape;
+        break;
+    default:
+        break;
+    }
+    input.Any = input.KeyDown || input.ButtonDown || input.Moved;
+    return input.Any;
+}
+
+void InputHideCursor() {
+    SDL_ShowCursor(SDL_DISABLE);
+}
+
+void InputParkCursor(QmouseOrigin& origin, const Qscale& scale, int32_t x, int32_t y) {
+    if (scale.SourceWidth > 0 && scale.SourceHeight > 0) {
+        x = scale.Left + int32_t(int64_t(x) * scale.Width / scale.SourceWidth);
+        y = scale.Top + int32_t(int64_t(y) * scale.Height / scale.SourceHeight);
+    }
+    SDL_WarpMouse(static_cast<Uint16>(x), static_cast<Uint16>(y));
+    SDL_PumpEvents();
+    SDL_Event drop[16];
+    while (SDL_PeepEvents(drop, 16, SDL_GETEVENT, SDL_MOUSEMOTIONMASK) > 0) {
+    }
+    int mx = 0, my = 0;
+    SDL_GetMouseState(&mx, &my);
+    origin.FirstX = mx;
+    origin.FirstY = my;
+}

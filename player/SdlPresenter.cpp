@@ -1,0 +1,143 @@
+#include "player/SdlPresenter.h"
+
+#include "framework/runtime/Trace.h"
+#include "platform/InputGrab.h"
+#include "platform/QuitSignal.h"
+#include "player/SDL.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// How long the player waits for another client's input grab to end before it gives up on
+// the full-screen mode.
+constexpr int GrabWaitMs = 2000;
+
+constexpr Uint32 ModeFlags = SDL_HWSURFACE | SDL_HWPALETTE;
+constexpr int OutputBits = 8;
+
+bool IsX11Driver() {
+    char name[1024] = {0};
+    return SDL_VideoDriverName(name, sizeof name) != nullptr && std::strcmp(name, "x11") == 0;
+}
+
+// The one place where SDL's video starts: settings SDL reads at start-up go just before it.
+bool StartVideo() {
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (driver == nullptr || std::strcmp(driver, "dummy") != 0) setenv("SDL_VIDEODRIVER", "x11", 1);
+    return SDL_Init(0) == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+}
+
+} // namespace
+
+void SdlPresenter::Fail(const std::string& tag) {
+    const char* text = SDL_GetError();
+    error = text != nullptr ? text : "";
+    TraceLine("Error in " + tag + ": " + error);
+}
+
+bool SdlPresenter::Open(const uint8_t* screen, int32_t width, int32_t height) {
+    index = screen;
+    indexWidth = width;
+    indexHeight = height;
+    error.clear();
+    videoUp = StartVideo();
+    if (!videoUp) {
+        Fail("Video Init");
+        Close();
+        return false;
+    }
+    // The screen as it is, so that no mode switch happens; drivers that know no current size
+    // (dummy) get the index screen's.
+    int32_t outWidth = width, outHeight = height;
+    const SDL_VideoInfo* info = SDL_GetVideoInfo();
+    if (fullScreen && info != nullptr && info->current_w > 0 && info->current_h > 0) {
+        outWidth = info->current_w;
+        outHeight = info->current_h;
+    }
+    if (!OpenMode(outWidth, outHeight, ModeFlags | (fullScreen ? SDL_FULLSCREEN : 0))) {
+        Close();
+        return false;
+    }
+    PresentAll();
+    char name[1024] = {0};
+    if (SDL_VideoDriverName(name, sizeof name) == nullptr) name[0] = 0;
+    TraceLine(std::string("Video driver: ") + name);
+    return true;
+}
+
+// True when the mode is up and 8-bit.
+bool SdlPresenter::OpenMode(int32_t width, int32_t height, uint32_t flags) {
+    // Modern X servers answer with their own depth (24 or 32) although SDL_SetVideoMode still
+    // gives an 8-bit shadow surface with a working physical palette; so any depth will do
+    // here, and the surface is checked below.
+    if (SDL_VideoModeOK(width, height, OutputBits, flags) == 0) {
+        Fail("VideoModeOK");
+        return false;
+    }
+    if ((flags & SDL_FULLSCREEN) != 0 && IsX11Driver() &&
+        !InputGrabFree(GrabWaitMs, QuitSignalled)) {
+        SDL_SetError("Another program holds the keyboard or mouse grab");
+        Fail("SetVideoMode");
+        return false;
+    }
+    // A daemon that stops the show while it waited must not see a screen open afterwards.
+    if (QuitSignalled()) {
+        SDL_SetError("Asked to quit before the screen opened");
+        Fail("SetVideoMode");
+        return false;
+    }
+    surface = SDL_SetVideoMode(width, height, OutputBits, flags);
+    if (surface == nullptr) {
+        Fail("SetVideoMode");
+        return false;
+    }
+    if (surface->format->BitsPerPixel != OutputBits) {
+        SDL_SetError("The video mode has %d bits per pixel", surface->format->BitsPerPixel);
+        Fail("SetVideoMode");
+        surface = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void SdlPresenter::PresentAll() {
+    ScaleSetup(scale, indexWidth, indexHeight, surface->w, surface->h);
+    if (SD_NeedsLock(surface) && SDL_LockSurface(surface) != 0) return;
+    ScaleFill(scale, index, indexWidth, static_cast<uint8_t*>(surface->pixels), surface->pitch);
+    if (SD_NeedsLock(surface)) SDL_UnlockSurface(surface);
+    if ((surface->flags & SDL_HWSURFACE) == 0) SDL_UpdateRect(surface, 0, 0, 0, 0);
+}
+
+void SdlPresenter::Present(int32_t top, int32_t rows) {
+    int32_t outTop = 0, outRows = 0;
+    ScaleRowsFor(scale, top, rows, outTop, outRows);
+    if (surface == nullptr || outRows <= 0) return;
+    if (SD_NeedsLock(surface) && SDL_LockSurface(surface) != 0) return;
+    ScaleRows(scale, index, indexWidth, static_cast<uint8_t*>(surface->pixels), surface->pitch,
+              outTop, outRows);
+    if (SD_NeedsLock(surface)) SDL_UnlockSurface(surface);
+    if ((surface->flags & SDL_HWSURFACE) != 0) return;
+    SDL_UpdateRect(surface, scale.Left, scale.Top + outTop, Uint32(scale.Width), Uint32(outRows));
+}
+
+void SdlPresenter::SetPalette(const Qpalette& palette) {
+    if (surface == nullptr) return;
+    const uint8_t* entries = reinterpret_cast<const uint8_t*>(&palette);
+    SDL_Color colours[256];
+    std::memset(colours, 0, sizeof colours);
+    for (int i = 0; i < 256; ++i) {
+        colours[i].r = entries[3 * i + 2];
+        colours[i].g = entries[3 * i + 1];
+        colours[i].b = entries[3 * i];
+    }
+    SDL_SetPalette(surface, SDL_PHYSPAL, colours, 0, 256);
+}
+
+void SdlPresenter::Close() {
+    if (!videoUp) return;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    surface = nullptr;
+    videoUp = false;
+}

@@ -1,0 +1,291 @@
+// The presenters behind the show's seam: SDL's (on its dummy driver, with its input), the one
+// for a lent window (Xlib only, on Xvfb, in each pixel format it serves) and the memory one.
+#include "DummyScreen.h"
+#include "framework/runtime/Basic.h"
+#include "player/MemoryPresenter.h"
+#include "player/SDL.h"
+#include "player/WindowPresenter.h"
+#include "tests/support/TestKit.h"
+
+#include <gtest/gtest.h>
+// After gtest: Xlib's macros (None, Bool) would clash with its names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <vector>
+
+namespace {
+
+using SdlInputTest = DummyScreen;
+
+SDL_Event Motion(int x, int y) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = Uint16(x);
+    e.motion.y = Uint16(y);
+    return e;
+}
+
+Qinput Poll() {
+    Qinput input{};
+    input.Key = -1;
+    input.Button = -1;
+    bool result = InputPoll(DummyScreen::screen.Mouse, input);
+    EXPECT_EQ(result, input.Any);
+    return input;
+}
+
+TEST_F(SdlInputTest, MouseMovesCountFromTheFirstPositionSeen) {
+    struct Step {
+        int x, y;
+        bool moved;
+    };
+    // The first event only records the origin, whatever its distance from anything.
+    const Step steps[] = {{100, 100, false}, {132, 100, false}, {133, 100, true}, {100, 67, true},
+                          {120, 120, false}, {68, 132, false},  {100, 133, true}};
+    for (const Step& s : steps) {
+        SDL_Event e = Motion(s.x, s.y);
+        SDL_PushEvent(&e);
+        Qinput input = Poll();
+        EXPECT_EQ(input.Moved, s.moved) << s.x << "," << s.y;
+        EXPECT_EQ(input.Any, s.moved);
+    }
+    EXPECT_EQ(screen.Mouse.FirstX, 100);
+    EXPECT_EQ(screen.Mouse.FirstY, 100);
+}
+
+TEST_F(SdlInputTest, KeysButtonsAndCloseRequests) {
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.sym = SDLK_UP;
+    SDL_PushEvent(&key);
+    Qinput input = Poll();
+    EXPECT_TRUE(input.Any && input.KeyDown);
+    EXPECT_EQ(input.Key, KeyUp);
+
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    input = Poll();
+    EXPECT_TRUE(input.Any && input.KeyDown);
+    EXPECT_EQ(input.Key, KeyEscape);
+
+    const std::pair<int, int32_t> buttons[] = {{SDL_BUTTON_LEFT, 0},
+                                               {SDL_BUTTON_MIDDLE, 2},
+                                               {SDL_BUTTON_RIGHT, 1},
+                                               {SDL_BUTTON_WHEELUP, 0}};
+    for (auto [sdl, ours] : buttons) {
+        SDL_Event press{};
+        press.type = SDL_MOUSEBUTTONDOWN;
+        press.button.button = Uint8(sdl);
+        SDL_PushEvent(&press);
+        input = Poll();
+        EXPECT_TRUE(input.Any && input.ButtonDown);
+        EXPECT_EQ(input.Button, ours) << sdl;
+    }
+}
+
+TEST_F(SdlInputTest, ReleasesAndOtherEventsReportNothing) {
+    for (Uint8 type : {Uint8(SDL_KEYUP), Uint8(SDL_MOUSEBUTTONUP), Uint8(SDL_ACTIVEEVENT)}) {
+        SDL_Event e{};
+        e.type = type;
+        SDL_PushEvent(&e);
+        Qinput input = Poll();
+        EXPECT_FALSE(input.Any || input.KeyDown || input.ButtonDown || input.Moved);
+        EXPECT_EQ(input.Key, -1); // left as it was
+    }
+    EXPECT_FALSE(Poll().Any); // nothing pending
+}
+
+TEST_F(SdlInputTest, ParkingTheCursorNeverCountsAsAMove) {
+    SDL_Event e = Motion(10, 10);
+    SDL_PushEvent(&e);
+    Poll();
+    InputParkCursor(screen.Mouse, screen.Output->Scale(), 656, 496);
+    EXPECT_FALSE(Poll().Any);
+    // The parked position, as SDL clamps it to the screen, is the new origin: the user's own
+    // moves count from there.
+    EXPECT_EQ(screen.Mouse.FirstX, 639);
+    EXPECT_EQ(screen.Mouse.FirstY, 479);
+    e = Motion(639 - 32, 479);
+    SDL_PushEvent(&e);
+    EXPECT_FALSE(Poll().Any);
+    e = Motion(639 - 33, 479);
+    SDL_PushEvent(&e);
+    EXPECT_TRUE(Poll().Moved);
+}
+
+// Writes a ramp into index rows 10..12 of the open screen.
+void WriteBand() {
+    for (int32_t y = 10; y < 13; ++y)
+        for (int32_t x = 0; x < ShowWidth; ++x)
+            DummyScreen::Pixels()[y * ShowWidth + x] = uint8_t(x + y);
+}
+
+TEST_F(DummyScreen, SdlIndexRowsReachTheOutputOnlyWhenPresented) {
+    WriteBand();
+    SDL_Surface* surface = static_cast<SdlPresenter&>(*screen.Output).Surface();
+    // The dummy driver knows no desktop size: the output is the index screen's, 1:1.
+    ASSERT_EQ(surface->w, 640);
+    ASSERT_EQ(surface->h, 480);
+    const auto output = [&](int32_t x, int32_t y) {
+        return static_cast<uint8_t*>(surface->pixels)[y * surface->pitch + x];
+    };
+    EXPECT_EQ(output(5, 11), 0) << "written rows showed before they were presented";
+    PresentRows(10, 3);
+    for (int32_t y = 9; y < 14; ++y)
+        for (int32_t x = 0; x < 640; ++x)
+            ASSERT_EQ(output(x, y), y >= 10 && y < 13 ? uint8_t(x + y) : 0) << x << "," << y;
+}
+
+TEST(MemoryPresenter, ScalesPresentedRowsAndFollowsResizes) {
+    std::vector<uint8_t> index(640 * 480, 0);
+    MemoryPresenter out(1280, 960);
+    ASSERT_TRUE(out.Open(index.data(), 640, 480));
+    for (int32_t y = 100; y < 110; ++y)
+        for (int32_t x = 0; x < 640; ++x)
+            index[size_t(y * 640 + x)] = 200;
+    EXPECT_EQ(out.Output()[210 * 1280 + 10], 0) << "showed before it was presented";
+    out.Present(100, 10);
+    // Rows 100..109 feed output rows 199..219 at twice the size, blended at the edges.
+    EXPECT_EQ(out.Output()[210 * 1280 + 10], 200);
+    EXPECT_EQ(out.Output()[199 * 1280 + 10], 50);
+    EXPECT_EQ(out.Output()[197 * 1280 + 10], 0);
+    out.Resize(800, 300);
+    EXPECT_EQ(out.Poll(), OutputResized);
+    // 640 x 480 in 800 x 300: 400 x 300 from column 200, drawn whole at once.
+    EXPECT_EQ(out.Scale().Left, 200);
+    EXPECT_EQ(out.Output()[65 * 800 + 300], 200);
+    EXPECT_EQ(out.Output()[65 * 800 + 100], 0);
+    EXPECT_EQ(out.Poll(), OutputSame);
+    out.Vanish();
+    EXPECT_EQ(out.Poll(), OutputGone);
+}
+
+TEST(SDLNeedsLock, FlagsAndOffsetDecide) {
+    SDL_Surface surface{};
+    EXPECT_FALSE(SD_NeedsLock(&surface));
+    for (Uint32 flag : {Uint32(SDL_HWSURFACE), Uint32(SDL_ASYNCBLIT), Uint32(SDL_RLEACCEL)}) {
+        surface.flags = flag;
+        EXPECT_TRUE(SD_NeedsLock(&surface)) << flag;
+    }
+    surface.flags = SDL_FULLSCREEN | SDL_HWPALETTE | SDL_DOUBLEBUF;
+    EXPECT_FALSE(SD_NeedsLock(&surface));
+    surface.offset = 640;
+    EXPECT_TRUE(SD_NeedsLock(&surface));
+}
+
+TEST(SdlPresenter, FailingVideoStartLeavesNoVideoUp) {
+    setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+    std::vector<uint8_t> index(640 * 480, 0);
+    SdlPresenter out(true);
+    EXPECT_FALSE(out.Open(index.data(), 640, 480));
+    EXPECT_FALSE(out.Error().empty());
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+    unsetenv("SDL_VIDEODRIVER");
+}
+
+// A lent window on a private server of the given depth, with another client keeping it.
+class WindowPresenterTest : public ::testing::TestWithParam<const char*> {
+  public:
+    Xvfb server{GetParam()};
+    Display* display = nullptr;
+    Window window = 0;
+    std::vector<uint8_t> index = std::vector<uint8_t>(640 * 480, 0);
+
+    void SetUp() override {
+        ASSERT_TRUE(server.Running());
+        setenv("DISPLAY", server.Display().c_str(), 1);
+        display = XOpenDisplay(nullptr);
+        ASSERT_NE(display, nullptr);
+        window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 400, 300, 0, 0,
+                                     WhitePixel(display, DefaultScreen(display)));
+        XMapWindow(display, window);
+        XSync(display, False);
+    }
+    void TearDown() override {
+        if (display != nullptr) XCloseDisplay(display);
+        unsetenv("DISPLAY");
+    }
+    // The colour of window pixel (x, y) as 0xRRGGBB, whatever the server's pixel format.
+    uint32_t Rgb(int x, int y) {
+        XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
+        if (image == nullptr) return 0xFFFFFFFF;
+        const unsigned long pixel = XGetPixel(image, 0, 0);
+        const auto channel = [&](unsigned long mask) {
+            int shift = 0, bits = 0;
+            while (((mask >> shift) & 1) == 0)
+                ++shift;
+            while (((mask >> (shift + bits)) & 1) != 0)
+                ++bits;
+            const uint32_t value = uint32_t((pixel & mask) >> shift);
+            return bits >= 8 ? value >> (bits - 8) : value << (8 - bits);
+        };
+        const uint32_t rgb = channel(image->red_mask) << 16 | channel(image->green_mask) << 8 |
+                             channel(image->blue_mask);
+        XDestroyImage(image);
+        return rgb;
+    }
+};
+
+TEST_P(WindowPresenterTest, DrawsScaledRowsInThePaletteAndFollowsTheWindow) {
+    for (int32_t y = 0; y < 480; ++y)
+        for (int32_t x = 0; x < 640; ++x)
+            index[size_t(y * 640 + x)] = y < 240 ? 1 : 2;
+    WindowPresenter out(window);
+    ASSERT_TRUE(out.Open(index.data(), 640, 480)) << out.Error();
+    Qpalette palette{};
+    uint8_t* entries = reinterpret_cast<uint8_t*>(&palette);
+    entries[3 * 1 + 2] = 0xF8; // entry 1 red, entry 2 blue: exact in 16 bits too
+    entries[3 * 2 + 0] = 0xF8;
+    out.SetPalette(palette);
+    // 640 x 480 in 400 x 300: the whole window, no bars.
+    EXPECT_EQ(Rgb(200, 50), 0xF80000u);
+    EXPECT_EQ(Rgb(200, 250), 0x0000F8u);
+    // Changed rows show once presented.
+    for (int32_t y = 390; y < 410; ++y)
+        for (int32_t x = 0; x < 640; ++x)
+            index[size_t(y * 640 + x)] = 1;
+    EXPECT_EQ(Rgb(200, 250), 0x0000F8u) << "showed before it was presented";
+    out.Present(390, 20);
+    EXPECT_EQ(Rgb(200, 250), 0xF80000u);
+    // A palette step re-colours everything.
+    entries[3 * 1 + 1] = 0xFC;
+    out.SetPalette(palette);
+    EXPECT_EQ(Rgb(200, 50), 0xF8FC00u);
+
+    XResizeWindow(display, window, 600, 300);
+    XSync(display, False);
+    ASSERT_TRUE(WaitFor([&] { return out.Poll() == OutputResized; }, 2000));
+    // 400 x 300 from column 100, bars black.
+    EXPECT_EQ(Rgb(300, 50), 0xF8FC00u);
+    EXPECT_EQ(Rgb(50, 50), 0u);
+    EXPECT_EQ(out.Poll(), OutputSame);
+
+    XDestroyWindow(display, window);
+    XSync(display, False);
+    ASSERT_TRUE(WaitFor([&] { return out.Poll() == OutputGone; }, 2000));
+    out.Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, WindowPresenterTest,
+                         ::testing::Values("640x480x24", "640x480x16"));
+
+TEST(WindowPresenter, RefusesClearlyWhatItCannotShow) {
+    Xvfb server("640x480x8"); // PseudoColor
+    ASSERT_TRUE(server.Running());
+    setenv("DISPLAY", server.Display().c_str(), 1);
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    std::vector<uint8_t> index(640 * 480, 0);
+    WindowPresenter paletted(DefaultRootWindow(display));
+    EXPECT_FALSE(paletted.Open(index.data(), 640, 480));
+    EXPECT_NE(paletted.Error().find("TrueColor"), std::string::npos) << paletted.Error();
+    WindowPresenter missing(0x7654321);
+    EXPECT_FALSE(missing.Open(index.data(), 640, 480));
+    EXPECT_EQ(missing.Error(), "Cannot use window 0x7654321: no such window");
+    XCloseDisplay(display);
+    unsetenv("DISPLAY");
+}
+
+} // namespace
