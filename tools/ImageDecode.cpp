@@ -45,10 +45,15 @@ constexpr int32_t StripRows = 16; // rows fetched from libvips at a time
 
 std::string StartFailure;
 
+// True on a thread that has used libvips, which then holds buffers for it.
+thread_local bool decodedHere = false;
+
+} // namespace
+
 // libvips once per process. Our own threads run files in parallel, so libvips computes each
 // picture in the calling thread, and it keeps no cache between files. Its warnings ("ignoring
 // nclx profile") would break into our output lines, so they are dropped.
-bool StartVips(std::string& reason) {
+bool ImageDecodeStart(std::string& reason) {
     static std::once_flag once;
     std::call_once(once, [] {
         if (VIPS_INIT("vorlapack") != 0) {
@@ -66,6 +71,15 @@ bool StartVips(std::string& reason) {
     reason = StartFailure;
     return StartFailure.empty();
 }
+
+void ImageDecodeThreadEnd() {
+    // libvips's per-thread keys exist only once it has started: shutting down a thread before
+    // that dereferences a null key.
+    if (decodedHere) vips_thread_shutdown();
+    decodedHere = false;
+}
+
+namespace {
 
 // Holds one GObject reference.
 template <class T> class Ref {
@@ -310,7 +324,8 @@ bool DecodeVips(VipsSource* source, const Format& format, int32_t fitWidth, int3
 bool ImageDecode(const std::string& path, int32_t fitWidth, int32_t fitHeight, DecodedImage& image,
                  std::string& reason) {
     image = DecodedImage{};
-    if (!StartVips(reason)) return false;
+    if (!ImageDecodeStart(reason)) return false;
+    decodedHere = true;
     Descriptor fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat info {};
     if (fd.Get() < 0 || fstat(fd.Get(), &info) != 0) {
