@@ -93,12 +93,12 @@ TEST(PackGuard, NoSignalLeavesATemporaryFileBehind) {
         }
         const int status = WaitChild(pid, 20000);
         ASSERT_NE(status, -1) << "still running";
-        // A crash signal may go on to the sanitizer's report, which exits instead.
-        if (WIFSIGNALED(status)) {
-            EXPECT_EQ(WTERMSIG(status), c.signal == SIGPIPE ? SIGTERM : c.signal);
+        if (c.signal == SIGSEGV) {
+            // A crash may go on to a sanitizer's report, which exits or aborts instead.
+            EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
         } else {
-            EXPECT_TRUE(c.signal == SIGSEGV && WIFEXITED(status) && WEXITSTATUS(status) != 0)
-                << status;
+            EXPECT_TRUE(WIFSIGNALED(status)) << status;
+            EXPECT_EQ(WTERMSIG(status), c.signal == SIGPIPE ? SIGTERM : c.signal);
         }
         EXPECT_TRUE(TemporariesOf(folder.Path(), "pack.dat").empty());
         EXPECT_EQ(ReadAll(pack), old);
