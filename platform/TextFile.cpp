@@ -44,20 +44,22 @@ std::string CannotCreate(const std::string& path, int error) {
     return "cannot create " + TextFileQuote(path) + ": " + Reason(error);
 }
 
-bool WriteAll(int fd, const std::string& text) {
+} // namespace
+
+bool TextFileWriteAll(int fd, const void* data, size_t size) {
+    const char* bytes = static_cast<const char*>(data);
     size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
+    while (done < size) {
+        const ssize_t n = write(fd, bytes + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO; // no progress and no reason: never loop on it
             return false;
         }
         done += size_t(n);
     }
     return true;
 }
-
-} // namespace
 
 std::string TextFileQuote(const std::string& path) {
     return "\"" + path + "\"";
@@ -200,7 +202,8 @@ bool TextFileReplace(const std::string& target, const std::string& text, std::st
         why = CannotCreate(temp, errno);
         return false;
     }
-    bool ok = (!existed || fchmod(fd, mode) == 0) && WriteAll(fd, text) && fsync(fd) == 0;
+    bool ok = (!existed || fchmod(fd, mode) == 0) &&
+              TextFileWriteAll(fd, text.data(), text.size()) && fsync(fd) == 0;
     int error = errno;
     if (close(fd) != 0 && ok) {
         ok = false;

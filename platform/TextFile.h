@@ -20,6 +20,7 @@
 //   TextFileUnlock(lock);
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 enum class TextRead {
@@ -42,6 +43,10 @@ bool TextFileTarget(const std::string& path, std::string& target, std::string& w
 // writers of this file take, so a leftover temporary file is a dead writer's and is removed.
 // An existing target keeps its permission bits; one that may not be written is refused.
 bool TextFileReplace(const std::string& target, const std::string& text, std::string& why);
+
+// Writes the `size` bytes at `data` to `fd`, going on after a short write: a full disk shows
+// on the next write, with its errno. False with errno set.
+bool TextFileWriteAll(int fd, const void* data, size_t size);
 
 // `path` in double quotes, as every reason names its file.
 std::string TextFileQuote(const std::string& path);

@@ -8,6 +8,7 @@
 // its own for them, and ImageMagick would render whatever format it recognises.
 #include "tools/ImageDecode.h"
 
+#include "tools/ImageFailure.h"
 #include "tools/PackMessages.h"
 
 #include <vips/vips.h>
@@ -45,10 +46,15 @@ constexpr int32_t StripRows = 16; // rows fetched from libvips at a time
 
 std::string StartFailure;
 
+// True on a thread that has used libvips, which then holds buffers for it.
+thread_local bool decodedHere = false;
+
+} // namespace
+
 // libvips once per process. Our own threads run files in parallel, so libvips computes each
 // picture in the calling thread, and it keeps no cache between files. Its warnings ("ignoring
 // nclx profile") would break into our output lines, so they are dropped.
-bool StartVips(std::string& reason) {
+bool ImageDecodeStart(std::string& reason) {
     static std::once_flag once;
     std::call_once(once, [] {
         if (VIPS_INIT("vorlapack") != 0) {
@@ -66,6 +72,15 @@ bool StartVips(std::string& reason) {
     reason = StartFailure;
     return StartFailure.empty();
 }
+
+void ImageDecodeThreadEnd() {
+    // libvips's per-thread keys exist only once it has started: shutting down a thread before
+    // that dereferences a null key.
+    if (decodedHere) vips_thread_shutdown();
+    decodedHere = false;
+}
+
+namespace {
 
 // Holds one GObject reference.
 template <class T> class Ref {
@@ -100,27 +115,16 @@ class Descriptor {
     int fd_;
 };
 
-// The first line of libvips's error text, without its "domain: " prefix and ImageMagick's
-// " @ source/file.c/Function/line" tail. Clears the text for the next failure.
-std::string VipsDetail() {
+// libvips's error text, cleared for the next failure.
+std::string VipsErrorText() {
     char* text = vips_error_buffer_copy();
-    std::string line = text ? text : "";
+    const std::string copy = text ? text : "";
     g_free(text);
-    line = line.substr(0, line.find('\n'));
-    for (;;) {
-        const size_t colon = line.find(": ");
-        if (colon == std::string::npos || line.find(' ') < colon) break;
-        line.erase(0, colon + 2);
-    }
-    line = line.substr(0, line.find(" @ "));
-    if (line.size() > 1 && std::isupper(uint8_t(line[0])) && std::islower(uint8_t(line[1])))
-        line[0] = char(std::tolower(uint8_t(line[0])));
-    return line;
+    return copy;
 }
 
 bool Damaged(const std::string& format, std::string& reason) {
-    const std::string detail = VipsDetail();
-    reason = "damaged or unreadable " + format + " file" + (detail.empty() ? "" : ": " + detail);
+    reason = ImageDamaged(format, VipsErrorText());
     return false;
 }
 
@@ -283,11 +287,12 @@ bool DecodeMagick(int fd, int64_t fileSize, const std::string& format, int64_t w
     return Finish(image, format, out, reason);
 }
 
-bool DecodeVips(VipsSource* source, const Format& format, int32_t fitWidth, int32_t fitHeight,
-                DecodedImage& out, std::string& reason) {
+// `name`: the format as the user knows it (HEIF files are HEIC or AVIF).
+bool DecodeVips(VipsSource* source, const Format& format, const std::string& name, int32_t fitWidth,
+                int32_t fitHeight, DecodedImage& out, std::string& reason) {
     Ref<VipsImage> image(
         vips_image_new_from_source(source, "", "fail_on", VIPS_FAIL_ON_ERROR, nullptr));
-    if (!image.Get()) return Damaged(format.name, reason);
+    if (!image.Get()) return Damaged(name, reason);
     const int orientation = vips_image_get_orientation(image.Get());
     int64_t width = image->Xsize, height = image->Ysize;
     if (Swapped(orientation)) std::swap(width, height);
@@ -301,8 +306,8 @@ bool DecodeVips(VipsSource* source, const Format& format, int32_t fitWidth, int3
                                                  "access", access, "shrink", shrink, nullptr)
                     : vips_image_new_from_source(source, "", "fail_on", VIPS_FAIL_ON_ERROR,
                                                  "access", access, nullptr));
-    if (!image.Get()) return Damaged(format.name, reason);
-    return Finish(image, format.name, out, reason);
+    if (!image.Get()) return Damaged(name, reason);
+    return Finish(image, name, out, reason);
 }
 
 } // namespace
@@ -310,7 +315,8 @@ bool DecodeVips(VipsSource* source, const Format& format, int32_t fitWidth, int3
 bool ImageDecode(const std::string& path, int32_t fitWidth, int32_t fitHeight, DecodedImage& image,
                  std::string& reason) {
     image = DecodedImage{};
-    if (!StartVips(reason)) return false;
+    if (!ImageDecodeStart(reason)) return false;
+    decodedHere = true;
     Descriptor fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat info {};
     if (fd.Get() < 0 || fstat(fd.Get(), &info) != 0) {
@@ -327,7 +333,7 @@ bool ImageDecode(const std::string& path, int32_t fitWidth, int32_t fitHeight, D
     }
     fcntl(fd.Get(), F_SETFL, fcntl(fd.Get(), F_GETFL) & ~O_NONBLOCK);
 
-    uint8_t head[26] = {};
+    uint8_t head[ImageSignatureBytes] = {};
     const ssize_t got = pread(fd.Get(), head, sizeof head, 0);
     if (got < 0) {
         reason = std::strerror(errno);
@@ -341,18 +347,24 @@ bool ImageDecode(const std::string& path, int32_t fitWidth, int32_t fitHeight, D
 
     Ref<VipsSource> source(vips_source_new_from_descriptor(fd.Get()));
     if (!source.Get()) {
-        reason = VipsDetail();
+        reason = std::strerror(errno);
+        vips_error_clear();
         return false;
     }
     const char* loader = vips_foreign_find_load_source(source.Get());
     vips_error_clear();
+    // A cut file may no longer be recognised by its reader (a TIFF's directory is often at the
+    // end), but it still starts as its format does.
+    const std::string signature = ImageSignatureFormat(head, size_t(got));
     if (!loader) {
-        reason = "not an image, or not in a format vorlapack reads";
+        reason = signature.empty() ? "not an image, or not in a format vorlapack reads"
+                                   : ImageDamaged(signature, "");
         return false;
     }
     for (const Format& format : Formats)
         if (std::strcmp(loader, format.loader) == 0)
-            return DecodeVips(source.Get(), format, fitWidth, fitHeight, image, reason);
+            return DecodeVips(source.Get(), format, signature.empty() ? format.name : signature,
+                              fitWidth, fitHeight, image, reason);
     // "VipsForeignLoadPdfSource" -> "PDF"
     std::string name = loader;
     for (const char* part : {"VipsForeignLoad", "Source"}) {

@@ -13,7 +13,10 @@
 // WebP are decoded at 1/2, 1/4 or 1/8 scale when the picture stays at least that large, which
 // is most of the speed of a build. 0 x 0 decodes at full size.
 //
-// Safe to call from several threads at once; no framework state is touched.
+// Safe to call from several threads at once; no framework state is touched. libvips's own
+// start is not safe against other threads using it meanwhile, so a program that decodes on
+// several threads calls ImageDecodeStart first, on one thread, and ImageDecodeThreadEnd at the
+// end of each decoding thread.
 //
 //   DecodedImage image;
 //   std::string reason;
@@ -33,6 +36,14 @@ struct DecodedImage {
     int32_t height = 0;
     std::unique_ptr<uint8_t[]> pixels;
 };
+
+// Starts libvips, once per process (later calls only repeat the outcome); false with the
+// reason when it cannot start.
+bool ImageDecodeStart(std::string& reason);
+
+// Frees what libvips keeps for the calling thread. Does nothing on a thread that never decoded
+// (libvips may not even have started then).
+void ImageDecodeThreadEnd();
 
 // Decodes `path`. On failure `reason` says why in plain words, without the file name.
 bool ImageDecode(const std::string& path, int32_t fitWidth, int32_t fitHeight, DecodedImage& image,

@@ -52,6 +52,20 @@ std::string Summary(const std::string& pack, bool add, int before, int written,
     return text;
 }
 
+// Checks the output and takes its lock; for `add`, also counts the pack's records, under the
+// lock (another run may have added to it while this one waited).
+bool Prepare(const std::string& pack, const std::vector<std::string>& paths,
+             const PackBuildOptions& options, PackLock& lock, int& before, std::string& message) {
+    if (!options.add)
+        return PackCheckOutput(pack, paths, PackOutputKind::Pack, options.force, message) &&
+               lock.Take(pack, message);
+    // A first scan before the lock, so that a missing or damaged pack, or a photo named by
+    // mistake, gets no lock file beside it.
+    return PackScan(pack, nullptr, before, message) &&
+           PackCheckOutput(pack, paths, PackOutputKind::Pack, false, message) &&
+           lock.Take(pack, message) && PackScan(pack, nullptr, before, message);
+}
+
 } // namespace
 
 bool PackLoadImage(const std::string& path, Qimage& picture, std::string& message) {
@@ -69,12 +83,10 @@ int PackBuild(const std::string& pack, const std::vector<std::string>& paths,
               const PackBuildOptions& options, std::FILE* err) {
     std::string message;
     int before = 0;
-    const bool sound =
-        options.add ? PackScan(pack, nullptr, before, message) &&
-                          PackCheckOutput(pack, paths, PackOutputKind::Pack, false, message)
-                    : PackCheckOutput(pack, paths, PackOutputKind::Pack, options.force, message);
+    PackLock lock;
     std::vector<PackInput> inputs;
-    if (!sound || !PackCollect(paths, pack, inputs, message)) {
+    if (!Prepare(pack, paths, options, lock, before, message) ||
+        !PackCollect(paths, {pack, lock.Path()}, inputs, message)) {
         PackSay(err, (options.add ? "cannot add to " + PackQuote(pack) + ": " : "") + message);
         return 1;
     }

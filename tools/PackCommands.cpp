@@ -128,9 +128,12 @@ int Walk(const std::string& pack, bool list, std::FILE* out, std::FILE* err) {
 
 int Sheet(const std::string& pack, const std::string& png, bool force, std::FILE* err) {
     std::string message;
-    if (!PackCheckOutput(png, {pack}, PackOutputKind::Sheet, force, message) ||
-        !PackWriteSheet(pack, png, message))
-        return Fail(err, message);
+    std::vector<std::string> pages;
+    if (!PackWriteSheet(pack, png, force, pages, message)) return Fail(err, message);
+    if (pages.size() > 1)
+        PackSay(err, "the sheet has " + std::to_string(pages.size()) + " pages of up to " +
+                         std::to_string(PackSheetPagePictures()) + " pictures: " +
+                         PackQuote(pages.front()) + " to " + PackQuote(pages.back()));
     return 0;
 }
 

@@ -1,13 +1,15 @@
 #include "tools/PackDecoder.h"
 
-#include <vips/vips.h>
-
 #include <sched.h>
 
 PackDecoder::PackDecoder(const std::vector<PackInput>& inputs, int32_t fitWidth, int32_t fitHeight,
                          int jobs)
     : inputs_(inputs), fitWidth_(fitWidth), fitHeight_(fitHeight),
       window_(2 * size_t(jobs < 1 ? 1 : jobs)) {
+    // Before any worker runs: a worker that finds nothing to do ends at once, and must not meet
+    // libvips half started. A failure to start reaches each file's reason through ImageDecode.
+    std::string ignored;
+    ImageDecodeStart(ignored);
     for (int i = 0; i < (jobs < 1 ? 1 : jobs); ++i)
         workers_.emplace_back([this] { Work(); });
 }
@@ -54,8 +56,7 @@ void PackDecoder::Work() {
         }
         changed_.notify_all();
     }
-    // libvips keeps per-thread buffers until told that the thread is done.
-    vips_thread_shutdown();
+    ImageDecodeThreadEnd();
 }
 
 bool PackDecoder::Next(PackDecoded& result) {

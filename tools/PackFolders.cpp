@@ -17,7 +17,7 @@ using FileId = std::pair<dev_t, ino_t>;
 
 struct Walk {
     std::vector<PackInput>& inputs;
-    FileId exclude;
+    std::set<FileId> exclude;
     std::set<FileId> folders; // walked already
 };
 
@@ -33,7 +33,7 @@ void Visit(Walk& walk, const std::string& path) {
         walk.inputs.push_back({path, std::strerror(errno)});
         return;
     }
-    if (FileId{info.st_dev, info.st_ino} == walk.exclude) return;
+    if (walk.exclude.count({info.st_dev, info.st_ino})) return;
     if (S_ISDIR(info.st_mode))
         WalkFolder(walk, path, info);
     else
@@ -63,11 +63,14 @@ void WalkFolder(Walk& walk, const std::string& folder, const struct stat& info) 
 
 } // namespace
 
-bool PackCollect(const std::vector<std::string>& paths, const std::string& exclude,
+bool PackCollect(const std::vector<std::string>& paths, const std::vector<std::string>& exclude,
                  std::vector<PackInput>& inputs, std::string& message) {
-    struct stat excluded {};
     Walk walk{inputs, {}, {}};
-    if (stat(exclude.c_str(), &excluded) == 0) walk.exclude = {excluded.st_dev, excluded.st_ino};
+    for (const std::string& file : exclude) {
+        struct stat excluded {};
+        if (stat(file.c_str(), &excluded) == 0)
+            walk.exclude.insert({excluded.st_dev, excluded.st_ino});
+    }
     for (const std::string& path : paths) {
         struct stat info {};
         if (stat(path.c_str(), &info) != 0) {

@@ -8,7 +8,7 @@
 // in their place.
 //
 //   std::vector<PackInput> inputs;
-//   if (!PackCollect({"photos", "extra.jpg"}, "out.dat", inputs, message)) fail(message);
+//   if (!PackCollect({"photos", "extra.jpg"}, {"out.dat"}, inputs, message)) fail(message);
 #pragma once
 
 #include <string>
@@ -19,7 +19,8 @@ struct PackInput {
     std::string problem; // why it is skipped; empty for a file to decode
 };
 
-// Appends the files under `paths` to `inputs`. `exclude` (the pack being written) is left out
-// of folder walks. False, naming it, when a path given cannot be found at all.
-bool PackCollect(const std::vector<std::string>& paths, const std::string& exclude,
+// Appends the files under `paths` to `inputs`. The files in `exclude` (the pack being written
+// and its lock file) are left out of folder walks. False, naming it, when a path given cannot
+// be found at all.
+bool PackCollect(const std::vector<std::string>& paths, const std::vector<std::string>& exclude,
                  std::vector<PackInput>& inputs, std::string& message);

@@ -1,10 +1,12 @@
 #include "tools/PackGuard.h"
 
 #include "framework/pack/ImagePipe.h"
+#include "platform/TextFile.h"
 #include "tools/PackMessages.h"
 #include "tools/PackTool.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,18 +48,37 @@ bool LooksLikePack(const std::string& path) {
 // The armed temporary file, as a fixed buffer the signal handler can read.
 char armedPath[PATH_MAX + 1];
 volatile sig_atomic_t armed = 0;
-constexpr int CaughtSignals[] = {SIGINT, SIGTERM, SIGHUP};
-constexpr size_t SignalCount = sizeof CaughtSignals / sizeof CaughtSignals[0];
-struct sigaction previous[SignalCount];
-bool installed[SignalCount];
+struct sigaction previous[_NSIG];
+bool installed[_NSIG];
 
+// Signals whose default action ends the program and that a handler may catch. SIGPIPE is not
+// among them: vorlapack ignores it, so that a closed output fails a message, not the build.
+bool EndsTheProgram(int signal) {
+    switch (signal) {
+    case SIGKILL:
+    case SIGSTOP:
+    case SIGTSTP:
+    case SIGTTIN:
+    case SIGTTOU:
+    case SIGCONT:
+    case SIGCHLD:
+    case SIGURG:
+    case SIGWINCH:
+    case SIGPIPE:
+        return false;
+    default:
+        // 32 and 33 belong to the C library's threads.
+        return signal < 32 || (signal >= SIGRTMIN && signal <= SIGRTMAX);
+    }
+}
+
+// Removes the temporary file, then lets the signal take its course: the default action, or
+// the handler that was there before (a sanitizer's report of a crash).
 void RemoveAndEnd(int signal) {
     if (armed) unlink(armedPath);
     armed = 0;
-    struct sigaction plain {};
-    plain.sa_handler = SIG_DFL;
-    sigaction(signal, &plain, nullptr);
-    raise(signal);
+    sigaction(signal, &previous[signal], nullptr);
+    raise(signal); // delivered when this handler returns
 }
 
 } // namespace
@@ -78,8 +99,8 @@ bool PackCheckOutput(const std::string& output, const std::vector<std::string>& 
             message = "will not write " + PackQuote(output) + ": it is also an input";
             return false;
         }
-    if (S_ISDIR(info.st_mode)) {
-        message = "cannot write " + PackQuote(output) + ": it is a folder";
+    if (!S_ISREG(info.st_mode)) {
+        message = "cannot write " + PackQuote(output) + ": it is " + PackFileKind(info.st_mode);
         return false;
     }
     const bool empty = S_ISREG(info.st_mode) && info.st_size == 0;
@@ -93,14 +114,40 @@ bool PackCheckOutput(const std::string& output, const std::vector<std::string>& 
     return false;
 }
 
+bool PackOutputTarget(const std::string& output, std::string& target, std::string& message) {
+    std::string why;
+    if (TextFileTarget(output, target, why)) return true;
+    message = "cannot write " + PackQuote(output) + ": " + why;
+    return false;
+}
+
+PackLock::~PackLock() {
+    TextFileUnlock(fd_);
+}
+
+bool PackLock::Take(const std::string& pack, std::string& message) {
+    std::string target, why;
+    if (!PackOutputTarget(pack, target, message)) return false;
+    path_ = target + ".lock";
+    fd_ = TextFileLock(path_, why);
+    if (fd_ < 0) message = "cannot write " + PackQuote(pack) + ": " + why;
+    return fd_ >= 0;
+}
+
 int PackTempCreate(const std::string& target, std::string& temp, std::string& message) {
     temp = target + ".XXXXXX";
+    // No signal between the file's creation and its arming: it would be left behind.
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
     const int fd = mkostemp(temp.data(), O_CLOEXEC);
+    const int error = errno;
+    if (fd >= 0) PackTempArm(temp);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
     if (fd < 0) {
-        message = "cannot write " + PackQuote(target) + ": " + std::strerror(errno);
+        message = "cannot write " + PackQuote(target) + ": " + std::strerror(error);
         return -1;
     }
-    PackTempArm(temp);
     const mode_t mask = umask(0);
     umask(mask);
     fchmod(fd, 0666 & ~mask);
@@ -114,18 +161,20 @@ void PackTempArm(const std::string& temp) {
     armed = 1;
     struct sigaction action {};
     action.sa_handler = RemoveAndEnd;
-    sigemptyset(&action.sa_mask);
-    for (size_t i = 0; i < SignalCount; ++i) {
+    // One removal at a time: a second signal waits until the first has taken its course.
+    sigfillset(&action.sa_mask);
+    for (int signal = 1; signal < _NSIG; ++signal) {
+        installed[signal] = false;
+        if (!EndsTheProgram(signal) || sigaction(signal, nullptr, &previous[signal]) != 0) continue;
         // A signal the caller ignores (a background job's SIGINT, nohup's SIGHUP) stays ignored.
-        sigaction(CaughtSignals[i], nullptr, &previous[i]);
-        installed[i] = previous[i].sa_handler != SIG_IGN;
-        if (installed[i]) sigaction(CaughtSignals[i], &action, nullptr);
+        installed[signal] = previous[signal].sa_handler != SIG_IGN;
+        if (installed[signal]) sigaction(signal, &action, nullptr);
     }
 }
 
 void PackTempDisarm() {
     if (!armed) return;
     armed = 0;
-    for (size_t i = 0; i < SignalCount; ++i)
-        if (installed[i]) sigaction(CaughtSignals[i], &previous[i], nullptr);
+    for (int signal = 1; signal < _NSIG; ++signal)
+        if (installed[signal]) sigaction(signal, &previous[signal], nullptr);
 }

@@ -2,10 +2,12 @@
 //
 // The palette is a smooth hue cycle over the 256 values, the same kind of ramp the show runs
 // through its pictures, so the sheet shows the bands a picture will produce, and a jump in
-// values shows as a hard colour edge.
+// values shows as a hard colour edge. A large pack's sheet is split into numbered pages of
+// PagePictures thumbnails each; one picture is in memory at a time, and one page.
 #include "tools/PackTool.h"
 
 #include "framework/pack/ImagePipe.h"
+#include "platform/TextFile.h"
 #include "tools/PackGuard.h"
 #include "tools/PackMessages.h"
 #include "tools/PackRead.h"
@@ -15,6 +17,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -28,11 +31,10 @@ constexpr int Columns = 4;
 constexpr int Gap = 4;
 constexpr uint8_t Background = 32;
 constexpr int SheetWidth = Gap + Columns * (ThumbWidth + Gap);
-
-struct FdSink {
-    int fd;
-    bool ok;
-};
+// A page holds at most this many rows of thumbnails: 31,004 pixels high, within what image
+// viewers open (32,767), and far from the sizes where stb's writer overflows an int.
+constexpr int PageRows = 250;
+constexpr int PagePictures = Columns * PageRows;
 
 struct Rgb {
     uint8_t r, g, b;
@@ -52,14 +54,14 @@ std::vector<Rgb> TestPalette() {
     return palette;
 }
 
-// Copies one 8-bit thumbnail into cell `index` of the RGB sheet.
-void PutThumb(const Qimage& thumb, int index, int sheetWidth, std::vector<uint8_t>& sheet,
+// Copies one 8-bit thumbnail into cell `index` of the RGB page.
+void PutThumb(const Qimage& thumb, int index, std::vector<uint8_t>& page,
               const std::vector<Rgb>& palette) {
     const int left = Gap + (index % Columns) * (ThumbWidth + Gap);
     const int top = Gap + (index / Columns) * (ThumbHeight + Gap);
     for (int y = 0; y < ThumbHeight; ++y) {
         const uint8_t* src = thumb.data + size_t(y) * ThumbWidth;
-        uint8_t* dst = sheet.data() + (size_t(top + y) * sheetWidth + left) * 3;
+        uint8_t* dst = page.data() + (size_t(top + y) * SheetWidth + left) * 3;
         for (int x = 0; x < ThumbWidth; ++x, dst += 3) {
             const Rgb c = palette[src[x]];
             dst[0] = c.r;
@@ -69,79 +71,110 @@ void PutThumb(const Qimage& thumb, int index, int sheetWidth, std::vector<uint8_
     }
 }
 
+// Where stb's writer puts the PNG: the descriptor, and the errno of the first failed write.
+struct FdSink {
+    int fd;
+    int error;
+};
+
 void WriteToFd(void* context, void* data, int size) {
     auto* sink = static_cast<FdSink*>(context);
-    if (sink->ok && write(sink->fd, data, size_t(size)) != size) sink->ok = false;
+    if (sink->error == 0 && !TextFileWriteAll(sink->fd, data, size_t(size))) sink->error = errno;
 }
 
-// Through a temporary file made with O_EXCL and a rename, like the packs.
-bool WritePng(const std::string& png, int width, int height, const std::vector<uint8_t>& rgb,
+// Through a temporary file made with O_EXCL and a rename, like the packs; a link at `png` is
+// written through to its target.
+bool WritePng(const std::string& png, int height, const std::vector<uint8_t>& rgb,
               std::string& message) {
-    std::string temp;
-    FdSink sink{PackTempCreate(png, temp, message), true};
+    std::string target, temp;
+    if (!PackOutputTarget(png, target, message)) return false;
+    FdSink sink{PackTempCreate(target, temp, message), 0};
     if (sink.fd < 0) return false;
-    sink.ok = stbi_write_png_to_func(WriteToFd, &sink, width, height, 3, rgb.data(), width * 3) &&
-              sink.ok && fsync(sink.fd) == 0;
-    sink.ok = close(sink.fd) == 0 && sink.ok;
-    sink.ok = sink.ok && std::rename(temp.c_str(), png.c_str()) == 0;
-    if (!sink.ok) {
-        message = "cannot write " + PackQuote(png) + ": " + std::strerror(errno);
+    // stb fails on its own only when it cannot allocate its buffers.
+    if (!stbi_write_png_to_func(WriteToFd, &sink, SheetWidth, height, 3, rgb.data(),
+                                SheetWidth * 3) &&
+        sink.error == 0)
+        sink.error = ENOMEM;
+    if (sink.error == 0 && fsync(sink.fd) != 0) sink.error = errno;
+    if (close(sink.fd) != 0 && sink.error == 0) sink.error = errno;
+    if (sink.error == 0 && std::rename(temp.c_str(), target.c_str()) != 0) sink.error = errno;
+    if (sink.error != 0) {
+        message = "cannot write " + PackQuote(png) + ": " + std::strerror(sink.error);
         std::remove(temp.c_str());
     }
     PackTempDisarm();
-    return sink.ok;
+    return sink.error == 0;
+}
+
+// "sheet.png" for a sheet of one page; "sheet-01.png" to "sheet-12.png" for twelve.
+std::string PageName(const std::string& png, int page, int pages) {
+    if (pages == 1) return png;
+    std::string number = std::to_string(page + 1);
+    number.insert(0, std::to_string(pages).size() - number.size(), '0');
+    const size_t nameStart = png.find_last_of('/') + 1; // 0 without a folder
+    size_t dot = png.find_last_of('.');
+    if (dot == std::string::npos || dot <= nameStart) dot = png.size(); // no suffix
+    return png.substr(0, dot) + "-" + number + png.substr(dot);
+}
+
+// Reads the next record of `file` and paints its thumbnail into cell `cell` of the page.
+bool PaintNext(QpipeFile& file, const std::string& pack, int index, int cell,
+               std::vector<uint8_t>& page, const std::vector<Rgb>& palette, std::string& message) {
+    // Freed before the next one: a pack may hold more pictures than the framework's memory
+    // manager keeps handles for.
+    QownedImage picture;
+    int64_t at = 0;
+    QpipeHeader header{};
+    const PipeFault fault = PipeReadRecord(file, picture.img, at, header);
+    if (fault != PipeFault::None) {
+        message = PackQuote(pack) + ": record " + std::to_string(index) + " at byte offset " +
+                  std::to_string(at) + ": " + PipeFaultText(fault);
+        return false;
+    }
+    try {
+        ImgResize(picture.img, picture.img, ThumbWidth, ThumbHeight);
+        if (picture.img.bitsPerPixel != 8) ImgConvert(picture.img, picture.img, 8, ImgModeGrey);
+    } catch (const std::exception& failure) {
+        message = PackQuote(pack) + ": " + failure.what();
+        return false;
+    }
+    PutThumb(picture.img, cell, page, palette);
+    return true;
 }
 
 } // namespace
 
-bool PackWriteSheet(const std::string& pack, const std::string& png, std::string& message) {
+bool PackWriteSheet(const std::string& pack, const std::string& png, bool force,
+                    std::vector<std::string>& pages, std::string& message) {
+    pages.clear();
+    int count = 0;
+    if (!PackScan(pack, nullptr, count, message)) return false;
+    const int pageCount = (count + PagePictures - 1) / PagePictures;
+    std::vector<std::string> names;
+    for (int page = 0; page < pageCount; ++page) {
+        names.push_back(PageName(png, page, pageCount));
+        if (!PackCheckOutput(names.back(), {pack}, PackOutputKind::Sheet, force, message))
+            return false;
+    }
     QpipeFile file;
     if (!PackOpen(file, pack, message)) return false;
-    std::vector<Qimage> thumbs;
+    const std::vector<Rgb> palette = TestPalette();
     bool ok = true;
-    for (;;) {
-        Qimage picture;
-        ImgClear(picture);
-        int64_t at = 0;
-        QpipeHeader header{};
-        const PipeFault fault = PipeReadRecord(file, picture, at, header);
-        if (fault == PipeFault::PipeEnd) break;
-        if (fault != PipeFault::None) {
-            message = PackQuote(pack) + ": record " + std::to_string(thumbs.size()) + " at byte " +
-                      std::to_string(at) + ": " + PipeFaultText(fault);
-            ok = false;
-            break;
-        }
-        try {
-            ImgResize(picture, picture, ThumbWidth, ThumbHeight);
-            if (picture.bitsPerPixel != 8) ImgConvert(picture, picture, 8, ImgModeGrey);
-        } catch (const std::exception& failure) {
-            message = PackQuote(pack) + ": " + failure.what();
-            ImgFree(picture);
-            ok = false;
-            break;
-        }
-        thumbs.push_back(picture);
+    for (int page = 0, index = 0; ok && page < pageCount; ++page) {
+        const int onPage = std::min(PagePictures, count - index);
+        const int height = Gap + (onPage + Columns - 1) / Columns * (ThumbHeight + Gap);
+        std::vector<uint8_t> rgb(size_t(SheetWidth) * size_t(height) * 3, Background);
+        for (int cell = 0; ok && cell < onPage; ++cell, ++index)
+            ok = PaintNext(file, pack, index, cell, rgb, palette, message);
+        ok = ok && WritePng(names[size_t(page)], height, rgb, message);
+        if (ok) pages.push_back(names[size_t(page)]);
     }
     PipeClose(file);
-    if (ok && thumbs.empty()) {
-        message = PackQuote(pack) + ": no pictures";
-        ok = false;
-    }
-    if (ok) {
-        const int count = int(thumbs.size());
-        const int rows = (count + Columns - 1) / Columns;
-        const int width = SheetWidth;
-        const int height = Gap + rows * (ThumbHeight + Gap);
-        std::vector<uint8_t> sheet(size_t(width) * size_t(height) * 3, Background);
-        const std::vector<Rgb> palette = TestPalette();
-        for (int i = 0; i < count; ++i)
-            PutThumb(thumbs[size_t(i)], i, width, sheet, palette);
-        ok = WritePng(png, width, height, sheet, message);
-    }
-    for (Qimage& thumb : thumbs)
-        ImgFree(thumb);
     return ok;
+}
+
+int PackSheetPagePictures() {
+    return PagePictures;
 }
 
 bool PackIsSheet(const std::string& path) {

@@ -4,7 +4,7 @@
 //   vorlapack add [OPTIONS] PACK PATH...        appends records to an existing pack
 //   vorlapack list PACK                         one line per record
 //   vorlapack check PACK                        exit status 1 at the first damaged record
-//   vorlapack sheet [--force] PACK OUT.png      contact sheet with a fixed test palette
+//   vorlapack sheet [--force] PACK OUT.png      contact sheet with a fixed test palette, in pages
 //
 // `build` stores each picture as the player keeps it, 8-bit grey at 640 x 480, made with the
 // framework's own ImgResize and grey conversion; --keep stores each at its own size as 24 bits
@@ -21,12 +21,14 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 // Runs one vorlapack command line; returns the process exit status (0 success, 1 failure,
 // 2 usage error).
 int VorlapackMain(int argc, char** argv, std::FILE* out, std::FILE* err);
 
-// Writes a pack at `path` through a temporary file and a rename. The file starts with a copy
+// Writes a pack at `path` through a temporary file and a rename; a symbolic link at `path` is
+// written through to its target and stays a link. The file starts with a copy
 // of `base` when one is given (appending to a pack). `produce(index, picture)` fills the
 // cleared record for picture `index` (0, 1, ...) and returns false after the last one. On
 // failure `message` names the file and the cause, and `path` is untouched.
@@ -38,8 +40,13 @@ bool PackWriteAtomic(const std::string& path, const PackProducer& produce, std::
 // failure `message` names the file and the reason.
 bool PackLoadImage(const std::string& path, Qimage& picture, std::string& message);
 
-// Writes the contact sheet of the pack at `pack` to `png`.
-bool PackWriteSheet(const std::string& pack, const std::string& png, std::string& message);
+// Writes the contact sheet of the pack at `pack` to `png`. A pack of more than
+// PackSheetPagePictures() pictures gets several pages, numbered into the name: "sheet-1.png",
+// "sheet-2.png" (zero-padded to the number of pages). Every page's file is checked as
+// PackCheckOutput does, with `force`, before any is written; `pages` receives those written.
+bool PackWriteSheet(const std::string& pack, const std::string& png, bool force,
+                    std::vector<std::string>& pages, std::string& message);
+int PackSheetPagePictures();
 
 // True when `path` is a PNG of a contact sheet's geometry, which `sheet` may replace.
 bool PackIsSheet(const std::string& path);

@@ -63,8 +63,9 @@ bool PackWriteAtomic(const std::string& path, const PackProducer& produce, std::
         message = "cannot write " + PackQuote(path) + ": " + what;
         return false;
     };
-    std::string temp;
-    const int fd = PackTempCreate(path, temp, message);
+    std::string target, temp;
+    if (!PackOutputTarget(path, target, message)) return false;
+    const int fd = PackTempCreate(target, temp, message);
     if (fd < 0) return false;
     struct stat old {};
     if (!base.empty() && stat(base.c_str(), &old) == 0) fchmod(fd, old.st_mode & 07777);
@@ -88,7 +89,7 @@ bool PackWriteAtomic(const std::string& path, const PackProducer& produce, std::
         if (!PipeWriteImage(file, holder.img)) ok = cannot(std::strerror(errno));
     }
     if (file.handle && !PipeFinish(file) && ok) ok = cannot(std::strerror(errno));
-    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = cannot(std::strerror(errno));
+    if (ok && std::rename(temp.c_str(), target.c_str()) != 0) ok = cannot(std::strerror(errno));
     if (!ok) std::remove(temp.c_str());
     PackTempDisarm();
     return ok;

@@ -2,7 +2,12 @@
 #include "framework/runtime/Lifecycle.h"
 #include "tools/PackTool.h"
 
+#include <csignal>
+
 int main(int argc, char** argv) {
     RuntimeStart(RuntimeOrder::BasicFirst);
+    // A closed output (`vorlapack build ... 2>&1 | head -1`) makes a message fail, not the
+    // build: the pack is still written, its temporary file never left behind.
+    std::signal(SIGPIPE, SIG_IGN);
     return VorlapackMain(argc, argv, stdout, stderr);
 }

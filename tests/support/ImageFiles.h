@@ -10,6 +10,7 @@
 #pragma once
 
 #include "tests/support/PackFixtures.h"
+#include "tools/ImageDecode.h"
 
 #include <vips/vips.h>
 
@@ -117,7 +118,8 @@ inline const VipsSaver VipsAvif = [](VipsImage* i, const char* p) {
 // Saves `picture` (tagged with EXIF `orientation` when it is not 1); false on failure.
 inline bool SaveVips(const TestPicture& picture, const std::string& path, const VipsSaver& save,
                      int orientation = 1) {
-    if (VIPS_INIT("tests") != 0) return false;
+    std::string reason;
+    if (!ImageDecodeStart(reason)) return false;
     VipsImage* image =
         vips_image_new_from_memory_copy(picture.pixels.data(), picture.pixels.size() * 3,
                                         picture.width, picture.height, 3, VIPS_FORMAT_UCHAR);

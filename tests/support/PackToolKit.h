@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,18 @@ inline std::vector<Qimage> ReadPictures(const std::string& path) {
 inline void FreeAll(std::vector<Qimage>& pictures) {
     for (Qimage& p : pictures)
         ImgFree(p);
+}
+
+// Left-over temporary files of the pack named `pack` in `folder` ("pack.XXXXXX"; its lock file
+// "pack.lock" is meant to stay).
+inline std::vector<std::string> TemporariesOf(const std::string& folder, const std::string& pack) {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(pack + ".", 0) == 0 && name != pack + ".lock")
+            found.push_back(entry.path().string());
+    }
+    return found;
 }
 
 // The lines written, without their line ends.

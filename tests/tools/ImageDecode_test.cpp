@@ -201,8 +201,9 @@ TEST(ImageDecode, FailuresSayWhyInPlainWords) {
     const std::vector<Case> cases = {
         {WriteBytes(folder.File("notes.txt"), text("shopping list\n")), "not an image"},
         {WriteBytes(folder.File("empty.png"), {}), "empty file"},
-        {WriteBytes(folder.File("cut.png"), png), "damaged or unreadable PNG file"},
-        {WriteBytes(folder.File("cut.jpg"), jpeg), "damaged or unreadable JPEG file"},
+        {WriteBytes(folder.File("cut.png"), png), "truncated or damaged PNG file"},
+        {WriteBytes(folder.File("cut.jpg"), jpeg),
+         "truncated or damaged JPEG file: premature end of input file"},
         {WriteBytes(folder.File("doc.pdf"), text("%PDF-1.4\n1 0 obj<<>>endobj\n")),
          "a file in PDF format, which vorlapack does not read"},
         {WriteBytes(folder.File("x.svg"), text("<svg xmlns=\"http://www.w3.org/2000/svg\"/>")),
@@ -217,9 +218,58 @@ TEST(ImageDecode, FailuresSayWhyInPlainWords) {
         std::string reason;
         EXPECT_FALSE(ImageDecode(c.path, 640, 480, image, reason));
         EXPECT_NE(reason.find(c.says), std::string::npos) << reason;
-        for (const char* cryptic : {"outofdata", "outofmem", "unknown image type"})
+        for (const char* cryptic : {"outofdata", "outofmem", "unknown image type", "bad seek"})
             EXPECT_EQ(reason.find(cryptic), std::string::npos) << reason;
         EXPECT_EQ(reason.find('\n'), std::string::npos) << reason;
+    }
+}
+
+// A file of a format vorlapack reads, cut short or damaged, is named by its format, with the
+// decoder's reason where it has one worth reading, never its jargon.
+TEST(ImageDecode, DamagedFilesAreNamedByTheirFormat) {
+    TempDir folder;
+    const auto made = [&](const char* name, const VipsSaver& save) {
+        EXPECT_TRUE(SaveVips(Quadrants(64, 48), folder.File(name), save)) << name;
+        return ReadAll(folder.File(name));
+    };
+    const auto cut = [](PackBytes bytes, double kept) {
+        bytes.resize(size_t(double(bytes.size()) * kept));
+        return bytes;
+    };
+    // The middle third overwritten, the ends kept.
+    const auto scrambled = [](PackBytes bytes) {
+        for (size_t i = bytes.size() / 3; i < bytes.size() * 2 / 3; ++i)
+            bytes[i] = uint8_t(i * 7);
+        return bytes;
+    };
+    const PackBytes tiff = made("whole.tif", VipsTiff), heic = made("whole.heic", VipsHeic),
+                    avif = made("whole.avif", VipsAvif);
+    const PackBytes bmp = BmpBytes(Quadrants(64, 48), BmpLayout::BottomUp24);
+    struct Case {
+        const char* file;
+        PackBytes bytes;
+        std::string says;
+    };
+    const std::vector<Case> cases = {
+        {"cut.tif", cut(tiff, 0.5), "truncated or damaged TIFF file"},
+        {"cut.heic", cut(heic, 0.9), "truncated or damaged HEIC file: unexpected end of file"},
+        {"head.heic", cut(heic, 0.1), "truncated or damaged HEIC file: no 'meta' box"},
+        {"scrambled.heic", scrambled(heic), "truncated or damaged HEIC file"},
+        {"cut.avif", cut(avif, 0.9), "truncated or damaged AVIF file: unexpected end of file"},
+        {"cut.bmp", cut(bmp, 0.5), "truncated or damaged BMP file"},
+        {"header.bmp", cut(bmp, 0.002), "truncated or damaged BMP file"},
+        {"cut.tga", cut(TgaBytes(Quadrants(64, 48), false), 0.5), "truncated or damaged TGA file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        DecodedImage image;
+        std::string reason;
+        EXPECT_FALSE(
+            ImageDecode(WriteBytes(folder.File(c.file), c.bytes), 640, 480, image, reason));
+        EXPECT_EQ(reason.rfind(c.says, 0), 0u) << reason;
+        for (const char* jargon : {"bad seek", "libMagick", "improper image header", "HEIF", "(2.",
+                                   "not an image", "@ error/"})
+            EXPECT_EQ(reason.find(jargon), std::string::npos) << reason;
     }
 }
 

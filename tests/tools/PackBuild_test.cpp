@@ -3,7 +3,9 @@
 #include "tests/support/ImageFiles.h"
 #include "tests/support/PackFixtures.h"
 #include "tests/support/PackToolKit.h"
+#include "tests/support/TestKit.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -45,14 +47,6 @@ size_t Count(const std::string& text, const std::string& part) {
     size_t count = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
         ++count;
-    return count;
-}
-
-// Files in the folder whose name starts with `prefix` (left-over temporary files).
-size_t FilesStartingWith(const std::string& folder, const std::string& prefix) {
-    size_t count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        count += entry.path().filename().string().rfind(prefix, 0) == 0;
     return count;
 }
 
@@ -153,20 +147,21 @@ TEST(PackBuild, FailsOnlyWhenNothingCanBeReadOrUnderStrict) {
         } else {
             EXPECT_EQ(Greys(pack), std::vector<int>{77});
         }
-        EXPECT_EQ(FilesStartingWith(folder.Path(), "pack.dat."), 0u);
+        EXPECT_TRUE(TemporariesOf(folder.Path(), "pack.dat").empty());
     }
     const ToolRun nowhere = Vorlapack({"build", folder.File("no/such/folder.dat"), good});
     EXPECT_EQ(nowhere.status, 1);
-    EXPECT_NE(nowhere.err.find("cannot write '" + folder.File("no/such/folder.dat") +
-                               "': No such file or directory"),
+    EXPECT_NE(nowhere.err.find("cannot write '" + folder.File("no/such/folder.dat") + "'"),
               std::string::npos)
         << nowhere.err;
+    EXPECT_NE(nowhere.err.find("No such file or directory"), std::string::npos) << nowhere.err;
     EXPECT_EQ(Vorlapack({"build", pack}).status, 2);
 }
 
 // A black PNG of width x height, written by libvips without a picture of that size in memory.
 bool BlackPng(const std::string& path, int width, int height) {
-    if (VIPS_INIT("tests") != 0) return false;
+    std::string reason;
+    if (!ImageDecodeStart(reason)) return false;
     VipsImage* black = nullptr;
     if (vips_black(&black, width, height, "bands", 3, nullptr) != 0) return false;
     const bool saved = vips_pngsave(black, path.c_str(), "compression", 1, nullptr) == 0;
@@ -323,6 +318,54 @@ TEST(PackBuild, SummaryNamesSkippedFilesAndQuietLeavesOnlyThem) {
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err,
               "vorlapack: skipped '" + a + "': not an image, or not in a format vorlapack reads\n");
+}
+
+// Two adds to one pack at once: the second waits for the first instead of replacing its work.
+TEST(PackBuild, AddsAtOnceToOnePackKeepEveryPicture) {
+    TempDir folder;
+    const std::string pack = folder.File("p.dat");
+    ASSERT_EQ(Vorlapack({"build", pack, GreyPng(folder.File("first.png"), 1)}).status, 0);
+    for (const char* name : {"a", "b"})
+        for (int i = 0; i < 80; ++i)
+            GreyPng(folder.File(std::string(name) + "/" + std::to_string(i) + ".png"), 9);
+    std::vector<pid_t> runs;
+    for (const char* name : {"a", "b"})
+        runs.push_back(StartChild({std::string(VORLA_BUILD_DIR) + "/tools/vorlapack", "add",
+                                   "--quiet", pack, folder.File(name)},
+                                  {{"ASAN_OPTIONS", "detect_leaks=0"}},
+                                  folder.File(std::string(name) + ".txt")));
+    for (size_t i = 0; i < runs.size(); ++i) {
+        ASSERT_GT(runs[i], 0);
+        const int status = WaitChild(runs[i], 120000);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << status << ": " << ReadFile(folder.File(i ? "b.txt" : "a.txt"));
+    }
+    EXPECT_EQ(Greys(pack).size(), 161u);
+}
+
+// A pack or a sheet behind a symbolic link is written at the link's target; the link stays.
+TEST(PackBuild, WritesThroughSymbolicLinks) {
+    TempDir folder;
+    std::filesystem::create_directory(folder.File("kept"));
+    const std::string real = folder.File("kept/p.dat"), link = folder.File("p.dat");
+    ASSERT_EQ(Vorlapack({"build", real, GreyPng(folder.File("1.png"), 1)}).status, 0);
+    std::filesystem::create_symlink("kept/p.dat", link);
+    const std::string sheetLink = folder.File("sheet.png");
+    std::filesystem::create_symlink("kept/sheet.png", sheetLink); // to a file still to be made
+
+    ToolRun run = Vorlapack({"add", link, GreyPng(folder.File("2.png"), 2)});
+    ASSERT_EQ(run.status, 0) << run.err;
+    run = Vorlapack({"sheet", link, sheetLink});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_TRUE(std::filesystem::is_symlink(sheetLink));
+    EXPECT_EQ(Greys(real), (std::vector<int>{1, 2}));
+    EXPECT_TRUE(PackIsSheet(folder.File("kept/sheet.png")));
+
+    run = Vorlapack({"build", link, GreyPng(folder.File("3.png"), 3)});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(Greys(real), std::vector<int>{3});
 }
 
 } // namespace

@@ -8,9 +8,14 @@
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -157,6 +162,60 @@ TEST(Vorlapack, SheetShowsEveryPictureAsAThumbnail) {
     stbi_image_free(pixels);
 
     EXPECT_EQ(Vorlapack({"sheet", WriteBytes(folder.File("e.dat"), {}), png}).status, 1);
+}
+
+// A sheet is cut into pages, and only one picture is held at a time: a pack of more pictures
+// than the framework's memory manager has handles (10,240) used to stop with "Fatal memory
+// manager error", and one sheet of tens of thousands of rows overflows the PNG writer.
+TEST(Vorlapack, LargePacksGetASheetInPages) {
+    TempDir folder;
+    const int perPage = PackSheetPagePictures(), count = 10 * perPage + 241;
+    ASSERT_GT(count, 10240);
+    PackBytes bytes;
+    for (int i = 0; i < count; ++i)
+        AppendRecord(bytes, SoundRecord(i % 7));
+    const std::string pack = WriteBytes(folder.File("big.dat"), bytes);
+    const ToolRun run = Vorlapack({"sheet", pack, folder.File("s.png")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("the sheet has 11 pages of up to " + std::to_string(perPage) +
+                           " pictures: '" + folder.File("s-01.png") + "' to '" +
+                           folder.File("s-11.png") + "'"),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(std::filesystem::exists(folder.File("s.png")));
+    for (const char* page : {"s-01.png", "s-11.png"}) {
+        int w = 0, h = 0, n = 0;
+        ASSERT_TRUE(stbi_info(folder.File(page).c_str(), &w, &h, &n)) << page;
+        EXPECT_EQ(w, 4 + 4 * 164);
+        EXPECT_EQ(h, 4 + (page[2] == '0' ? perPage : 241 + 3) / 4 * 124) << page;
+    }
+}
+
+// A write cut short (the disk full, the file-size limit reached) reports the reason of the
+// write that then fails, not a stale one.
+TEST(Vorlapack, SheetSaysWhyItCouldNotBeWritten) {
+    TempDir folder;
+    const std::string pack = WriteBytes(folder.File("s.dat"),
+                                        MakePack({SoundRecord(1), SoundRecord(2), SoundRecord(3)}));
+    const std::string png = folder.File("sheet.png");
+    ASSERT_EQ(Vorlapack({"sheet", pack, png}).status, 0);
+    const auto size = std::filesystem::file_size(png);
+    std::filesystem::remove(png);
+
+    // Half the sheet fits: the PNG goes out in one write, which the kernel cuts short.
+    rlimit before{};
+    getrlimit(RLIMIT_FSIZE, &before);
+    const rlimit limited{rlim_t(size / 2), before.rlim_max};
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    errno = ENOENT; // what an earlier, unrelated failure would leave
+    setrlimit(RLIMIT_FSIZE, &limited);
+    const ToolRun run = Vorlapack({"sheet", pack, png});
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "vorlapack: cannot write '" + png + "': " + std::strerror(EFBIG) + "\n");
+    EXPECT_FALSE(std::filesystem::exists(png));
+    EXPECT_TRUE(TemporariesOf(folder.Path(), "sheet.png").empty());
 }
 
 // Under a moving palette, neighbouring pixels whose values differ by more than 16 flicker
