@@ -13,6 +13,7 @@
 #include "player/Common2.h"
 #include "player/FancyText.h"
 #include "player/LocalCache.h"
+#include "player/LogPlace.h"
 #include "player/MainLaunch.h"
 #include "player/MainShow.h"
 #include "player/PlayerOptions.h"
@@ -24,7 +25,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
 
 const char* const PlayerSemaphore = "Vorlatic Effect 1.0";
 const char* const PromoPageUrl = VORLA_PROMO_URL;
@@ -149,9 +149,8 @@ QshowEnd RunShow() {
 }
 
 void StartLog() {
-    std::string path = ProgramFolder() + LogName;
-    // An installed program's folder may refuse the file; the trace then stays off.
-    if (!std::ofstream(path, std::ios::app)) return;
+    const std::string path = ChooseLogFile(ProgramFolder(), LogName);
+    if (path.empty()) return;
     SD_StartLog(path);
     LogStarted = TraceActive();
 }
