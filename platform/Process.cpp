@@ -192,7 +192,10 @@ bool ProcStart(const std::vector<std::string>& argv, const std::string& workFold
 
 bool ProcStartTied(const std::vector<std::string>& argv, const std::string& workFolder,
                    pid_t& pid) {
-    if (argv.empty() || argv[0].find('/') == std::string::npos) return false;
+    if (argv.empty() || argv[0].find('/') == std::string::npos) {
+        errno = EINVAL;
+        return false;
+    }
     const std::vector<std::string> args = WithProgramPath(argv);
     const std::vector<char*> pointers = ArgPointers(args);
     // The child writes errno here when it cannot exec; a successful exec closes the pipe.
@@ -216,6 +219,7 @@ bool ProcStartTied(const std::vector<std::string>& argv, const std::string& work
     close(report[0]);
     if (got != 0) {
         ProcWait(child);
+        errno = error;
         return false;
     }
     pid = child;

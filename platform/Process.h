@@ -29,7 +29,8 @@ std::string ProcQuoteArg(const std::string& arg, bool always = false);
 bool ProcStart(const std::vector<std::string>& argv, const std::string& workFolder, pid_t& pid);
 // Like ProcStart, for a program that must not outlive this process: it receives SIGTERM when
 // the calling thread ends, however it ends (SIGKILL too), also when that happens while it is
-// still being started. argv[0] is a path; it is not searched for in PATH.
+// still being started. argv[0] is a path; it is not searched for in PATH. When it could not be
+// started, errno says why.
 bool ProcStartTied(const std::vector<std::string>& argv, const std::string& workFolder, pid_t& pid);
 // Replaces this process by argv[0] (a path, not searched for in PATH) with `argv`, keeping the
 // process id, so that signals meant for this process reach the program. Returns only when

@@ -6,8 +6,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
-#include <fstream>
+#include <functional>
 #include <pwd.h>
 #include <sstream>
 #include <strings.h>
@@ -29,6 +30,8 @@ struct Resource {
     std::string name, value;
 };
 
+// The lines of a text, each with the CR of a CR LF end still on it, so that lines nobody
+// changes are written back exactly as they were.
 std::vector<std::string> SplitLines(const std::string& text) {
     std::vector<std::string> lines;
     size_t start = 0;
@@ -41,8 +44,27 @@ std::vector<std::string> SplitLines(const std::string& text) {
     return lines;
 }
 
+std::string WithoutCR(const std::string& line) {
+    return !line.empty() && line.back() == '\r' ? line.substr(0, line.size() - 1) : line;
+}
+
+// What new lines end with, before their line feed: a CR where the file's lines end in CR LF.
+std::string LineEndOf(const std::vector<std::string>& lines) {
+    return !lines.empty() && !lines[0].empty() && lines[0].back() == '\r' ? "\r" : "";
+}
+
+// The lines of a file's text for editing: a last line without its line end gets the end the
+// others have once the lines are joined again.
+std::vector<std::string> ReadLines(const std::string& text) {
+    std::vector<std::string> lines = SplitLines(text);
+    if (!text.empty() && text.back() != '\n' && text.back() != '\r')
+        lines.back() += LineEndOf(lines);
+    return lines;
+}
+
 // Resources in file order. As xscreensaver reads it, a line ending in a backslash continues
-// on the next line, and the backslash and the line break vanish.
+// on the next line, and the backslash and the line break vanish; a CR before the line feed is
+// part of the line break.
 std::vector<Resource> ParseResources(const std::vector<std::string>& lines) {
     std::vector<Resource> resources;
     for (size_t i = 0; i < lines.size();) {
@@ -50,7 +72,7 @@ std::vector<Resource> ParseResources(const std::vector<std::string>& lines) {
         resource.first = i;
         std::string joined;
         while (i < lines.size()) {
-            const std::string& line = lines[i++];
+            const std::string line = WithoutCR(lines[i++]);
             const bool continued = !line.empty() && line.back() == '\\';
             joined += continued ? line.substr(0, line.size() - 1) : line;
             if (!continued) break;
@@ -167,6 +189,7 @@ std::string ProgramName(const std::string& command) {
 
 // "programs" as xscreensaver writes it: one entry per line.
 std::string FormatPrograms(const std::vector<std::string>& entries) {
+    if (entries.empty()) return "programs:\n";
     std::string text = "programs:\t\t\t\t\t\t\t\t      \\\n";
     for (size_t i = 0; i < entries.size(); ++i) {
         // A disabled entry keeps its "-" in the first column, as in xscreensaver's own files.
@@ -176,10 +199,14 @@ std::string FormatPrograms(const std::vector<std::string>& entries) {
     return text;
 }
 
-// Replaces the resource's lines with `replacement` (whole lines), or appends it when absent.
+// Replaces the resource's lines with `replacement` (whole lines, given with LF ends), or appends
+// it when absent. The new lines end as the file's lines do.
 void PutResource(std::vector<std::string>& lines, const Resource* resource,
                  const std::string& replacement) {
     std::vector<std::string> added = SplitLines(replacement);
+    const std::string lineEnd = LineEndOf(lines);
+    for (std::string& line : added)
+        line += lineEnd;
     if (resource == nullptr) {
         lines.insert(lines.end(), added.begin(), added.end());
         return;
@@ -189,29 +216,50 @@ void PutResource(std::vector<std::string>& lines, const Resource* resource,
     lines.insert(lines.begin() + long(resource->first), added.begin(), added.end());
 }
 
+void RemoveResource(std::vector<std::string>& lines, const Resource& resource) {
+    lines.erase(lines.begin() + long(resource.first),
+                lines.begin() + long(resource.first + resource.count));
+}
+
+// The place of the entry that runs the same program as `entry`; entries.size() when none does.
+size_t FindProgram(const std::vector<std::string>& entries, const std::string& entry) {
+    const std::string wanted = ProgramName(ParseProgram(entry).command);
+    size_t index = 0;
+    while (index < entries.size() && ProgramName(ParseProgram(entries[index]).command) != wanted)
+        ++index;
+    return index;
+}
+
 // Finds the entry that runs the program of `entry` in the user's list (the system's list when
 // the file has none), adding `entry` at the end when none does and enabling a disabled one.
-// `index` is the entry's place. True when the lines changed.
+// `done` gets the entry's place and how it stood. True when the lines changed.
 bool PutProgram(std::vector<std::string>& lines, const std::string& defaultPrograms,
-                const std::string& entry, size_t& index) {
+                const std::string& entry, XsSelection& done) {
     const std::vector<Resource> resources = ParseResources(lines);
     const Resource* programs = FindResource(resources, "programs");
     std::vector<std::string> entries =
         SplitPrograms(programs != nullptr ? programs->value : defaultPrograms);
-    const std::string wanted = ProgramName(ParseProgram(entry).command);
-    index = 0;
-    while (index < entries.size() && ProgramName(ParseProgram(entries[index]).command) != wanted)
-        ++index;
-    if (index == entries.size()) {
+    done.index = FindProgram(entries, entry);
+    if (done.index == entries.size()) {
         entries.push_back(entry);
-    } else if (!ParseProgram(entries[index]).enabled) {
-        std::string& found = entries[index];
+        done.entry = XsEntryBefore::Absent;
+    } else if (!ParseProgram(entries[done.index]).enabled) {
+        std::string& found = entries[done.index];
         found = TrimBlanks(found.substr(found.find('-') + 1));
+        done.entry = XsEntryBefore::Disabled;
     } else {
+        done.entry = XsEntryBefore::Listed;
         return false;
     }
     PutResource(lines, programs, FormatPrograms(entries));
     return true;
+}
+
+// The value of a one-line resource as it stands (escapes kept); none when it is absent.
+std::optional<std::string> ValueOf(const std::vector<std::string>& lines, const char* name) {
+    const std::vector<Resource> resources = ParseResources(lines);
+    const Resource* resource = FindResource(resources, name);
+    return resource != nullptr ? std::optional<std::string>(resource->value) : std::nullopt;
 }
 
 // Sets a one-line resource to `value` unless it already has it (compared without regard to
@@ -228,13 +276,61 @@ bool PutValue(std::vector<std::string>& lines, const char* name, const std::stri
     return true;
 }
 
-bool ReadWhole(const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return errno == ENOENT;
-    std::ostringstream content;
-    content << in.rdbuf();
-    text = content.str();
-    return !in.bad();
+// What a file that is no regular file is, for a message.
+const char* KindOf(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a regular file";
+}
+
+std::string Quoted(const std::string& path) {
+    return "\"" + path + "\"";
+}
+
+// Reads a settings file whole; a missing file reads as empty. Anything but a regular file of at
+// most XsMaxFileBytes is refused without reading it: a FIFO would block, a device never ends.
+// `mode` gets the file's permissions.
+bool ReadSettingsFile(const std::string& path, std::string& text, mode_t& mode,
+                      std::string& error) {
+    text.clear();
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return true;
+        error = "cannot open " + Quoted(path) + ": " + std::strerror(errno);
+        return false;
+    }
+    struct stat info {};
+    bool ok = false;
+    if (fstat(fd, &info) != 0) {
+        error = "cannot read " + Quoted(path) + ": " + std::strerror(errno);
+    } else if (!S_ISREG(info.st_mode)) {
+        error = Quoted(path) + " is " + KindOf(info.st_mode) + ", not a settings file";
+    } else {
+        mode = info.st_mode & 07777;
+        char buffer[65536];
+        ok = true;
+        for (;;) {
+            const ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                error = "cannot read " + Quoted(path) + ": " + std::strerror(errno);
+                ok = false;
+            }
+            if (n <= 0) break;
+            text.append(buffer, size_t(n));
+            if (text.size() > XsMaxFileBytes) {
+                error = Quoted(path) + " is larger than " + std::to_string(XsMaxFileBytes >> 20) +
+                        " MiB, too large for a settings file";
+                ok = false;
+                break;
+            }
+        }
+    }
+    close(fd);
+    return ok;
 }
 
 bool WriteAll(int fd, const std::string& text) {
@@ -258,7 +354,9 @@ bool ReplaceFile(const std::string& file, const std::string& text, mode_t mode) 
     ok = close(fd) == 0 && ok;
     if (ok) ok = rename(temp.c_str(), file.c_str()) == 0;
     if (!ok) {
+        const int saved = errno;
         unlink(temp.c_str());
+        errno = saved;
         return false;
     }
     const size_t slash = file.rfind('/');
@@ -269,6 +367,36 @@ bool ReplaceFile(const std::string& file, const std::string& text, mode_t mode) 
         close(dirFd);
     }
     return true;
+}
+
+// Reads the user file (through a symbolic link), lets `edit` change its text and writes it
+// back when `edit` says it changed, keeping its permissions.
+bool EditUserFile(const std::string& userFile, const std::function<bool(std::string&)>& edit,
+                  std::string& error) {
+    std::string target = userFile;
+    struct stat info {};
+    if (lstat(userFile.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+        char resolved[PATH_MAX];
+        if (realpath(userFile.c_str(), resolved) == nullptr) {
+            error = "cannot follow the link " + Quoted(userFile) + ": " + std::strerror(errno);
+            return false;
+        }
+        target = resolved;
+    }
+    mode_t mode = 0644;
+    std::string text;
+    if (!ReadSettingsFile(target, text, mode, error)) return false;
+    if (!edit(text)) return true;
+    if (ReplaceFile(target, text, mode)) return true;
+    error = "cannot write " + Quoted(target) + ": " + std::strerror(errno);
+    return false;
+}
+
+std::string JoinLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
 }
 
 } // namespace
@@ -332,34 +460,85 @@ std::string XsDefaultPrograms(const std::string& appDefaults) {
     return "";
 }
 
-bool XsSelectProgram(std::string& text, const std::string& defaultPrograms,
-                     const std::string& entry) {
-    std::vector<std::string> lines = SplitLines(text);
-    size_t index = 0;
-    bool changed = PutProgram(lines, defaultPrograms, entry, index);
+XsSelection XsSelectProgram(std::string& text, const std::string& defaultPrograms,
+                            const std::string& entry) {
+    std::vector<std::string> lines = ReadLines(text);
+    XsSelection done;
+    done.mode = ValueOf(lines, "mode");
+    done.selected = ValueOf(lines, "selected");
+    done.changed = PutProgram(lines, defaultPrograms, entry, done);
     // Each step reads the lines afresh: the step before may have moved them.
-    changed = PutValue(lines, "mode", "one") | changed;
-    changed = PutValue(lines, "selected", std::to_string(index)) | changed;
-    if (!changed) return false;
-    text.clear();
-    for (const std::string& line : lines)
-        text += line + "\n";
-    return true;
+    done.changed = PutValue(lines, "mode", "one") | done.changed;
+    done.changed = PutValue(lines, "selected", std::to_string(done.index)) | done.changed;
+    if (done.changed) text = JoinLines(lines);
+    return done;
+}
+
+XsUndo XsUnselectProgram(std::string& text, const std::string& entry, const XsSelection& before) {
+    XsUndo done;
+    std::vector<std::string> lines = ReadLines(text);
+    const std::vector<Resource> resources = ParseResources(lines);
+    const Resource* programs = FindResource(resources, "programs");
+    if (programs == nullptr) return done;
+    std::vector<std::string> entries = SplitPrograms(programs->value);
+    const size_t index = FindProgram(entries, entry);
+    if (index == entries.size()) return done;
+    const std::optional<std::string> mode = ValueOf(lines, "mode");
+    const long selected =
+        std::strtol(ValueOf(lines, "selected").value_or("-1").c_str(), nullptr, 10);
+    const bool stillOurs = mode && strcasecmp(TrimBlanks(Unescape(*mode)).c_str(), "one") == 0 &&
+                           selected == long(index);
+    if (before.entry == XsEntryBefore::Absent) {
+        entries.erase(entries.begin() + long(index));
+        done.removed = true;
+    } else if (before.entry == XsEntryBefore::Disabled && ParseProgram(entries[index]).enabled) {
+        entries[index] = "- " + entries[index];
+        done.disabled = true;
+    }
+    if (done.removed || done.disabled) PutResource(lines, programs, FormatPrograms(entries));
+    if (stillOurs) {
+        for (const auto& [name, value] :
+             {std::pair{"mode", before.mode}, {"selected", before.selected}}) {
+            const std::vector<Resource> now = ParseResources(lines);
+            const Resource* resource = FindResource(now, name);
+            if (value) {
+                PutValue(lines, name, *value);
+            } else if (resource != nullptr) {
+                RemoveResource(lines, *resource);
+            }
+        }
+        done.restored = true;
+    } else if (done.removed && selected > long(index)) {
+        // The user's own choice moved up by one place with the entry gone.
+        PutValue(lines, "selected", std::to_string(selected - 1));
+    }
+    const std::string result = JoinLines(lines);
+    done.changed = result != text;
+    text = result;
+    return done;
 }
 
 bool XsInstallProgram(const std::string& userFile, const std::string& appDefaultsFile,
-                      const std::string& entry) {
-    std::string target = userFile;
-    struct stat info {};
-    if (lstat(userFile.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-        char resolved[PATH_MAX];
-        if (realpath(userFile.c_str(), resolved) == nullptr) return false;
-        target = resolved;
-    }
-    mode_t mode = 0644;
-    if (stat(target.c_str(), &info) == 0) mode = info.st_mode & 07777;
-    std::string text, defaults;
-    if (!ReadWhole(target, text) || !ReadWhole(appDefaultsFile, defaults)) return false;
-    if (!XsSelectProgram(text, XsDefaultPrograms(defaults), entry)) return true;
-    return ReplaceFile(target, text, mode);
+                      const std::string& entry, XsSelection& done, std::string& error) {
+    std::string defaults;
+    mode_t ignored = 0;
+    if (!ReadSettingsFile(appDefaultsFile, defaults, ignored, error)) return false;
+    return EditUserFile(
+        userFile,
+        [&](std::string& text) {
+            done = XsSelectProgram(text, XsDefaultPrograms(defaults), entry);
+            return done.changed;
+        },
+        error);
+}
+
+bool XsUninstallProgram(const std::string& userFile, const std::string& entry,
+                        const XsSelection& before, XsUndo& done, std::string& error) {
+    return EditUserFile(
+        userFile,
+        [&](std::string& text) {
+            done = XsUnselectProgram(text, entry, before);
+            return done.changed;
+        },
+        error);
 }

@@ -6,12 +6,17 @@
 // "[-] [visual:] ["Pretty name"] command" (a leading "-" keeps it out of random mode), and
 // "selected" counts every entry from 0, disabled ones included. xscreensaver appends the
 // system's hacks that the user's list lacks after the user's list, so an index into the user's
-// list stays valid.
+// list stays valid. Lines may end in CR LF; lines added or replaced take the file's own ends.
 //
-//   if (XsDaemonInstalled())
-//       XsInstallProgram(XsUserFile(), XsAppDefaultsFile, XsHackEntry(hackPath, "My Hack"));
+//   XsSelection done;
+//   std::string error;
+//   if (XsDaemonInstalled() && !XsInstallProgram(XsUserFile(), XsAppDefaultsFile,
+//                                                XsHackEntry(hackPath, "My Hack"), done, error))
+//       report(error);
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 
 // The system-wide defaults, whose "*programs" list a new user file starts from.
@@ -31,15 +36,44 @@ std::string XsHackEntry(const std::string& hackPath, const std::string& name);
 // The raw value of the "programs" resource of an app-defaults text (continuations joined,
 // escapes kept); empty when there is none.
 std::string XsDefaultPrograms(const std::string& appDefaults);
+// How the hack's entry stood in the list before it was selected.
+enum class XsEntryBefore { Listed, Absent, Disabled };
+// What XsSelectProgram did, enough to tell the user and to take it back.
+struct XsSelection {
+    bool changed = false;
+    size_t index = 0; // the entry's place in the list, which "selected" now holds
+    XsEntryBefore entry = XsEntryBefore::Listed;
+    std::optional<std::string> mode, selected; // the values before; none when the file had none
+};
 // Makes the program of `entry` the one hack of the user file `text`: adds `entry` at the end of
 // the "programs" list unless an entry runs the same program (a disabled one is enabled), then
 // sets "mode: one" and "selected" to its index. A file without "programs" starts from
-// `defaultPrograms`. Every other line stays as it was. True when `text` changed.
-bool XsSelectProgram(std::string& text, const std::string& defaultPrograms,
-                     const std::string& entry);
+// `defaultPrograms`. Every other line stays as it was.
+XsSelection XsSelectProgram(std::string& text, const std::string& defaultPrograms,
+                            const std::string& entry);
+
+// What XsUnselectProgram did.
+struct XsUndo {
+    bool changed = false;
+    bool removed = false, disabled = false; // the entry taken out of the list, or disabled again
+    bool restored = false;                  // "mode" and "selected" are the ones of `before`
+};
+// Takes back what XsSelectProgram did, as `before` describes it: an entry it added is removed,
+// one it enabled is disabled again, and while the program of `entry` is still the one selected,
+// "mode" and "selected" get their earlier values (a line that was absent is removed). A user who
+// has since selected another hack keeps that choice.
+XsUndo XsUnselectProgram(std::string& text, const std::string& entry, const XsSelection& before);
+
+// Files larger than this are no xscreensaver settings and are refused unread.
+constexpr size_t XsMaxFileBytes = 1 << 20;
 // XsSelectProgram on the files: a missing user file counts as empty, a missing app-defaults
-// file as an empty list. The user file is only written when it changes, atomically (temporary
-// file, fsync, rename), and through a symbolic link to its target. False when a file could not
-// be read or written.
+// file as an empty list. Only regular files are read (a FIFO, a device or a folder is refused
+// without waiting on it), and none beyond XsMaxFileBytes. The user file is only written when it
+// changes, atomically (temporary file, fsync, rename), and through a symbolic link to its
+// target. False when a file could not be read or written; `error` then says which and why.
 bool XsInstallProgram(const std::string& userFile, const std::string& appDefaultsFile,
-                      const std::string& entry);
+                      const std::string& entry, XsSelection& done, std::string& error);
+// XsUnselectProgram on the user file, read and written as above; a missing file has nothing to
+// take back.
+bool XsUninstallProgram(const std::string& userFile, const std::string& entry,
+                        const XsSelection& before, XsUndo& done, std::string& error);

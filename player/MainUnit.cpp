@@ -14,6 +14,7 @@
 #include "player/Common2.h"
 #include "player/FancyText.h"
 #include "player/LocalCache.h"
+#include "player/LogPlace.h"
 #include "player/MainLaunch.h"
 #include "player/MainShow.h"
 #include "player/PlayerOptions.h"
@@ -25,7 +26,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
 #include <mutex>
 
 const char* const PlayerSemaphore = "Vorlatic Effect 1.0";
@@ -185,9 +185,8 @@ void WatchStops() {
 }
 
 void StartLog() {
-    std::string path = ProgramFolder() + LogName;
-    // An installed program's folder may refuse the file; the trace then stays off.
-    if (!std::ofstream(path, std::ios::app)) return;
+    const std::string path = ChooseLogFile(ProgramFolder(), LogName);
+    if (path.empty()) return;
     TraceSetFile(path);
     // The trace's first line keeps the name its readers know the display layer by.
     TraceStart("SDLWrapper");

@@ -52,6 +52,7 @@ std::string ShowTargetUsage(const std::string& program) {
            " [log] [--root] [--window-id N] [--delay MS]\n"
            "Shows the Vorlatic Effect palette show.\n"
            "  log             write a diagnostic trace, ErrorLog.txt, beside the program\n"
+           "                  (where it cannot, in ~/.local/state/vorlatic-effect/)\n"
            "  --root          draw into the root window (as a screen-saver hack)\n"
            "  --window-id N   draw into window N (decimal or 0x hexadecimal); without it\n"
            "                  $XSCREENSAVER_WINDOW names the window when set\n"

@@ -8,6 +8,10 @@
 #include "platform/Registry.h"
 #include "platform/XDisplay.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
 namespace {
 
 SemHandle instanceSemaphore = 0;
@@ -57,6 +61,9 @@ void Dispatch(Qssaver& session, char letter, uint32_t number) {
         break;
     case 'D':
         if (session.OnInstall) session.OnInstall(session);
+        break;
+    case 'U':
+        if (session.OnUninstall) session.OnUninstall(session);
         break;
     default:
         Dispatch(session, 'C', number);
@@ -116,6 +123,20 @@ void SsSetConfigure(Qssaver& session, SsHandler handler) {
 void SsSetInstall(Qssaver& session, SsHandler handler) {
     session.OnInstall = handler;
 }
+void SsSetUninstall(Qssaver& session, SsHandler handler) {
+    session.OnUninstall = handler;
+}
+
+void SsFail(Qssaver& session, const std::string& why) {
+    std::fprintf(stderr, "VorlaRun: %s\n", why.c_str());
+    session.ExitStatus = 1;
+}
+
+std::string SsNoDisplayReason() {
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') return "no display (DISPLAY is not set)";
+    return std::string("cannot open the display \"") + display + "\"";
+}
 
 QssSwitch SsParse(const std::string& text) {
     QssSwitch result{'C', 0};
@@ -144,10 +165,13 @@ void SsRun(Qssaver& session) {
     if (busy) return;
     busy = true;
     const QssSwitch parsed = SsParse(session.Command);
+    // A failing mode is said: whoever started the saver by hand, or the desktop's log, is told.
     try {
         Dispatch(session, parsed.Letter, parsed.Number);
+    } catch (const std::exception& failure) {
+        SsFail(session, failure.what());
     } catch (...) {
-        // A failing mode ends quietly: a screen saver has nobody to report to.
+        SsFail(session, "the mode failed");
     }
     XdClose();
     busy = false;

@@ -1,6 +1,7 @@
 // SSaver: the screen-saver session. Turns the process command line into one mode (show,
 // configure, preview, password, install) and calls the handler the program registered for
-// it; also runs the preview window and installs the program as the screen saver.
+// it; also runs the preview window and installs the program as the screen saver. A mode that
+// cannot do its work says why on standard error and gives the process a non-zero exit status.
 //
 // Main type: Qssaver, the session record. One process serves one session:
 //   Qssaver* session = SsCreate(commandLine);   // nullptr: this program file already runs
@@ -33,6 +34,8 @@ struct Qssaver {
     SsHandler OnConfigure;
     SsHandler OnPassword;
     SsHandler OnInstall;
+    SsHandler OnUninstall; // takes back what OnInstall did (switch U)
+    int32_t ExitStatus;    // what the process ends with: 0, or 1 when the mode failed
 };
 
 // The parsed switch: letter (an ASCII capital when it was a letter) and number; a number
@@ -54,12 +57,18 @@ void SsSetShow(Qssaver& session, SsHandler handler);
 void SsSetPreviewPaint(Qssaver& session, SsHandler handler);
 void SsSetConfigure(Qssaver& session, SsHandler handler);
 void SsSetInstall(Qssaver& session, SsHandler handler);
+void SsSetUninstall(Qssaver& session, SsHandler handler);
+// Says on standard error why the mode failed ("VorlaRun: " + why) and sets the exit status to 1.
+void SsFail(Qssaver& session, const std::string& why);
+// Why no X display could be opened, for SsFail: DISPLAY unset, or the display that refused.
+std::string SsNoDisplayReason();
 
 QssSwitch SsParse(const std::string& text);
-// Dispatches once on the switch; a handler's failure is dropped.
+// Dispatches once on the switch; a handler's failure ends the dispatch, is said and sets the
+// exit status.
 void SsRun(Qssaver& session);
-// Covers the window `Wnd` with the preview window and paints it until it is gone; returns at
-// once when `Wnd` is no window or a root window.
+// Covers the window `Wnd` with the preview window and paints it until it is gone; fails (SsFail)
+// at once when there is no display or `Wnd` is no window or a root window.
 void SsPreview(Qssaver& session);
 // Makes `path` the system's screen saver (see SsSystemIni) and marks the saver active.
 void SsInstall(const std::string& path);

@@ -10,10 +10,11 @@
 #include "framework/settings/MiscProcs.h"
 #include "platform/Process.h"
 #include "platform/SignalRelay.h"
-#include "platform/XsConfig.h"
+#include "saver/HackSelection.h"
 #include "saver/PreviewPicture.h"
 #include "saver/wConfig.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <sys/wait.h>
@@ -41,7 +42,11 @@ std::string UsageText() {
            "  /s              run the show on the full screen\n"
            "  /c              open the speed dialog (also with no switch or an unknown one)\n"
            "  /p <window>     paint the preview into the X window of that decimal id\n"
-           "  /d              make this program the screen saver\n"
+           "  /d              make this program the screen saver; where xscreensaver is\n"
+           "                  installed, add the hack to ~/.xscreensaver and select it\n"
+           "  /u              take back what /d did to ~/.xscreensaver (run it before\n"
+           "                  removing the package): the hack's entry goes, the earlier\n"
+           "                  mode and selection return\n"
            "A switch may begin with \"-\" instead when the command line holds no \"/\".\n"
            "\n"
            "As a screen-saver daemon's hack, the show runs in a window the daemon owns:\n"
@@ -80,11 +85,6 @@ int SaverStart(int argc, char** argv) {
     return SaverMain(SsCommandLine(argc, argv));
 }
 
-namespace {
-// What VorlaRun ends with: 1 when the player it started for the show failed.
-int SaverStatus = 0;
-} // namespace
-
 int SaverMain(const std::string& commandLine) {
     Qssaver* session = SsCreate(commandLine);
     if (session == nullptr) return 0;
@@ -92,35 +92,41 @@ int SaverMain(const std::string& commandLine) {
     SsSetConfigure(*session, ShowConfig);
     SsSetPreviewPaint(*session, PaintPreview);
     SsSetInstall(*session, InstallSaver);
+    SsSetUninstall(*session, UninstallSaver);
     SsRun(*session);
+    const int status = session->ExitStatus;
     SsFree(session);
-    return SaverStatus;
+    return status;
 }
 
-void StartShow(Qssaver&) {
-    // A data folder named in the settings holds its own player; without one, the player
-    // installed beside this program plays the installed pictures.
-    const std::string instFolder = ReadInstFolder();
+void StartShow(Qssaver& session) {
+    // The player is the one installed with this program; the data folder ("InstFolder", else
+    // the installed pictures) is where it runs and finds data.dat.
     const std::string folder = ReadDataFolder();
     if (!DirExists(folder)) {
         ErrorBox(DataFolderMessage(folder));
+        session.ExitStatus = 1;
         return;
     }
-    const std::string player = (instFolder.empty() ? ProgramFolder() : folder) + PlayerFileName;
+    const std::string player = ProgramFolder() + PlayerFileName;
     // A desktop stops the saver by signalling VorlaRun; the full-screen player must follow,
     // and it must end with VorlaRun however VorlaRun ends, or nobody could stop the show.
     SignalRelayStart();
-    // A player that ran and failed (it has said why, e.g. no usable display) fails the show.
     pid_t started = 0;
     if (ProcStartTied({player}, folder, started)) {
+        // A player that ran and failed has said why (e.g. no usable display).
         const int status = ProcWait(started);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) SaverStatus = 1;
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) session.ExitStatus = 1;
+    } else {
+        const int error = errno;
+        ErrorBox("The player could not be started!\r\n\"" + player + "\": " + std::strerror(error));
+        session.ExitStatus = 1;
     }
     SignalRelayStop();
 }
 
-void ShowConfig(Qssaver&) {
-    RunConfigDialog();
+void ShowConfig(Qssaver& session) {
+    if (!RunConfigDialog()) SsFail(session, "cannot open the speed dialog: " + SsNoDisplayReason());
 }
 
 void PaintPreview(Qssaver& session) {
@@ -131,12 +137,14 @@ void PaintPreview(Qssaver& session) {
     ImgDraw(picture, session.PaintDC, 0, 0);
 }
 
-void InstallSaver(Qssaver&) {
+void InstallSaver(Qssaver& session) {
     SsInstall(ProgramPath());
+    std::printf("VorlaRun: %s is the screen saver in %s\n", ProgramPath().c_str(),
+                SsSystemIni().c_str());
     // Where xscreensaver is the desktop's saver, it must also be told to run the installed hack.
-    const std::string hack = InstalledHackPath();
-    if (!XsDaemonInstalled() || access(hack.c_str(), X_OK) != 0) return;
-    const std::string entry = XsHackEntry(hack, "Vorlatic Effect");
-    if (entry.empty() || !XsInstallProgram(XsUserFile(), XsAppDefaultsFile, entry))
-        std::fprintf(stderr, "VorlaRun: could not select the hack in %s\n", XsUserFile().c_str());
+    SelectInstalledHack(session);
+}
+
+void UninstallSaver(Qssaver& session) {
+    UnselectInstalledHack(session);
 }

@@ -14,18 +14,20 @@
 
 // Serves argv as above; the exit status of this start.
 int SaverStart(int argc, char** argv);
-// The exit status: 0, or 1 when the player started for the show ended with a failure (e.g.
-// without a usable display).
+// The exit status: 0, or 1 when the mode failed (it said why, or the player started for the
+// show did, e.g. without a usable display). A second instance ends at once with 0.
 int SaverMain(const std::string& commandLine);
-// S: runs the player from the data folder named in the settings, else the one installed beside
-// this program on the installed pictures, and waits for it; SIGTERM and SIGINT reach it.
+// S: runs the player beside this program in the data folder (the one named in the settings,
+// else the installed pictures) and waits for it; SIGTERM and SIGINT reach it.
 void StartShow(Qssaver& session);
 // C, L and unknown switches: the configuration dialog.
 void ShowConfig(Qssaver& session);
 // P: paints the built-in picture scaled to the preview area.
 void PaintPreview(Qssaver& session);
 // D: installs this program file as the screen saver and, where xscreensaver is installed,
-// makes it run the installed hack (~/.xscreensaver).
+// makes it run the installed hack (~/.xscreensaver). Says what it did.
 void InstallSaver(Qssaver& session);
-// The player's file name, in the data folder (the show) and beside VorlaRun (window mode).
+// U: takes back what D did to ~/.xscreensaver (see HackSelection).
+void UninstallSaver(Qssaver& session);
+// The player's file name, beside VorlaRun.
 constexpr const char* PlayerFileName = "VorlaMain";

@@ -84,11 +84,16 @@ void SsPreview(Qssaver& session) {
     // A number that names no window ends the preview at once: nothing could ever end the
     // loop. XdOpen's error handler turns X errors into results instead of an exit. The root
     // window is no preview area: the child would cover the whole desktop until a signal came.
-    if (!XdOpen()) return;
-    // The child sits inside the parent's border, so it covers the parent's inside size.
-    if (XdIsRootWindow(session.Wnd) || !XdWindowSize(session.Wnd, session.Width, session.Height)) {
+    if (!XdOpen()) return SsFail(session, "cannot paint the preview: " + SsNoDisplayReason());
+    const std::string window = std::to_string(session.Wnd);
+    if (XdIsRootWindow(session.Wnd)) {
         XdClose();
-        return;
+        return SsFail(session, "cannot paint the preview: window " + window + " is a root window");
+    }
+    // The child sits inside the parent's border, so it covers the parent's inside size.
+    if (!XdWindowSize(session.Wnd, session.Width, session.Height)) {
+        XdClose();
+        return SsFail(session, "cannot paint the preview: there is no window " + window);
     }
     previewSession = &session;
     XdCatchTerminate();
@@ -96,7 +101,7 @@ void SsPreview(Qssaver& session) {
                                        "SSaver_Preview_Class", "SSaver_Preview_Window");
     if (session.PreviewWnd == 0) {
         XdClose();
-        return;
+        return SsFail(session, "cannot paint the preview: no window could be made in " + window);
     }
     try {
         if (session.OnPreviewOpen) session.OnPreviewOpen(session);

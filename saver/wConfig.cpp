@@ -71,11 +71,12 @@ void TfrmConfig::btnCancelClick() {
     GfFormClose(frmConfig);
 }
 
-void RunConfigDialog() {
-    if (!GfStart()) return;
+bool RunConfigDialog() {
+    if (!GfStart()) return false;
     TfrmConfig form;
     form.LoadSettings();
     form.Run();
+    return true;
 }
 
 std::string HomePageAddress() {

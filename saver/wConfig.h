@@ -36,7 +36,8 @@ class TfrmConfig {
     GfControl* btnCancel;
 };
 
-// The OnConfigure handler's work: show the dialog until it closes. Nothing without a display.
-void RunConfigDialog();
+// The OnConfigure handler's work: show the dialog until it closes. False, showing nothing,
+// without a display.
+bool RunConfigDialog();
 // The address the link opens, fixed when the program is built.
 std::string HomePageAddress();

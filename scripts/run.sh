@@ -14,12 +14,22 @@ build=$root/build/release
 
 "$root/scripts/install-deps.sh"
 echo "Building in $build ..."
-"$root/scripts/build.sh" "$build" -DVORLA_TESTS=OFF
+# A user's build: a warning of another compiler must not stop it.
+"$root/scripts/build.sh" "$build" -DVORLA_TESTS=OFF -DVORLA_WERROR=OFF
 
 data=${XDG_DATA_HOME:-$HOME/.local/share}/vorlatic-effect
 mkdir -p "$data"
 install -m 755 "$build/player/VorlaMain" "$build/saver/VorlaRun" "$data/"
-install -m 644 "$build/data/data.dat" "$data/"
+# The pack is the user's once they have put their own there: only a missing pack, or the demo pack
+# an earlier install put there (its checksum recorded beside it), is replaced.
+pack=$data/data.dat
+record=$data/data.dat.sha256
+if [ ! -e "$pack" ] || { [ -f "$record" ] && [ "$(sha256sum <"$pack" | cut -d' ' -f1)" = "$(cat "$record")" ]; }; then
+    install -m 644 "$build/data/data.dat" "$data/"
+    sha256sum <"$pack" | cut -d' ' -f1 >"$record"
+else
+    echo "Kept your own pack $pack"
+fi
 "$build/tools/vorlaset" InstFolder "$data/"
 echo "Installed in $data"
 # The promotional page needs a registered browser; a machine without one simply shows none.

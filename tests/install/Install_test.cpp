@@ -9,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 
 namespace fs = std::filesystem;
 
@@ -102,18 +104,27 @@ TEST_F(InstallTree, InstalledProgramsPlayTheInstalledPictures) {
     InstanceLock lock;
     const std::string settings = home + "/.config/vorlatic-effect";
     setenv("VORLA_SETTINGS_DIR", settings.c_str(), 1);
+    // A data folder of the user's own holds a pack and no programs: the player beside VorlaRun
+    // plays it.
+    const std::string own = temp.File("own pictures/");
+    fs::create_directories(own);
+    fs::copy_file(At("share/vorlatic-effect/data.dat"), own + "data.dat");
     const struct {
         std::vector<std::string> argv;
         bool traced; // "log": the trace beside the program tells when the pack is loaded
+        std::string instFolder;
     } cases[] = {
-        {{At("bin/VorlaMain"), "log"}, true},
-        {{At("libexec/xscreensaver/vorlatic-effect"), "log"}, true},
-        {{At("bin/VorlaRun"), "/s"}, false},
+        {{At("bin/VorlaMain"), "log"}, true, ""},
+        {{At("libexec/xscreensaver/vorlatic-effect"), "log"}, true, ""},
+        {{At("bin/VorlaRun"), "/s"}, false, ""},
+        {{At("bin/VorlaRun"), "/s"}, false, own},
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(WaitFor([] { return !SemExists(PlayerSemaphore); }, 120000))
             << "another player keeps running";
         fs::remove_all(settings);
+        if (!c.instFolder.empty())
+            RegPutStr(HKEY_LOCAL_MACHINE, SettingsKey, "InstFolder", c.instFolder);
         fs::remove(At("bin/ErrorLog.txt"));
         fs::remove(log);
         const pid_t pid = StartChild(c.argv, Desktop(), log);
@@ -213,6 +224,176 @@ TEST_F(InstallTree, InstallSwitchSelectsTheHackWhereXscreensaverIsInstalled) {
     stat(userFile.c_str(), &after);
     EXPECT_EQ(after.st_ino, before.st_ino) << "a second /d wrote the file again";
     EXPECT_EQ(ReadFile(userFile), text);
+}
+
+// /d says what it did, and /u takes it back: the user's file in xscreensaver's own form comes
+// back as it was, mode and selection included.
+TEST_F(InstallTree, UninstallSwitchRestoresTheUsersSelection) {
+    const std::string userFile = home + "/.xscreensaver";
+    const std::string original = "timeout:\t0:10:00\nmode:\t\trandom\n"
+                                 "programs:\t\t\t\t\t\t\t\t      \\\n"
+                                 "\t\t\t\tmaze --root\t\t\t    \\n\\\n"
+                                 "\t\t\t\tqix --root\nselected:\t1\n";
+    WriteFile(userFile, original);
+    EnvChanges env = Desktop();
+    env["VORLA_SETTINGS_DIR"] = temp.File("settings");
+    fs::create_symlink("/bin/true", temp.File("bin/xscreensaver"));
+    ASSERT_TRUE(Succeeds({At("bin/VorlaRun"), "/d"}, log, env)) << ReadFile(log);
+    std::string said = ReadFile(log);
+    EXPECT_NE(
+        said.find("VorlaRun: added and selected \"Vorlatic Effect\" (entry 2 of the programs in " +
+                  userFile + ": \"Vorlatic Effect\"  '" +
+                  At("libexec/xscreensaver/vorlatic-effect") +
+                  "' --root); mode: one, "
+                  "selected: 2 (were random, 1)\n"),
+        std::string::npos)
+        << said;
+    ASSERT_NE(ReadFile(userFile), original);
+
+    fs::remove(log);
+    ASSERT_TRUE(Succeeds({At("bin/VorlaRun"), "/u"}, log, env)) << ReadFile(log);
+    EXPECT_EQ(ReadFile(userFile), original);
+    said = ReadFile(log);
+    EXPECT_EQ(said, "VorlaRun: removed \"Vorlatic Effect\" from the programs in " + userFile +
+                        "\nVorlaRun: restored mode: random, selected: 1 in " + userFile + "\n");
+
+    fs::remove(log);
+    ASSERT_TRUE(Succeeds({At("bin/VorlaRun"), "/u"}, log, env)) << ReadFile(log);
+    EXPECT_EQ(ReadFile(userFile), original);
+    EXPECT_NE(ReadFile(log).find("nothing to take back in " + userFile), std::string::npos)
+        << ReadFile(log);
+}
+
+// A ~/.xscreensaver that is no settings file is refused at once, with the reason, and /d fails;
+// the file stays as it was.
+TEST_F(InstallTree, InstallSwitchRefusesWhatIsNoSettingsFile) {
+    const std::string userFile = home + "/.xscreensaver";
+    EnvChanges env = Desktop();
+    env["VORLA_SETTINGS_DIR"] = temp.File("settings");
+    fs::create_symlink("/bin/true", temp.File("bin/xscreensaver"));
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        std::string reason;
+    } cases[] = {
+        {"a FIFO", [&] { mkfifo(userFile.c_str(), 0600); }, "\"" + userFile + "\" is a FIFO"},
+        {"a link to /dev/zero", [&] { fs::create_symlink("/dev/zero", userFile); },
+         "\"/dev/zero\" is a character device"},
+        {"a folder", [&] { fs::create_directory(userFile); }, "\"" + userFile + "\" is a folder"},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(userFile);
+        c.make();
+        fs::remove(log);
+        const pid_t run = StartChild({At("bin/VorlaRun"), "/d"}, env, log);
+        const int status = WaitChild(run, 20000);
+        if (status == -1) {
+            kill(run, SIGKILL);
+            WaitChild(run, 5000);
+        }
+        ASSERT_NE(status, -1) << c.name << ": /d did not end";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << c.name << " " << status;
+        const std::string said = ReadFile(log);
+        EXPECT_NE(said.find("VorlaRun: cannot select the hack in " + userFile + ": " + c.reason +
+                            ", not a settings file\n"),
+                  std::string::npos)
+            << c.name << ": " << said;
+        EXPECT_TRUE(fs::exists(fs::symlink_status(userFile))) << c.name;
+    }
+}
+
+// A packaged install's folder cannot take the trace: it goes to the user's state folder, and
+// the player says where.
+TEST_F(InstallTree, TraceGoesToTheStateFolderWhereTheProgramsFolderRefusesIt) {
+    if (geteuid() != 0) GTEST_SKIP() << "the installed tree must belong to another user";
+    InstanceLock lock;
+    const passwd* user = getpwnam("nobody");
+    ASSERT_NE(user, nullptr);
+    ASSERT_EQ(chmod(temp.Path().c_str(), 0755), 0);
+    for (const auto& entry : fs::recursive_directory_iterator(home))
+        ASSERT_EQ(lchown(entry.path().c_str(), user->pw_uid, user->pw_gid), 0);
+    ASSERT_EQ(chown(home.c_str(), user->pw_uid, user->pw_gid), 0);
+    const struct {
+        std::string stateHome, trace;
+    } cases[] = {
+        {Unset, home + "/.local/state/vorlatic-effect/ErrorLog.txt"},
+        {home + "/state", home + "/state/vorlatic-effect/ErrorLog.txt"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(WaitFor([] { return !SemExists(PlayerSemaphore); }, 120000));
+        fs::remove(log);
+        EnvChanges env = Desktop();
+        env["XDG_STATE_HOME"] = c.stateHome;
+        // setpriv becomes the player, so the signal below reaches the show itself.
+        const pid_t pid = StartChild({"/usr/bin/setpriv", "--reuid=" + std::to_string(user->pw_uid),
+                                      "--regid=" + std::to_string(user->pw_gid), "--clear-groups",
+                                      At("bin/VorlaMain"), "log"},
+                                     env, log);
+        ASSERT_GT(pid, 0);
+        EXPECT_TRUE(WaitFor(
+            [&] { return ReadFile(c.trace).find("ImgCount=") != std::string::npos; }, 30000))
+            << c.trace << ": " << ReadFile(log);
+        kill(pid, SIGTERM);
+        EXPECT_NE(WaitChild(pid, 20000), -1);
+        EXPECT_NE(ReadFile(log).find("Vorlamain: the trace goes to " + c.trace + "\n"),
+                  std::string::npos)
+            << ReadFile(log);
+        EXPECT_FALSE(fs::exists(At("bin/ErrorLog.txt")));
+    }
+}
+
+// The checksum that cmake computes, as the install records it.
+std::string Sha256(const std::string& path, const std::string& scratch) {
+    fs::remove(scratch);
+    const int status = WaitChild(
+        StartChild({"/usr/bin/env", "cmake", "-E", "sha256sum", path}, {}, scratch), 60000);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    return ReadFile(scratch).substr(0, 64);
+}
+
+// The data folder is where users put their own pack: an install replaces only a pack that an
+// earlier install put there, known by the checksum it recorded.
+TEST_F(InstallTree, InstallKeepsAPackItDidNotPutThere) {
+    const std::string pack = At("share/vorlatic-effect/data.dat");
+    const std::string demo = ReadFile(std::string(VORLA_BUILD_DIR) + "/data/data.dat");
+    ASSERT_TRUE(ReadFile(pack) == demo);
+    EXPECT_EQ(ReadFile(pack + ".sha256"), Sha256(pack, temp.File("sum")) + "\n");
+    const auto install = [&] {
+        fs::remove(log);
+        return Succeeds({"/usr/bin/env", "cmake", "--install", VORLA_BUILD_DIR, "--prefix", prefix},
+                        log);
+    };
+    // An earlier install's demo pack is replaced.
+    WriteFile(pack, "an older demo pack");
+    WriteFile(pack + ".sha256", Sha256(pack, temp.File("sum")) + "\n");
+    ASSERT_TRUE(install()) << ReadFile(log);
+    EXPECT_TRUE(ReadFile(pack) == demo);
+    // The user's own pack stays, with or without a record, and the install says so.
+    for (bool record : {true, false}) {
+        if (!record) fs::remove(pack + ".sha256");
+        WriteFile(pack, "the user's own pack");
+        ASSERT_TRUE(install()) << ReadFile(log);
+        EXPECT_EQ(ReadFile(pack), "the user's own pack") << record;
+        EXPECT_NE(ReadFile(log).find("Kept: " + pack), std::string::npos) << ReadFile(log);
+    }
+}
+
+// A plain configure, as a user runs it, leaves warnings as warnings; the developers' switch
+// makes them errors.
+TEST(PlainBuild, WarningsAreErrorsOnlyWhenAskedFor) {
+    TempDir temp;
+    const std::string log = temp.File("output.txt");
+    for (bool werror : {false, true}) {
+        const std::string build = temp.File(werror ? "werror" : "plain");
+        std::vector<std::string> argv{
+            "/usr/bin/env", "cmake", "-S", VORLA_SOURCE_DIR, "-B", build, "-DVORLA_TESTS=OFF"};
+        if (werror) argv.push_back("-DVORLA_WERROR=ON");
+        const int status = WaitChild(StartChild(argv, {}, log), 120000);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFile(log);
+        const std::string commands = ReadFile(build + "/compile_commands.json");
+        ASSERT_NE(commands.find("-Wall"), std::string::npos);
+        EXPECT_EQ(commands.find("-Werror") != std::string::npos, werror);
+    }
 }
 
 } // namespace

@@ -20,6 +20,14 @@ std::string Programs(const std::vector<std::string>& lines) {
     return text;
 }
 
+// The same text with CR LF line ends, as an editor on another system may leave it.
+std::string CrLf(const std::string& text) {
+    std::string result;
+    for (char c : text)
+        result += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return result;
+}
+
 TEST(XsSelectProgram, AddsSelectsAndLeavesTheRestAlone) {
     const std::string defaults = "maze --root \\n- GL: \tsuperquadrics --root \\n";
     const std::string other = "timeout:\t0:10:00\n! programs: not this one\nlock:\t\tFalse\n";
@@ -80,15 +88,74 @@ TEST(XsSelectProgram, AddsSelectsAndLeavesTheRestAlone) {
              Programs({"\t\t\t\tmaze --root", "\t\t\t\tvorlatic-effect --root"}) +
              "mode:\t\tone\nselected:\t1\n"},
     };
-    for (const Case& c : cases) {
-        std::string text = c.text;
-        const bool changed = XsSelectProgram(text, c.defaults, Ours);
-        EXPECT_EQ(changed, !c.expected.empty()) << c.name;
-        EXPECT_EQ(text, c.expected.empty() ? c.text : c.expected) << c.name;
-        // Running it again changes nothing more.
-        std::string again = text;
-        EXPECT_FALSE(XsSelectProgram(again, c.defaults, Ours)) << c.name;
-        EXPECT_EQ(again, text) << c.name;
+    // Each file also with CR LF line ends: continuations still join, and the lines written
+    // take the file's own ends.
+    for (bool crlf : {false, true}) {
+        for (const Case& c : cases) {
+            if (crlf && c.text.empty()) continue; // no line ends to keep
+            const std::string name = std::string(c.name) + (crlf ? " (CR LF)" : "");
+            const std::string original = crlf ? CrLf(c.text) : c.text;
+            const std::string expected = crlf ? CrLf(c.expected) : c.expected;
+            std::string text = original;
+            EXPECT_EQ(XsSelectProgram(text, c.defaults, Ours).changed, !expected.empty()) << name;
+            EXPECT_EQ(text, expected.empty() ? original : expected) << name;
+            // Running it again changes nothing more.
+            std::string again = text;
+            EXPECT_FALSE(XsSelectProgram(again, c.defaults, Ours).changed) << name;
+            EXPECT_EQ(again, text) << name;
+        }
+    }
+}
+
+// What /d did, taken back: a list in xscreensaver's own form comes back as it was, and a user
+// who has chosen again since keeps that choice.
+TEST(XsUnselectProgram, TakesBackWhatTheSelectionDid) {
+    const std::string list = Programs({"\t\t\t\tmaze --root", "\t\t\t\tqix --root"});
+    const std::string withOurs =
+        Programs({"\t\t\t\tmaze --root", "\t\t\t\tqix --root", "\t\t\t\t" + Ours});
+    struct Case {
+        const char* name;
+        std::string original; // before the selection
+        std::string between;  // what the user did after it; empty: nothing
+        std::string expected; // after taking it back
+    };
+    const Case cases[] = {
+        {"added, with mode and selection",
+         "timeout:\t0:10:00\nmode:\t\trandom\n" + list + "selected:\t1\n", "", ""},
+        {"added to a file without mode and selection", "timeout:\t0:10:00\n" + list, "", ""},
+        {"added to a missing file: the system's list stays, the defaults return", "", "",
+         Programs({"\t\t\t\tmaze --root", "\t\t\t\tqix --root"})},
+        {"enabled: disabled again",
+         "mode:\t\tone\n" + Programs({"\t\t\t\tmaze --root", "- " + Ours, "\t\t\t\tqix --root"}) +
+             "selected:\t2\n",
+         "", ""},
+        {"listed: only mode and selection", "mode:\t\tblank\n" + withOurs + "selected:\t0\n", "",
+         ""},
+        {"the user chose another hack since: the entry goes, the choice stays",
+         "mode:\t\trandom\n" + list + "selected:\t1\n",
+         "mode:\t\tone\n" + withOurs + "selected:\t0\n",
+         "mode:\t\tone\n" + list + "selected:\t0\n"},
+        {"a hack listed after ours keeps being the one selected", "mode:\t\trandom\n" + list,
+         "mode:\t\tone\n" +
+             Programs({"\t\t\t\tmaze --root", "\t\t\t\t" + Ours, "\t\t\t\tqix --root"}) +
+             "selected:\t2\n",
+         "mode:\t\tone\n" + list + "selected:\t1\n"},
+    };
+    for (bool crlf : {false, true}) {
+        for (const Case& c : cases) {
+            if (crlf && c.original.empty()) continue; // no line ends to keep
+            const std::string name = std::string(c.name) + (crlf ? " (CR LF)" : "");
+            std::string text = crlf ? CrLf(c.original) : c.original;
+            const XsSelection done = XsSelectProgram(text, "maze --root\\n qix --root", Ours);
+            ASSERT_TRUE(done.changed) << name;
+            if (!c.between.empty()) text = crlf ? CrLf(c.between) : c.between;
+            const XsUndo undone = XsUnselectProgram(text, Ours, done);
+            EXPECT_TRUE(undone.changed) << name;
+            const std::string& expected = c.expected.empty() ? c.original : c.expected;
+            EXPECT_EQ(text, crlf ? CrLf(expected) : expected) << name;
+            // Taken back once, nothing is left to take back.
+            EXPECT_FALSE(XsUnselectProgram(text, Ours, done).changed) << name;
+        }
     }
 }
 
@@ -96,14 +163,15 @@ TEST(XsSelectProgram, RecognisesItsOwnNamedAndQuotedEntry) {
     const std::string entry =
         XsHackEntry("/opt/my saver/libexec/xscreensaver/vorlatic-effect", "Vorlatic Effect");
     std::string text = "programs: maze --root\n";
-    ASSERT_TRUE(XsSelectProgram(text, "", entry));
+    ASSERT_TRUE(XsSelectProgram(text, "", entry).changed);
     EXPECT_NE(text.find("\"Vorlatic Effect\"  '/opt/my saver/libexec/xscreensaver/vorlatic-effect' "
                         "--root"),
               std::string::npos)
         << text;
-    EXPECT_FALSE(XsSelectProgram(text, "", entry)) << text;
+    EXPECT_FALSE(XsSelectProgram(text, "", entry).changed) << text;
     // The same program under another name or with other options is the same hack.
-    EXPECT_FALSE(XsSelectProgram(text, "", "\"Other\" /opt/x/vorlatic-effect --root --delay 3"))
+    EXPECT_FALSE(
+        XsSelectProgram(text, "", "\"Other\" /opt/x/vorlatic-effect --root --delay 3").changed)
         << text;
 }
 
@@ -161,16 +229,22 @@ class XsFiles : public ::testing::Test {
         struct stat info {};
         return stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
     }
+    // XsInstallProgram, reporting only success.
+    bool Install(const std::string& appDefaults) {
+        XsSelection done;
+        std::string error;
+        return XsInstallProgram(user, appDefaults, Ours, done, error);
+    }
 };
 
 TEST_F(XsFiles, CreatesTheFileAndLeavesItUntouchedTheSecondTime) {
-    ASSERT_TRUE(XsInstallProgram(user, defaults, Ours));
+    ASSERT_TRUE(Install(defaults));
     EXPECT_EQ(ReadFile(user),
               Programs({"\t\t\t\tmaze --root", "\t\t\t\tqix --root", "\t\t\t\t" + Ours}) +
                   "mode:\t\tone\nselected:\t2\n");
     EXPECT_EQ(Mode(user), 0644u);
     const ino_t first = Inode(user);
-    ASSERT_TRUE(XsInstallProgram(user, defaults, Ours));
+    ASSERT_TRUE(Install(defaults));
     EXPECT_EQ(Inode(user), first) << "an unchanged file was written again";
     // No temporary file is left behind.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.Path()),
@@ -183,7 +257,7 @@ TEST_F(XsFiles, KeepsThePermissionsAndWritesThroughALink) {
     std::ofstream(target) << "mode: random\n";
     chmod(target.c_str(), 0600);
     std::filesystem::create_symlink("dotfiles-xscreensaver", user);
-    ASSERT_TRUE(XsInstallProgram(user, defaults, Ours));
+    ASSERT_TRUE(Install(defaults));
     EXPECT_TRUE(std::filesystem::is_symlink(user));
     EXPECT_EQ(Mode(target), 0600u);
     EXPECT_EQ(ReadFile(target),
@@ -194,11 +268,35 @@ TEST_F(XsFiles, KeepsThePermissionsAndWritesThroughALink) {
 
 TEST_F(XsFiles, ADanglingLinkOrAMissingSystemFileIsHandled) {
     std::filesystem::create_symlink("nowhere/xscreensaver", user);
-    EXPECT_FALSE(XsInstallProgram(user, defaults, Ours));
+    EXPECT_FALSE(Install(defaults));
     EXPECT_FALSE(std::filesystem::exists(temp.File("nowhere")));
     std::filesystem::remove(user);
-    ASSERT_TRUE(XsInstallProgram(user, temp.File("missing"), Ours));
+    ASSERT_TRUE(Install(temp.File("missing")));
     EXPECT_EQ(ReadFile(user), Programs({"\t\t\t\t" + Ours}) + "mode:\t\tone\nselected:\t0\n");
+}
+
+// Only regular files of a settings file's size are read; anything else is refused with a
+// reason, and the file stays as it was.
+TEST_F(XsFiles, RefusesWhatIsNoSettingsFile) {
+    std::filesystem::create_directory(temp.File("folder"));
+    std::ofstream(temp.File("huge")) << std::string(XsMaxFileBytes + 1, '!');
+    const struct {
+        std::string user, defaults, reason;
+    } cases[] = {
+        {temp.File("folder"), defaults,
+         "\"" + temp.File("folder") + "\" is a folder, not a settings file"},
+        {"/dev/null", defaults, "\"/dev/null\" is a character device, not a settings file"},
+        {temp.File("huge"), defaults, "\"" + temp.File("huge") + "\" is larger than 1 MiB"},
+        {user, "/dev/null", "\"/dev/null\" is a character device"},
+    };
+    for (const auto& c : cases) {
+        XsSelection done;
+        std::string error;
+        EXPECT_FALSE(XsInstallProgram(c.user, c.defaults, Ours, done, error)) << c.user;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.user << ": " << error;
+    }
+    EXPECT_EQ(ReadFile(temp.File("huge")), std::string(XsMaxFileBytes + 1, '!'));
+    EXPECT_FALSE(std::filesystem::exists(user));
 }
 
 TEST(XsDaemonInstalled, LooksForAnExecutableInPath) {

@@ -195,15 +195,17 @@ TEST_F(PreviewTest, PaletteScreenShowsTheReducedPictureWithItsOwnColormap) {
     EXPECT_NE(WaitChild(run, 15000), -1);
 }
 
-TEST_F(PreviewTest, FailingPaintEndsThePreviewQuietly) {
+TEST_F(PreviewTest, FailingPaintEndsThePreviewAndIsSaid) {
     // Wider than any picture may be (30000 pixels): scaling the picture fails.
     Start("640x480x24", 31000, 8);
     const int status = WaitChild(run, 15000);
     ASSERT_TRUE(WIFEXITED(status)) << "the preview outlived its failed paint";
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const std::string said = ReadFile(folder.Path() + "/output.txt");
+    EXPECT_EQ(said.rfind("VorlaRun: ", 0), 0u) << said;
 }
 
-TEST_F(PreviewTest, NumberThatIsNoWindowEndsAtOnce) {
+TEST_F(PreviewTest, NumberThatIsNoWindowEndsAtOnceAndSaysSo) {
     Start("640x480x24", 40, 30);
     ASSERT_NE(Child(), 0u);
     const pid_t other =
@@ -212,12 +214,13 @@ TEST_F(PreviewTest, NumberThatIsNoWindowEndsAtOnce) {
                    folder.Path() + "/other.txt");
     const int status = WaitChild(other, 15000);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(ReadFile(folder.Path() + "/other.txt"), "");
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(ReadFile(folder.Path() + "/other.txt"),
+              "VorlaRun: cannot paint the preview: there is no window 123456789\n");
 }
 
-// The root window is no preview area, and a number beyond 32 bits names no window: the
-// preview ends at once, as for no number, instead of covering the desktop.
+// The root window is no preview area (refused, and said), and a number beyond 32 bits names
+// no window: the preview ends at once, as for no number, instead of covering the desktop.
 TEST(PreviewRefusal, RootWindowAndNumbersBeyond32BitsEndAtOnce) {
     Xvfb server;
     ASSERT_TRUE(server.Running());
@@ -227,8 +230,18 @@ TEST(PreviewRefusal, RootWindowAndNumbersBeyond32BitsEndAtOnce) {
     TempDir folder;
     const std::string program = folder.Path() + "/VorlaRun";
     std::filesystem::copy_file(VorlaRunPath(), program);
-    const std::string numbers[] = {std::to_string(root), std::to_string(root + (1ull << 32))};
-    for (const std::string& number : numbers) {
+    const struct {
+        std::string number;
+        int exit;
+        std::string said;
+    } cases[] = {
+        {std::to_string(root), 1,
+         "VorlaRun: cannot paint the preview: window " + std::to_string(root) +
+             " is a root window\n"},
+        {std::to_string(root + (1ull << 32)), 0, ""},
+    };
+    for (const auto& [number, exit, said] : cases) {
+        std::filesystem::remove(folder.Path() + "/output.txt");
         const pid_t run =
             StartChild({program, "/p", number},
                        {{"DISPLAY", server.Display()}, {"VORLA_SETTINGS_DIR", folder.Path()}},
@@ -239,9 +252,9 @@ TEST(PreviewRefusal, RootWindowAndNumbersBeyond32BitsEndAtOnce) {
             WaitChild(run, 5000);
         }
         ASSERT_TRUE(WIFEXITED(status)) << number << ": the preview took the root window";
-        EXPECT_EQ(WEXITSTATUS(status), 0) << number;
+        EXPECT_EQ(WEXITSTATUS(status), exit) << number;
+        EXPECT_EQ(ReadFile(folder.Path() + "/output.txt"), said) << number;
     }
-    EXPECT_EQ(ReadFile(folder.Path() + "/output.txt"), "");
     XCloseDisplay(display);
 }
 

@@ -100,6 +100,7 @@ class SessionTest : public ::testing::Test {
         SsSetShow(*session, [](Qssaver& s) { Note(s, 'S'); });
         SsSetConfigure(*session, [](Qssaver& s) { Note(s, 'C'); });
         SsSetInstall(*session, [](Qssaver& s) { Note(s, 'D'); });
+        SsSetUninstall(*session, [](Qssaver& s) { Note(s, 'U'); });
         session->OnPassword = [](Qssaver& s) { Note(s, 'A'); };
     }
     // A session is one per program file, and every test program of this folder is the same
@@ -117,8 +118,9 @@ TEST_F(SessionTest, DispatchesEachSwitchToItsHandler) {
         const char* order;
         unsigned long wnd;
     } cases[] = {
-        {"/s", "S", 0},   {"-S", "S", 0},     {"", "C", 0},   {"/c:77", "C", 0}, {"/l", "C", 0},
-        {"/q 5", "C", 0}, {"/a 42", "A", 42}, {"/d", "D", 0}, {"/p", "", 0},     {"/p 0", "", 0},
+        {"/s", "S", 0}, {"-S", "S", 0},   {"", "C", 0},       {"/c:77", "C", 0},
+        {"/l", "C", 0}, {"/q 5", "C", 0}, {"/a 42", "A", 42}, {"/d", "D", 0},
+        {"/p", "", 0},  {"/p 0", "", 0},  {"/u", "U", 0},     {"-U", "U", 0},
     };
     for (const auto& c : cases) {
         Make(c.arguments);
@@ -138,10 +140,14 @@ TEST_F(SessionTest, EmptySlotsDoNothing) {
     EXPECT_EQ(calls.order, "");
 }
 
-TEST_F(SessionTest, FailingHandlerIsSwallowedAndTheNextRunDispatches) {
+// A failing handler ends the dispatch; the failure is said and becomes the exit status.
+TEST_F(SessionTest, FailingHandlerIsSaidAndTheNextRunDispatches) {
     Make("/s");
     SsSetShow(*session, [](Qssaver&) { throw std::runtime_error("player gone"); });
+    testing::internal::CaptureStderr();
     EXPECT_NO_THROW(SsRun(*session));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "VorlaRun: player gone\n");
+    EXPECT_EQ(session->ExitStatus, 1);
     SsSetShow(*session, [](Qssaver& s) { Note(s, 'S'); });
     SsRun(*session);
     EXPECT_EQ(calls.order, "S");

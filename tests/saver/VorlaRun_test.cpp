@@ -1,6 +1,6 @@
-// VorlaRun as a desktop runs it: the show switches with a stand-in player, single instance,
-// the missing data folder, the switches that do nothing, and the configuration dialog driven
-// by keys under Xvfb.
+// VorlaRun as a desktop runs it: the show switches with a stand-in player beside the program,
+// single instance, the missing data folder and player, the modes that cannot work without a
+// display, the switches that do nothing, and the configuration dialog driven by keys under Xvfb.
 #include "framework/process/WinUtils.h"
 #include "framework/settings/Common1.h"
 #include "framework/settings/RegWrap.h"
@@ -25,9 +25,11 @@ class VorlaRunTest : public ::testing::Test {
         // A copy of its own, so that the single-instance rule does not couple parallel tests.
         program = settings.Path() + "/VorlaRun";
         std::filesystem::copy_file(VorlaRunPath(), program);
+        // The player is the one beside the program; the data folder holds only the pictures.
+        player = settings.Path() + "/VorlaMain";
+        std::filesystem::copy_file(HelperPath("fake_player"), player);
         data = settings.Path() + "/data/";
         std::filesystem::create_directory(data);
-        std::filesystem::copy_file(HelperPath("fake_player"), data + "VorlaMain");
     }
     void TearDown() override { unsetenv("VORLA_SETTINGS_DIR"); }
 
@@ -64,6 +66,7 @@ class VorlaRunTest : public ::testing::Test {
 
     TempDir settings;
     std::string program;
+    std::string player;
     std::string data;
 };
 
@@ -129,7 +132,8 @@ TEST_F(VorlaRunTest, MissingDataFolderGivesTheErrorBox) {
         if (!c.folder.empty()) SetInstFolder(c.folder);
         std::filesystem::remove(settings.Path() + "/output.txt");
         const pid_t run = Start({"/s"}); // no display: the box becomes a line on stderr
-        EXPECT_NE(WaitChild(run, 15000), -1);
+        const int status = WaitChild(run, 15000);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
         EXPECT_NE(ReadFile(settings.Path() + "/output.txt")
                       .find("Data folder does not exist!\n" + c.shown),
                   std::string::npos)
@@ -152,14 +156,41 @@ TEST_F(VorlaRunTest, DamagedSettingsAreNamedInsteadOfAMissingFolder) {
     EXPECT_FALSE(FileExists(data + "player.log"));
 }
 
-TEST_F(VorlaRunTest, MissingPlayerEndsQuietly) {
+// A player that cannot start is named with the reason, and the show fails; a player in the
+// data folder is not the one started.
+TEST_F(VorlaRunTest, APlayerThatCannotStartIsSaid) {
     SetInstFolder(data);
-    std::filesystem::remove(data + "VorlaMain");
+    std::filesystem::rename(player, data + "VorlaMain");
     const pid_t run = Start({"/s"});
     const int status = WaitChild(run, 15000);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(ReadFile(settings.Path() + "/output.txt"), "");
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(ReadFile(settings.Path() + "/output.txt"),
+              "Vorlarun: The player could not be started!\n\"" + player +
+                  "\": No such file or directory\n");
+    EXPECT_FALSE(PlayerStarted());
+}
+
+// Modes that need a display say so without one, and fail.
+TEST_F(VorlaRunTest, ModesWithoutADisplaySayWhy) {
+    const std::string dialog =
+        "VorlaRun: cannot open the speed dialog: no display (DISPLAY is not set)\n";
+    const struct {
+        std::vector<std::string> arguments;
+        std::string said;
+    } cases[] = {
+        {{}, dialog},
+        {{"/c"}, dialog},
+        {{"/p", "123"}, "VorlaRun: cannot paint the preview: no display (DISPLAY is not set)\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string line = c.arguments.empty() ? "(none)" : c.arguments[0];
+        std::filesystem::remove(settings.Path() + "/output.txt");
+        const int status = WaitChild(Start(c.arguments), 15000);
+        ASSERT_TRUE(WIFEXITED(status)) << line;
+        EXPECT_EQ(WEXITSTATUS(status), 1) << line;
+        EXPECT_EQ(ReadFile(settings.Path() + "/output.txt"), c.said) << line;
+    }
 }
 
 TEST_F(VorlaRunTest, PreviewWithoutNumberAndPasswordDoNothing) {
@@ -178,8 +209,16 @@ TEST_F(VorlaRunTest, PreviewWithoutNumberAndPasswordDoNothing) {
 
 TEST_F(VorlaRunTest, InstallSwitchRecordsTheProgram) {
     const pid_t run = Start({"/d"});
-    EXPECT_NE(WaitChild(run, 15000), -1);
+    const int status = WaitChild(run, 15000);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(ReadFile(settings.Path() + "/system.ini"), "[boot]\nSCRNSAVE.EXE=" + program + "\n");
+    // It says what it did, and why xscreensaver's file was left alone: no hack is installed.
+    const std::string said = ReadFile(settings.Path() + "/output.txt");
+    EXPECT_NE(said.find("VorlaRun: " + program + " is the screen saver in " + settings.Path() +
+                        "/system.ini\n"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("is not installed"), std::string::npos) << said;
     EXPECT_EQ(RegGetStr(HKEY_CURRENT_USER, "\\Control Panel\\Desktop", "ScreenSaveActive", ""),
               "1");
 }
@@ -202,9 +241,8 @@ int TakePlayersTurn() {
 TEST_F(VorlaRunTest, StoppingTheSaverEndsTheRealShow) {
     const int lock = TakePlayersTurn();
     if (lock < 0) GTEST_SKIP() << "another player of this user runs on this machine";
-    std::filesystem::remove(data + "VorlaMain");
-    std::filesystem::copy_file(std::string(VORLA_BUILD_DIR) + "/player/VorlaMain",
-                               data + "VorlaMain");
+    std::filesystem::remove(player);
+    std::filesystem::copy_file(std::string(VORLA_BUILD_DIR) + "/player/VorlaMain", player);
     WritePack(data + "data.dat",
               {PatternRecord(640, 480, [](int32_t x, int32_t y) { return (x + 2 * y) % 256; })});
     SetInstFolder(data);
@@ -237,9 +275,8 @@ TEST_F(VorlaRunTest, StoppingTheSaverEndsTheRealShow) {
 TEST_F(VorlaRunTest, APlayerWithoutADisplayFailsTheShow) {
     const int lock = TakePlayersTurn();
     if (lock < 0) GTEST_SKIP() << "another player of this user runs on this machine";
-    std::filesystem::remove(data + "VorlaMain");
-    std::filesystem::copy_file(std::string(VORLA_BUILD_DIR) + "/player/VorlaMain",
-                               data + "VorlaMain");
+    std::filesystem::remove(player);
+    std::filesystem::copy_file(std::string(VORLA_BUILD_DIR) + "/player/VorlaMain", player);
     WritePack(data + "data.dat", {PatternRecord(4, 4, [](int32_t, int32_t) { return 9; })});
     SetInstFolder(data);
     const pid_t run = StartChild({program, "/s"},
@@ -316,7 +353,7 @@ TEST_F(VorlaRunTest, DialogMovesOntoASmallScreen) {
 // the player beside it (same process, so the daemon's SIGTERM reaches the show) with the same
 // arguments. One daemon runs one per monitor: all of them start, none is a second instance.
 TEST_F(VorlaRunTest, DaemonArgumentsTurnVorlaRunIntoThePlayer) {
-    const std::string player = settings.Path() + "/VorlaMain";
+    std::filesystem::remove(player);
     std::filesystem::copy_file(HelperPath("print_argv"), player);
     const std::string release = settings.Path() + "/release";
     const std::vector<std::vector<std::string>> cases = {
@@ -362,6 +399,7 @@ TEST_F(VorlaRunTest, DaemonArgumentsTurnVorlaRunIntoThePlayer) {
 }
 
 TEST_F(VorlaRunTest, DaemonArgumentsWithoutThePlayerSayWhy) {
+    std::filesystem::remove(player);
     const pid_t run = Start({"--root"});
     const int status = WaitChild(run, 15000);
     ASSERT_TRUE(WIFEXITED(status));
@@ -377,8 +415,8 @@ TEST_F(VorlaRunTest, HelpPrintsTheUsage) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     const std::string usage = ReadFile(settings.Path() + "/output.txt");
-    for (const char* item : {"/s ", "/c ", "/p <window>", "/d ", "--root", "-root", "--window-id N",
-                             "-window-id N", "--help"})
+    for (const char* item : {"/s ", "/c ", "/p <window>", "/d ", "/u ", "--root", "-root",
+                             "--window-id N", "-window-id N", "--help"})
         EXPECT_NE(usage.find(item), std::string::npos) << item << " missing in:\n" << usage;
 }
 
