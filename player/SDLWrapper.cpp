@@ -6,6 +6,7 @@
 #include "platform/InputGrab.h"
 #include "platform/QuitSignal.h"
 #include "player/SDL.h"
+#include "player/SdlHints.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -132,6 +133,7 @@ bool SD_ScreenInit(Qscreen& screen, int32_t width, int32_t height, bool fullScre
             std::snprintf(id, sizeof id, "0x%lx", screen.Host);
             setenv("SDL_WINDOWID", id, 1);
         }
+        SD_SetPresentationHints();
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             SD_Error("Video Init");
             HostClose();
