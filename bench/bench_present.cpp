@@ -1,14 +1,19 @@
-// Presentation benchmark: what drawing the show into a screen-saver daemon's window costs per
-// frame at the window's own size, against SDL's own 8-bit palette upload of that size.
+// Presentation benchmark: what drawing the show costs per frame at the output's own size.
 //
-// For 640 x 480, 1920 x 1080 and 3840 x 2160 it starts a private Xvfb (24 bits), makes a
-// window of the whole screen as a daemon would, and runs the show in it (sequencer step and
-// palette step with its upload, no sleep) through the presenter the player picks for a lent
+// Window mode: for 640 x 480, 1920 x 1080 and 3840 x 2160 it starts a private Xvfb (24 bits),
+// makes a window of the whole screen as a daemon would, and runs the show in it (sequencer step
+// and palette step with its upload, no sleep) through the presenter the player picks for a lent
 // window: the player's CPU per frame and the X server's. In the same run and window, the
-// baseline: a bare SDL 8-bit surface of that size (SDL_WINDOWID, on whichever SDL 1.2 is
-// loaded) whose physical palette is uploaded once per frame. Target: show / baseline at most 1
-// at every size, and the same show cost on every SDL implementation. It also
+// baseline: a bare SDL 8-bit surface of that size (SDL_WINDOWID, on whichever SDL 1.2 is loaded)
+// whose physical palette is uploaded once per frame. Target: show / baseline at most 1 at every
+// size, and the same show cost on every SDL implementation. It also
 // prints the time to rescale one band of changed rows and the memory held per picture.
+//
+// Full screen, on both SDL 1.2 implementations: the benchmark runs itself again, once per
+// library, for the full-screen show on an Xvfb of each size: on the classic library, on
+// sdl12-compat with the player's own presentation hints, and on sdl12-compat as SDL 2 chooses
+// by itself (its OpenGL renderer). Baseline: the classic library. Target: sdl12-compat with the
+// player's hints at most 1.2 x classic (client plus X server) at every size.
 //   build/bench/bench/bench_present [frames per size, default 600]
 #include "BenchTiming.h"
 #include "framework/runtime/Lifecycle.h"
@@ -19,11 +24,14 @@
 #include "player/SDL.h"
 #include "tests/support/TestKit.h"
 
+#include "tests/support/SdlLibrary.h"
+
 #include <X11/Xlib.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -93,15 +101,87 @@ Cost SdlUploadOnly(unsigned long window, int width, int height, pid_t server, in
     return cost;
 }
 
+// The full-screen show on the display of $DISPLAY, whose server is `server`: prints the cost per
+// frame in ms (client, X server) and the SDL library this process runs on.
+int FullScreenChild(pid_t server, int frames) {
+    const Cost cost = ShowInWindow(0, server, frames);
+    if (cost.client == 0) return 1;
+    std::printf("%f %f %s\n", cost.client * 1e3, cost.server * 1e3, MappedSdl(getpid()).c_str());
+    return 0;
+}
+
+// One run of this program as a full-screen child, with the environment changed by `env`.
+struct Run {
+    double client = 0, server = 0; // ms of CPU per frame
+    std::string library;
+};
+
+Run RunFullScreen(const char* self, const std::string& display, pid_t server, int frames,
+                  const EnvChanges& env) {
+    const std::string out = "/tmp/vorla-bench-present-" + std::to_string(getpid()) + ".txt";
+    EnvChanges all = env;
+    all["DISPLAY"] = display;
+    const int status = WaitChild(
+        StartChild({self, "--full-screen", std::to_string(server), std::to_string(frames)}, all,
+                   out),
+        600000);
+    Run run;
+    std::istringstream text(ReadFile(out));
+    std::remove(out.c_str());
+    if (status != 0 || !(text >> run.client >> run.server >> run.library))
+        std::fprintf(stderr, "bench_present: the full-screen run failed: %s\n", text.str().c_str());
+    return run;
+}
+
+void FullScreenTable(const char* self, int frames) {
+    const std::string compat = VORLA_SDL12_COMPAT_DIR;
+    const EnvChanges classic{{"LD_LIBRARY_PATH", Unset}};
+    const EnvChanges hinted{{"LD_LIBRARY_PATH", compat}};
+    // What sdl12-compat does without the player's hints: SDL 2 takes its first renderer,
+    // OpenGL (Mesa's software GL without a GPU).
+    const EnvChanges plain{{"LD_LIBRARY_PATH", compat}, {"SDL_RENDER_DRIVER", "opengl"}};
+    std::printf("\nfull screen, %d frames per size; CPU per frame in ms, client + X server\n",
+                frames);
+    std::printf("%-11s %16s %16s %8s %16s %8s\n", "size", "classic", "compat (hints)", "ratio",
+                "compat (GL)", "ratio");
+    std::string libraries;
+    for (const char* geometry : {"640x480", "1920x1080", "3840x2160"}) {
+        Xvfb xvfb(std::string(geometry) + "x24");
+        if (!xvfb.Running()) {
+            std::fprintf(stderr, "bench_present: Xvfb %s did not start\n", geometry);
+            return;
+        }
+        const Run runs[] = {RunFullScreen(self, xvfb.Display(), xvfb.Pid(), frames, classic),
+                            RunFullScreen(self, xvfb.Display(), xvfb.Pid(), frames, hinted),
+                            RunFullScreen(self, xvfb.Display(), xvfb.Pid(), frames, plain)};
+        auto total = [](const Run& run) { return run.client + run.server; };
+        auto cell = [](const Run& run) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.2f + %.2f", run.client, run.server);
+            return std::string(text);
+        };
+        std::printf("%-11s %16s %16s %7.2fx %16s %7.2fx\n", geometry, cell(runs[0]).c_str(),
+                    cell(runs[1]).c_str(), total(runs[1]) / total(runs[0]), cell(runs[2]).c_str(),
+                    total(runs[2]) / total(runs[0]));
+        if (libraries.empty())
+            libraries = runs[0].library + ", " + runs[1].library + ", " + runs[2].library;
+    }
+    std::printf("libraries: %s\n", libraries.c_str());
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     RuntimeStart(RuntimeOrder::ErrorsFirst);
-    const int frames = argc > 1 ? std::atoi(argv[1]) : 600;
+    const bool child = argc > 3 && std::string(argv[1]) == "--full-screen";
+    const char* count = child ? argv[3] : argc > 1 ? argv[1] : "600";
+    const int frames = std::atoi(count) > 0 ? std::atoi(count) : 600;
     const std::string pack = "/tmp/vorla-bench-present-" + std::to_string(getpid()) + ".dat";
     MakePack(pack);
     if (!CacheLoad(pack)) return 1;
+    std::remove(pack.c_str());
     SDL_Init(0);
+    if (child) return FullScreenChild(pid_t(std::atoi(argv[2])), frames);
 
     struct Size {
         int width, height;
@@ -145,13 +225,13 @@ int main(int argc, char** argv) {
         if (size.width == 3840) {
             std::printf("memory at %dx%d: %d bytes per picture (pictures stay 640 x 480 x 8); "
                         "once per show: the index screen %d bytes, the 8-bit output %d bytes, "
-                        "the window's 32-bit image of it %d bytes\n",
+                        "SDL's 32-bit image of it %d bytes\n",
                         size.width, size.height, 640 * 480, 640 * 480, size.width * size.height,
                         4 * size.width * size.height);
         }
         XCloseDisplay(display);
     }
+    FullScreenTable(argv[0], frames);
     CacheFree();
-    std::remove(pack.c_str());
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "platform/InputGrab.h"
 #include "platform/QuitSignal.h"
 #include "player/SDL.h"
+#include "player/SdlHints.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +27,7 @@ bool IsX11Driver() {
 bool StartVideo() {
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     if (driver == nullptr || std::strcmp(driver, "dummy") != 0) setenv("SDL_VIDEODRIVER", "x11", 1);
+    SD_SetPresentationHints();
     return SDL_Init(0) == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
 }
 

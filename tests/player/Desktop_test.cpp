@@ -6,6 +6,7 @@
 #include "framework/settings/Common1.h"
 #include "framework/settings/RegWrap.h"
 #include "tests/support/PackFixtures.h"
+#include "tests/support/SdlLibrary.h"
 
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -122,6 +123,9 @@ class DesktopShow : public ::testing::Test {
         if (asHackUser && geteuid() == 0) full = {"/usr/sbin/runuser", "-u", HackUser, "--"};
         full.insert(full.end(), {"/usr/bin/env", "-i", "HOME=" + home, "PATH=/usr/bin:/bin",
                                  "ASAN_OPTIONS=detect_leaks=0"});
+        // The SDL library of this run (sdl12-compat's folder) reaches the show.
+        if (const char* libraries = std::getenv("LD_LIBRARY_PATH"))
+            full.push_back(std::string("LD_LIBRARY_PATH=") + libraries);
         for (const auto& [name, value] : env)
             full.push_back(name + "=" + value);
         full.insert(full.end(), argv.begin(), argv.end());
@@ -229,6 +233,7 @@ TEST_F(UnderXScreenSaver, ShowsAnimatesStartsOnceAndEndsQuicklyWithItsProgressSt
     // picture grows from the centre row. (A demo picture may have black at its edges.)
     const Span span = LitColumns(server->Display(), root, 1280, 360, 3000);
     EXPECT_TRUE(Alive(pid)) << ReadFile(log);
+    EXPECT_EQ(MappedSdl(pid), MappedSdl(getpid())) << "the daemon ran the hack on another SDL";
     EXPECT_GE(span.first, 158) << ReadFile(log);
     EXPECT_LT(span.first, 400);
     EXPECT_LE(span.last, 1121);
@@ -334,6 +339,7 @@ TEST_F(LentWindow, PreviewPaneGetsTheWholePictureScaled) {
     EXPECT_NEAR(span.first, 91, 2) << ReadFile(output);
     EXPECT_NEAR(span.last, 633, 2);
     EXPECT_EQ(WaitChild(pid, 10), -1) << ReadFile(output);
+    EXPECT_EQ(MappedSdl(pid), MappedSdl(getpid()));
     kill(pid, SIGTERM);
     const int status = WaitChild(pid, 5000);
     ASSERT_NE(status, -1) << "SIGTERM did not end the show";
@@ -519,6 +525,9 @@ TEST_F(DesktopShow, FullScreenFillsTheScreenAtItsOwnResolution) {
     const Span span = LitColumns(server.Display(), root, 1920, 540, 3000);
     EXPECT_NEAR(span.first, 240, 2) << ReadFile(output);
     EXPECT_NEAR(span.last, 1679, 2);
+    EXPECT_EQ(MappedSdl(pid), MappedSdl(getpid()));
+    // On sdl12-compat, SDL 2's software renderer: software OpenGL costs many times as much.
+    EXPECT_EQ(MappedFile(pid, "libGL"), "");
     kill(pid, SIGTERM);
     const int status = WaitChild(pid, 10000);
     ASSERT_NE(status, -1);

@@ -1,6 +1,7 @@
 // VorlaMain full screen on a private Xvfb at 24 bits: what the user sees, the cursor the show
 // parks itself, a key that ends the show, and another program holding the input grab.
 #include "InstalledPlayer.h"
+#include "tests/support/SdlLibrary.h"
 
 #include <array>
 #include <map>
@@ -98,6 +99,7 @@ TEST_F(OnXvfb, ShowRevealsThePictureSurvivesItsCursorParkingAndEndsOnAKey) {
     // The show parked the cursor when it prepared the picture, and is still running.
     ASSERT_EQ(WaitChild(pid, 10), -1) << Log() << ReadFile(output);
     EXPECT_NE(Log().find("Video driver: x11"), std::string::npos) << Log();
+    EXPECT_EQ(MappedSdl(pid), MappedSdl(getpid()));
 
     // Small moves do not end the show; a key does, after the fade to black.
     EXPECT_TRUE(Tool({"/usr/bin/xdotool", "mousemove_relative", "--", "-5", "-5"}));

@@ -4,6 +4,7 @@
 // of the registered browser, so no real viewer ever starts.
 #include "InstalledPlayer.h"
 #include "player/MainLaunch.h"
+#include "tests/support/SdlLibrary.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -27,6 +28,7 @@ TEST_F(Installed, ShowOnTheDummyDriverEndsOnSigtermAndStoresItsProgress) {
     ASSERT_NE(status, -1) << "the second player kept running";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(WaitChild(pid, 300), -1) << "the show ended by itself";
+    EXPECT_EQ(MappedSdl(pid), MappedSdl(getpid()));
 
     kill(pid, SIGTERM);
     status = WaitChild(pid, 20000);

@@ -1,0 +1,26 @@
+#include "player/SdlHints.h"
+
+#include <cstdlib>
+
+namespace {
+
+struct Hint {
+    const char* name;
+    const char* value;
+};
+
+constexpr Hint PresentationHints[] = {
+    // The frame goes from the 8-bit surface into one 32-bit image and out with XShm, with no
+    // OpenGL texture upload and no OpenGL draw.
+    {"SDL_RENDER_DRIVER", "software"},
+    // The software renderer's window image stays an XShm image: left alone, SDL 2 turns it into
+    // an OpenGL texture whenever an OpenGL renderer can be made.
+    {"SDL_FRAMEBUFFER_ACCELERATION", "0"},
+};
+
+} // namespace
+
+void SD_SetPresentationHints() {
+    for (const Hint& hint : PresentationHints)
+        setenv(hint.name, hint.value, 0);
+}
