@@ -79,9 +79,11 @@ bool HostImage::Create(HostWindow& window, int32_t newWidth, int32_t newHeight,
     width = newWidth > 0 ? newWidth : 1;
     height = newHeight > 0 ? newHeight : 1;
 
-    int major = 0, minor = 0;
+    // Asked first by name: XShmQueryVersion alone prints a line when the server lacks it.
+    int opcode = 0, event = 0, firstError = 0, major = 0, minor = 0;
     Bool pixmaps = False;
-    if (XShmQueryVersion(display, &major, &minor, &pixmaps)) {
+    if (XQueryExtension(display, "MIT-SHM", &opcode, &event, &firstError) &&
+        XShmQueryVersion(display, &major, &minor, &pixmaps)) {
         auto* info = new XShmSegmentInfo{};
         image = XShmCreateImage(display, visual, unsigned(depth), ZPixmap, nullptr, info,
                                 unsigned(width), unsigned(height));

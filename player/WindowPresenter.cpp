@@ -7,6 +7,7 @@ bool WindowPresenter::Open(const uint8_t* screen, int32_t width, int32_t height)
     indexWidth = width;
     indexHeight = height;
     std::memset(pixels, 0, sizeof pixels);
+    state = OutputSame;
     if (!host.Open(window, error)) return false;
     if (!Rebuild()) {
         Close();
@@ -42,7 +43,17 @@ void WindowPresenter::Colour(int32_t top, int32_t rows) {
     image.Put(top, rows);
 }
 
+void WindowPresenter::Follow() {
+    int32_t width = 0, height = 0;
+    const HostChange change = host.Poll(width, height);
+    if (change == HostResized && state != OutputGone)
+        state = Rebuild() ? OutputResized : OutputGone;
+    if (change == HostGone || host.Failed()) state = OutputGone;
+}
+
 void WindowPresenter::Present(int32_t top, int32_t rows) {
+    Follow();
+    if (state == OutputGone) return;
     int32_t outTop = 0, outRows = 0;
     ScaleRowsFor(scale, top, rows, outTop, outRows);
     if (outRows <= 0 || output.empty()) return;
@@ -54,21 +65,15 @@ void WindowPresenter::SetPalette(const Qpalette& palette) {
     const uint8_t* entries = reinterpret_cast<const uint8_t*>(&palette);
     for (int i = 0; i < 256; ++i)
         pixels[i] = image.PixelOf(entries[3 * i + 2], entries[3 * i + 1], entries[3 * i]);
-    if (!output.empty()) Colour(0, image.Height());
+    Follow();
+    if (state != OutputGone && !output.empty()) Colour(0, image.Height());
 }
 
 QoutputState WindowPresenter::Poll() {
-    int32_t width = 0, height = 0;
-    switch (host.Poll(width, height)) {
-    case HostGone:
-        return OutputGone;
-    case HostResized:
-        if (!Rebuild()) return OutputGone;
-        return host.Failed() ? OutputGone : OutputResized;
-    case HostSame:
-        break;
-    }
-    return host.Failed() ? OutputGone : OutputSame;
+    Follow();
+    const QoutputState seen = state;
+    if (state == OutputResized) state = OutputSame;
+    return seen;
 }
 
 void WindowPresenter::Close() {

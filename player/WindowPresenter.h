@@ -30,6 +30,9 @@ class WindowPresenter : public Qpresenter {
   private:
     // Builds the image and the output at the host's size and shows the whole index screen.
     bool Rebuild();
+    // Reads the host's news before anything is drawn, so that no frame goes out at a size the
+    // window no longer has; a resize rebuilds at once, and Poll reports what happened.
+    void Follow();
     // Output rows top..top+rows-1 through the table into the image, then into the window.
     void Colour(int32_t top, int32_t rows);
 
@@ -38,6 +41,7 @@ class WindowPresenter : public Qpresenter {
     HostImage image;
     const uint8_t* index = nullptr;
     int32_t indexWidth = 0, indexHeight = 0;
-    std::vector<uint8_t> output; // the scaled index screen, the window's size, pitch = width
-    uint32_t pixels[256] = {};   // palette entry -> the window's pixel value
+    std::vector<uint8_t> output;     // the scaled index screen, the window's size, pitch = width
+    uint32_t pixels[256] = {};       // palette entry -> the window's pixel value
+    QoutputState state = OutputSame; // since the last Poll
 };

@@ -352,6 +352,9 @@ TEST_F(LentWindow, FollowsTheWindowWhenItIsResized) {
     ASSERT_GT(LitColumns(server.Display(), window, 725, 203, 3000).last, 0) << ReadFile(output);
     XResizeWindow(display, window, 1000, 400);
     XSync(display, False);
+    // A frame already on its way when the size changed may still land at the old size; the
+    // show follows from its next frame on.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     // 640 x 480 in 1000 x 400: 533 x 400 from column 233.
     const Span span = LitColumns(server.Display(), window, 1000, 200, 3000);
     EXPECT_NEAR(span.first, 233, 2) << ReadFile(output);

@@ -185,10 +185,16 @@ TEST(SdlPresenter, FailingVideoStartLeavesNoVideoUp) {
     unsetenv("SDL_VIDEODRIVER");
 }
 
-// A lent window on a private server of the given depth, with another client keeping it.
-class WindowPresenterTest : public ::testing::TestWithParam<const char*> {
+// A server's screen and further arguments: its depth, and whether it offers shared memory.
+struct ServerKind {
+    const char* screen;
+    std::vector<std::string> more;
+};
+
+// A lent window on a private server of the given kind, with another client keeping it.
+class WindowPresenterTest : public ::testing::TestWithParam<ServerKind> {
   public:
-    Xvfb server{GetParam()};
+    Xvfb server{GetParam().screen, GetParam().more};
     Display* display = nullptr;
     Window window = 0;
     std::vector<uint8_t> index = std::vector<uint8_t>(640 * 480, 0);
@@ -268,8 +274,10 @@ TEST_P(WindowPresenterTest, DrawsScaledRowsInThePaletteAndFollowsTheWindow) {
     out.Close();
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, WindowPresenterTest,
-                         ::testing::Values("640x480x24", "640x480x16"));
+INSTANTIATE_TEST_SUITE_P(Servers, WindowPresenterTest,
+                         ::testing::Values(ServerKind{"640x480x24", {}},
+                                           ServerKind{"640x480x16", {}},
+                                           ServerKind{"640x480x24", {"-extension", "MIT-SHM"}}));
 
 TEST(WindowPresenter, RefusesClearlyWhatItCannotShow) {
     Xvfb server("640x480x8"); // PseudoColor
