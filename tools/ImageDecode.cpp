@@ -157,6 +157,11 @@ bool SizeAllowed(int64_t width, int64_t height, int32_t shrink, std::string& rea
     return false;
 }
 
+// The bytes of the picture decoded at 1/`shrink` scale, three a pixel.
+int64_t PictureBytes(int64_t width, int64_t height, int32_t shrink) {
+    return (width + shrink - 1) / shrink * ((height + shrink - 1) / shrink) * 3;
+}
+
 bool Swapped(int orientation) {
     return orientation >= 5 && orientation <= 8;
 }
@@ -256,14 +261,17 @@ bool MagickHeader(const std::string& path, const uint8_t* head, size_t got, std:
     return false;
 }
 
+// The file's bytes as read for ImageMagick: never more than the declared pixels can need, so
+// that a small header in front of a huge file cannot fill the memory.
+int64_t MagickReadBytes(int64_t fileSize, int64_t width, int64_t height) {
+    return std::min(fileSize, width * height * 4 + (int64_t(1) << 20));
+}
+
 bool DecodeMagick(int fd, int64_t fileSize, const std::string& format, int64_t width,
                   int64_t height, DecodedImage& out, std::string& reason) {
-    // Never more than the declared pixels can need: a small header in front of a huge file
-    // must not fill the memory.
-    const int64_t most = width * height * 4 + (int64_t(1) << 20);
     std::vector<uint8_t> bytes;
     try {
-        bytes.resize(size_t(std::min(fileSize, most)));
+        bytes.resize(size_t(MagickReadBytes(fileSize, width, height)));
     } catch (const std::bad_alloc&) {
         reason = "not enough memory to read the file";
         return false;
@@ -289,7 +297,8 @@ bool DecodeMagick(int fd, int64_t fileSize, const std::string& format, int64_t w
 
 // `name`: the format as the user knows it (HEIF files are HEIC or AVIF).
 bool DecodeVips(VipsSource* source, const Format& format, const std::string& name, int32_t fitWidth,
-                int32_t fitHeight, DecodedImage& out, std::string& reason) {
+                int32_t fitHeight, const ImageDecodeAdmit& admit, DecodedImage& out,
+                std::string& reason) {
     Ref<VipsImage> image(
         vips_image_new_from_source(source, "", "fail_on", VIPS_FAIL_ON_ERROR, nullptr));
     if (!image.Get()) return Damaged(name, reason);
@@ -298,8 +307,10 @@ bool DecodeVips(VipsSource* source, const Format& format, const std::string& nam
     if (Swapped(orientation)) std::swap(width, height);
     const int32_t shrink = format.shrinks ? ShrinkFactor(width, height, fitWidth, fitHeight) : 1;
     if (!SizeAllowed(width, height, shrink, reason)) return false;
-    // A picture that must be turned is read whole; an upright one streams top to bottom.
+    // A picture that must be turned is read whole, a copy beside ours; an upright one streams
+    // top to bottom.
     const VipsAccess access = orientation > 1 ? VIPS_ACCESS_RANDOM : VIPS_ACCESS_SEQUENTIAL;
+    if (admit) admit(PictureBytes(width, height, shrink) * (orientation > 1 ? 2 : 1));
     image.Reset(nullptr); // the header's reader lets go of the source before it is read again
     image.Reset(format.shrinks
                     ? vips_image_new_from_source(source, "", "fail_on", VIPS_FAIL_ON_ERROR,
@@ -313,7 +324,7 @@ bool DecodeVips(VipsSource* source, const Format& format, const std::string& nam
 } // namespace
 
 bool ImageDecode(const std::string& path, int32_t fitWidth, int32_t fitHeight, DecodedImage& image,
-                 std::string& reason) {
+                 std::string& reason, const ImageDecodeAdmit& admit) {
     image = DecodedImage{};
     if (!ImageDecodeStart(reason)) return false;
     decodedHere = true;
@@ -341,9 +352,14 @@ bool ImageDecode(const std::string& path, int32_t fitWidth, int32_t fitHeight, D
     }
     std::string magickFormat;
     int64_t width = 0, height = 0;
-    if (MagickHeader(path, head, size_t(got), magickFormat, width, height))
-        return SizeAllowed(width, height, 1, reason) &&
-               DecodeMagick(fd.Get(), info.st_size, magickFormat, width, height, image, reason);
+    if (MagickHeader(path, head, size_t(got), magickFormat, width, height)) {
+        if (!SizeAllowed(width, height, 1, reason)) return false;
+        // ImageMagick keeps its own copy at 16 bits a channel with alpha: 8 bytes a pixel.
+        if (admit)
+            admit(MagickReadBytes(info.st_size, width, height) + width * height * 8 +
+                  PictureBytes(width, height, 1));
+        return DecodeMagick(fd.Get(), info.st_size, magickFormat, width, height, image, reason);
+    }
 
     Ref<VipsSource> source(vips_source_new_from_descriptor(fd.Get()));
     if (!source.Get()) {
@@ -364,7 +380,7 @@ bool ImageDecode(const std::string& path, int32_t fitWidth, int32_t fitHeight, D
     for (const Format& format : Formats)
         if (std::strcmp(loader, format.loader) == 0)
             return DecodeVips(source.Get(), format, signature.empty() ? format.name : signature,
-                              fitWidth, fitHeight, image, reason);
+                              fitWidth, fitHeight, admit, image, reason);
     // "VipsForeignLoadPdfSource" -> "PDF"
     std::string name = loader;
     for (const char* part : {"VipsForeignLoad", "Source"}) {

@@ -24,6 +24,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -45,6 +46,12 @@ bool ImageDecodeStart(std::string& reason);
 // (libvips may not even have started then).
 void ImageDecodeThreadEnd();
 
+// Told, once the header is read and before any pixel is decoded, how many bytes decoding the
+// file will hold at most: the decoded picture, and the decoder's own copy where it needs one
+// (a picture that must be turned, ImageMagick's pixels). It may wait until that much memory is
+// free to use.
+using ImageDecodeAdmit = std::function<void(int64_t bytes)>;
+
 // Decodes `path`. On failure `reason` says why in plain words, without the file name.
 bool ImageDecode(const std::string& path, int32_t fitWidth, int32_t fitHeight, DecodedImage& image,
-                 std::string& reason);
+                 std::string& reason, const ImageDecodeAdmit& admit = {});

@@ -2,10 +2,12 @@
 
 #include <sched.h>
 
+#include <algorithm>
+
 PackDecoder::PackDecoder(const std::vector<PackInput>& inputs, int32_t fitWidth, int32_t fitHeight,
-                         int jobs)
+                         int jobs, int64_t budget)
     : inputs_(inputs), fitWidth_(fitWidth), fitHeight_(fitHeight),
-      window_(2 * size_t(jobs < 1 ? 1 : jobs)) {
+      window_(2 * size_t(jobs < 1 ? 1 : jobs)), budget_(budget) {
     // Before any worker runs: a worker that finds nothing to do ends at once, and must not meet
     // libvips half started. A failure to start reaches each file's reason through ImageDecode.
     std::string ignored;
@@ -42,8 +44,8 @@ void PackDecoder::Work() {
             result.reason = input.problem;
         } else {
             try {
-                result.ok =
-                    ImageDecode(input.path, fitWidth_, fitHeight_, result.image, result.reason);
+                result.ok = ImageDecode(input.path, fitWidth_, fitHeight_, result.image,
+                                        result.reason, [&](int64_t bytes) { Admit(index, bytes); });
             } catch (const std::exception& failure) {
                 result.ok = false;
                 result.image = DecodedImage{};
@@ -59,17 +61,43 @@ void PackDecoder::Work() {
     ImageDecodeThreadEnd();
 }
 
+void PackDecoder::Admit(size_t index, int64_t bytes) {
+    std::unique_lock<std::mutex> hold(lock_);
+    // The picture the reader needs next must not wait for pictures after it, which are let go
+    // only once it has been read: it waits for the reader alone.
+    changed_.wait(hold, [&] {
+        return stopping_ || inFlight_ + bytes <= budget_ ||
+               (index == consumed_ && readerBytes_ == 0);
+    });
+    counted_[index] += bytes;
+    inFlight_ += bytes;
+    peak_ = std::max(peak_, inFlight_);
+}
+
 bool PackDecoder::Next(PackDecoded& result) {
     std::unique_lock<std::mutex> hold(lock_);
+    inFlight_ -= readerBytes_; // the reader is done with the picture before
+    readerBytes_ = 0;
+    changed_.notify_all();
     if (consumed_ >= inputs_.size()) return false;
     changed_.wait(hold, [&] { return ready_.count(consumed_) > 0; });
     const auto found = ready_.find(consumed_);
     result = std::move(found->second);
     ready_.erase(found);
+    const auto counted = counted_.find(consumed_);
+    if (counted != counted_.end()) {
+        readerBytes_ = counted->second;
+        counted_.erase(counted);
+    }
     ++consumed_;
     hold.unlock();
     changed_.notify_all();
     return true;
+}
+
+int64_t PackDecoder::PeakBytes() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return peak_;
 }
 
 int PackDefaultJobs() {

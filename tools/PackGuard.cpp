@@ -103,10 +103,9 @@ bool PackCheckOutput(const std::string& output, const std::vector<std::string>& 
         message = "cannot write " + PackQuote(output) + ": it is " + PackFileKind(info.st_mode);
         return false;
     }
-    const bool empty = S_ISREG(info.st_mode) && info.st_size == 0;
+    const bool empty = info.st_size == 0;
     const bool sameKind =
-        S_ISREG(info.st_mode) &&
-        (kind == PackOutputKind::Pack ? LooksLikePack(output) : PackIsSheet(output));
+        kind == PackOutputKind::Pack ? LooksLikePack(output) : PackIsSheet(output);
     if (empty || sameKind || force) return true;
     message = "will not replace " + PackQuote(output) + ": it exists and is not " +
               (kind == PackOutputKind::Pack ? "a picture pack" : "a contact sheet") +

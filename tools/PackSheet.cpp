@@ -8,11 +8,12 @@
 
 #include "framework/pack/ImagePipe.h"
 #include "platform/TextFile.h"
+#include "tools/ImageDecode.h"
 #include "tools/PackGuard.h"
 #include "tools/PackMessages.h"
 #include "tools/PackRead.h"
 
-#include <stb/stb_image_write.h>
+#include <vips/vips.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -32,7 +33,7 @@ constexpr int Gap = 4;
 constexpr uint8_t Background = 32;
 constexpr int SheetWidth = Gap + Columns * (ThumbWidth + Gap);
 // A page holds at most this many rows of thumbnails: 31,004 pixels high, within what image
-// viewers open (32,767), and far from the sizes where stb's writer overflows an int.
+// viewers open (32,767).
 constexpr int PageRows = 250;
 constexpr int PagePictures = Columns * PageRows;
 
@@ -71,39 +72,59 @@ void PutThumb(const Qimage& thumb, int index, std::vector<uint8_t>& page,
     }
 }
 
-// Where stb's writer puts the PNG: the descriptor, and the errno of the first failed write.
+// Where the PNG goes: the descriptor, and the errno of the first failed write.
 struct FdSink {
     int fd;
     int error;
 };
 
-void WriteToFd(void* context, void* data, int size) {
+gint64 WriteToFd(VipsTargetCustom*, const void* data, gint64 length, void* context) {
     auto* sink = static_cast<FdSink*>(context);
-    if (sink->error == 0 && !TextFileWriteAll(sink->fd, data, size_t(size))) sink->error = errno;
+    if (sink->error == 0 && !TextFileWriteAll(sink->fd, data, size_t(length))) sink->error = errno;
+    return sink->error == 0 ? length : -1;
+}
+
+// Encodes the page through libvips (libpng and zlib: several times faster than a header-only
+// encoder on sheets of thousands of pictures) into `sink`; false with the reason when the
+// encoder itself fails.
+bool EncodePng(int height, const std::vector<uint8_t>& rgb, FdSink& sink, std::string& reason) {
+    if (!ImageDecodeStart(reason)) return false;
+    VipsImage* image = vips_image_new_from_memory(rgb.data(), rgb.size(), SheetWidth, height, 3,
+                                                  VIPS_FORMAT_UCHAR);
+    VipsTargetCustom* target = vips_target_custom_new();
+    g_signal_connect(target, "write", G_CALLBACK(WriteToFd), &sink);
+    const bool encoded = image && vips_pngsave_target(image, VIPS_TARGET(target), nullptr) == 0;
+    if (!encoded) {
+        const std::string text = vips_error_buffer();
+        reason = "the PNG encoder failed: " + text.substr(0, text.find('\n'));
+    }
+    vips_error_clear();
+    g_object_unref(target);
+    if (image) g_object_unref(image);
+    return encoded;
 }
 
 // Through a temporary file made with O_EXCL and a rename, like the packs; a link at `png` is
 // written through to its target.
 bool WritePng(const std::string& png, int height, const std::vector<uint8_t>& rgb,
               std::string& message) {
-    std::string target, temp;
+    std::string target, temp, reason;
     if (!PackOutputTarget(png, target, message)) return false;
     FdSink sink{PackTempCreate(target, temp, message), 0};
     if (sink.fd < 0) return false;
-    // stb fails on its own only when it cannot allocate its buffers.
-    if (!stbi_write_png_to_func(WriteToFd, &sink, SheetWidth, height, 3, rgb.data(),
-                                SheetWidth * 3) &&
-        sink.error == 0)
-        sink.error = ENOMEM;
-    if (sink.error == 0 && fsync(sink.fd) != 0) sink.error = errno;
+    const bool encoded = EncodePng(height, rgb, sink, reason) || sink.error != 0;
+    if (sink.error == 0 && encoded && fsync(sink.fd) != 0) sink.error = errno;
     if (close(sink.fd) != 0 && sink.error == 0) sink.error = errno;
-    if (sink.error == 0 && std::rename(temp.c_str(), target.c_str()) != 0) sink.error = errno;
-    if (sink.error != 0) {
-        message = "cannot write " + PackQuote(png) + ": " + std::strerror(sink.error);
+    if (sink.error == 0 && encoded && std::rename(temp.c_str(), target.c_str()) != 0)
+        sink.error = errno;
+    const bool ok = encoded && sink.error == 0;
+    if (!ok) {
+        message = "cannot write " + PackQuote(png) + ": " +
+                  (sink.error != 0 ? std::strerror(sink.error) : reason);
         std::remove(temp.c_str());
     }
     PackTempDisarm();
-    return sink.error == 0;
+    return ok;
 }
 
 // "sheet.png" for a sheet of one page; "sheet-01.png" to "sheet-12.png" for twelve.

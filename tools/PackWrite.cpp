@@ -4,6 +4,7 @@
 
 #include "framework/pack/ImagePipe.h"
 #include "framework/pack/ShowPicture.h"
+#include "platform/TextFile.h"
 #include "tools/DemoPictures.h"
 #include "tools/PackGuard.h"
 #include "tools/PackMessages.h"
@@ -43,7 +44,7 @@ bool CopyInto(const std::string& from, int fd, int64_t& size, std::string& messa
             }
         } else {
             n = read(in, buffer.data(), buffer.size());
-            if (n > 0 && write(fd, buffer.data(), size_t(n)) != n) n = -1;
+            if (n > 0 && !TextFileWriteAll(fd, buffer.data(), size_t(n))) n = -1;
         }
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {

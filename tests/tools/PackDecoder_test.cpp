@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -54,6 +56,53 @@ TEST(PackDecoder, IdleWorkersEndSafelyInAFreshProcess) {
             RunVorlapack({"build", "--quiet", "--jobs", "32", pack, photo}, output);
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << ": " << text;
     }
+}
+
+// Each worker used to decode up to two pictures ahead, whatever their size: eight 120-megapixel
+// pictures took 1 GB with one worker and 2.9 GB with four. The pictures in flight now stay
+// within the budget, plus the one the reader needs next, however many workers run ahead.
+TEST(PackDecoder, PicturesInFlightStayWithinTheBudget) {
+    TempDir folder;
+    constexpr int Width = 200, Height = 150, Count = 8;
+    constexpr int64_t PictureBytes = Width * Height * 3;
+    std::vector<PackInput> inputs;
+    for (int i = 0; i < Count; ++i) {
+        inputs.push_back({folder.File(std::to_string(i) + ".png"), ""});
+        ASSERT_TRUE(
+            SaveVips(Solid(Width, Height, {uint8_t(i), 0, 0}), inputs.back().path, VipsPng));
+    }
+    const int64_t budget = PictureBytes * 5 / 2;
+    PackDecoder decoder(inputs, 0, 0, Count, budget);
+    // The workers get every chance to run ahead before anything is read.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    PackDecoded next;
+    for (int i = 0; i < Count; ++i) {
+        ASSERT_TRUE(decoder.Next(next));
+        ASSERT_TRUE(next.ok) << next.reason;
+        EXPECT_EQ(next.index, size_t(i));
+        EXPECT_EQ(next.image.pixels[2], i) << "red of the first pixel";
+    }
+    EXPECT_FALSE(decoder.Next(next));
+    EXPECT_GE(decoder.PeakBytes(), 2 * PictureBytes) << "pictures are decoded side by side";
+    EXPECT_LE(decoder.PeakBytes(), budget + PictureBytes);
+}
+
+// A picture larger than the whole budget is still decoded, one at a time.
+TEST(PackDecoder, PicturesLargerThanTheBudgetGoOneByOne) {
+    TempDir folder;
+    std::vector<PackInput> inputs;
+    for (int i = 0; i < 4; ++i) {
+        inputs.push_back({folder.File(std::to_string(i) + ".png"), ""});
+        ASSERT_TRUE(SaveVips(Quadrants(40, 30), inputs.back().path, VipsPng));
+    }
+    PackDecoder decoder(inputs, 0, 0, 4, 100);
+    PackDecoded next;
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(decoder.Next(next));
+        EXPECT_TRUE(next.ok) << next.reason;
+    }
+    EXPECT_FALSE(decoder.Next(next));
+    EXPECT_EQ(decoder.PeakBytes(), 40 * 30 * 3);
 }
 
 } // namespace

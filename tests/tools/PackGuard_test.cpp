@@ -5,8 +5,8 @@
 #include "tests/support/PackToolKit.h"
 #include "tests/support/TestKit.h"
 
+#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -107,24 +107,13 @@ TEST(PackGuard, NoSignalLeavesATemporaryFileBehind) {
 
 // Starts vorlapack with its standard output and error on a pipe that nobody reads any more, as
 // `vorlapack build ... 2>&1 | head -1` leaves it once head has ended.
-pid_t StartWithClosedOutput(const std::vector<std::string>& args) {
-    int fds[2];
-    if (pipe(fds) != 0) return -1;
-    close(fds[0]);
-    std::vector<std::string> argv{VorlapackPath()};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> argp;
-    for (std::string& arg : argv)
-        argp.push_back(arg.data());
-    argp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argp[0], &actions, nullptr, argp.data(), environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
+pid_t StartWithClosedOutput(const std::string& fifo, const std::vector<std::string>& args) {
+    if (mkfifo(fifo.c_str(), 0600) != 0) return -1;
+    // A reader while the child opens its end, then none: posix_spawn returns after the child's
+    // file actions are done.
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const pid_t pid = StartVorlapack(args, fifo);
+    close(reader);
     return pid;
 }
 
@@ -136,7 +125,8 @@ TEST(PackGuard, ClosedOutputNeitherEndsTheBuildNorLosesThePack) {
     const std::string notes = WriteBytes(folder.File("notes.txt"), PackBytes(20, 'x'));
     const std::string pack = folder.File("pack.dat");
     // The skipped file's line is written while the pack is being written.
-    const pid_t pid = StartWithClosedOutput({"build", pack, photo, notes, photo});
+    const pid_t pid =
+        StartWithClosedOutput(folder.File("output"), {"build", pack, photo, notes, photo});
     ASSERT_GT(pid, 0);
     const int status = WaitChild(pid, 60000);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;

@@ -166,7 +166,7 @@ TEST(Vorlapack, SheetShowsEveryPictureAsAThumbnail) {
 
 // A sheet is cut into pages, and only one picture is held at a time: a pack of more pictures
 // than the framework's memory manager has handles (10,240) used to stop with "Fatal memory
-// manager error", and one sheet of tens of thousands of rows overflows the PNG writer.
+// manager error", and one sheet of tens of thousands of rows overflowed the PNG writer.
 TEST(Vorlapack, LargePacksGetASheetInPages) {
     TempDir folder;
     const int perPage = PackSheetPagePictures(), count = 10 * perPage + 241;
