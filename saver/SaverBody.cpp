@@ -18,7 +18,6 @@
 #include <cstdio>
 #include <cstring>
 #include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {

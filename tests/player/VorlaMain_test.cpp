@@ -266,9 +266,13 @@ TEST_F(Installed, APackWithoutPicturesIsExplained) {
         const int status = WaitChild(pid, 20000);
         ASSERT_NE(status, -1) << c.name << ": the player did not end";
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << c.name;
-        // No display here: the box becomes one line on standard error.
-        EXPECT_EQ(ReadFile(output),
-                  "Vorlamain: No pictures to show: \"" + pack + "\" " + c.said + "\n")
+        // No display here: the box becomes one line on standard error. The unprivileged player
+        // can write its trace neither in the data folder nor in the home folder, and says so.
+        const std::string noTrace = "Vorlamain: no trace: neither " + data + " nor " + temp.Path() +
+                                    "/.local/state/vorlatic-effect/ can be written\n";
+        EXPECT_EQ(ReadFile(output), (c.unprivileged && geteuid() == 0 ? noTrace : "") +
+                                        "Vorlamain: No pictures to show: \"" + pack + "\" " +
+                                        c.said + "\n")
             << c.name;
         EXPECT_EQ(Setting("PicRndState"), "X.") << c.name;
         if (std::string(c.said).find("the record at byte 0") != std::string::npos) {
