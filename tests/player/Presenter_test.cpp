@@ -190,6 +190,10 @@ struct ServerKind {
     const char* screen;
     std::vector<std::string> more;
 };
+// Test names show the server, not the record's bytes.
+void PrintTo(const ServerKind& kind, std::ostream* out) {
+    *out << kind.screen << (kind.more.empty() ? "" : " without MIT-SHM");
+}
 
 // A lent window on a private server of the given kind, with another client keeping it.
 class WindowPresenterTest : public ::testing::TestWithParam<ServerKind> {
@@ -277,7 +281,11 @@ TEST_P(WindowPresenterTest, DrawsScaledRowsInThePaletteAndFollowsTheWindow) {
 INSTANTIATE_TEST_SUITE_P(Servers, WindowPresenterTest,
                          ::testing::Values(ServerKind{"640x480x24", {}},
                                            ServerKind{"640x480x16", {}},
-                                           ServerKind{"640x480x24", {"-extension", "MIT-SHM"}}));
+                                           ServerKind{"640x480x24", {"-extension", "MIT-SHM"}}),
+                         [](const ::testing::TestParamInfo<ServerKind>& info) {
+                             return std::string(info.param.more.empty() ? "Shm" : "NoShm") +
+                                    "Depth" + std::string(info.param.screen).substr(8);
+                         });
 
 TEST(WindowPresenter, RefusesClearlyWhatItCannotShow) {
     Xvfb server("640x480x8"); // PseudoColor
