@@ -19,4 +19,3 @@ void TraceMemory();
 void TraceDrive(const std::string& root);
 // The eight-line error report: marker line, "@;0", memory block, drive block.
 void TraceErrorReport(char marker, int32_t area, int32_t code);
-
