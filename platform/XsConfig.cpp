@@ -542,3 +542,20 @@ bool XsUninstallProgram(const std::string& userFile, const std::string& entry,
         },
         error);
 }
+
+std::optional<std::string> XsImageFolder(const std::string& userText) {
+    const std::vector<Resource> resources = ParseResources(SplitLines(userText));
+    const Resource* choose = FindResource(resources, "chooseRandomImages");
+    if (choose == nullptr) return std::nullopt;
+    const char* on = choose->value.c_str();
+    if (strcasecmp(on, "true") != 0 && strcasecmp(on, "yes") != 0 && strcasecmp(on, "on") != 0)
+        return std::nullopt;
+    const Resource* folder = FindResource(resources, "imageDirectory");
+    if (folder == nullptr || folder->value.empty()) return std::nullopt;
+    return folder->value;
+}
+
+bool XsReadUserFile(const std::string& userFile, std::string& text, std::string& error) {
+    mode_t ignored = 0;
+    return ReadSettingsFile(userFile, text, ignored, error);
+}

@@ -77,3 +77,12 @@ bool XsInstallProgram(const std::string& userFile, const std::string& appDefault
 // take back.
 bool XsUninstallProgram(const std::string& userFile, const std::string& entry,
                         const XsSelection& before, XsUndo& done, std::string& error);
+
+// The folder that xscreensaver's image hacks take their pictures from, as the user file's text
+// `userText` names it: the value of "imageDirectory" (trimmed, "~" kept as written) when
+// "chooseRandomImages" is on ("true", "yes" or "on", in any case, as xscreensaver reads a
+// boolean); none when it is off, absent, or the folder is empty.
+std::optional<std::string> XsImageFolder(const std::string& userText);
+// Reads the user file, with the same limits as XsInstallProgram, and never writes it. A missing
+// file reads as empty. False when it could not be read; `error` then says which and why.
+bool XsReadUserFile(const std::string& userFile, std::string& text, std::string& error);

@@ -44,6 +44,18 @@ bool WriteFirstRun(bool flag) {
     return stored;
 }
 
+std::string ReadImageFolder() {
+    return RegGetStr(HKEY_LOCAL_MACHINE, SettingsKey, "ImageFolder", "");
+}
+
+bool WriteImageFolder(const std::string& folder) {
+    Qregistry* reg = RegCreate(HKEY_LOCAL_MACHINE);
+    const bool stored =
+        RegOpenKey(reg, SettingsKey, true) && RegWriteStr(reg, "ImageFolder", folder);
+    RegFree(reg);
+    return stored;
+}
+
 std::string DataFolderMessage(const std::string& folder) {
     const std::string problem = RegRootProblem(HKEY_LOCAL_MACHINE);
     if (!problem.empty()) return "Settings could not be read!\r\n" + problem + ".";

@@ -23,6 +23,11 @@ bool WriteFrameDelay(int32_t delay);
 // "FirstRun": true unless stored as the integer 0.
 bool ReadFirstRun();
 bool WriteFirstRun(bool flag);
+// "ImageFolder": the folder of pictures chosen in the dialog, as stored; empty when unset,
+// cleared or unreadable. Never creates the key.
+std::string ReadImageFolder();
+// Stores the folder as given; the empty text clears the choice.
+bool WriteImageFolder(const std::string& folder);
 
 // The error box text when the data folder `folder` (as ReadInstFolder gave it) does not
 // exist: "Data folder does not exist!", CR LF and the quoted folder; but when the settings

@@ -299,6 +299,48 @@ TEST_F(XsFiles, RefusesWhatIsNoSettingsFile) {
     EXPECT_FALSE(std::filesystem::exists(user));
 }
 
+TEST_F(XsFiles, ReadingTheUserFileLeavesItAsItWas) {
+    std::string text, error;
+    ASSERT_TRUE(XsReadUserFile(user, text, error)) << error;
+    EXPECT_EQ(text, "");
+    EXPECT_FALSE(std::filesystem::exists(user)) << "reading created the file";
+    const std::string settings = "mode:\t\trandom\r\nimageDirectory:\t~/Pictures\r\n";
+    std::ofstream(user, std::ios::binary) << settings;
+    const ino_t inode = Inode(user);
+    ASSERT_TRUE(XsReadUserFile(user, text, error)) << error;
+    EXPECT_EQ(text, settings);
+    EXPECT_EQ(Inode(user), inode);
+    EXPECT_EQ(ReadFile(user), settings);
+    EXPECT_FALSE(XsReadUserFile("/dev/null", text, error));
+    EXPECT_NE(error.find("is a character device"), std::string::npos) << error;
+}
+
+// xscreensaver's image folder counts only while "Choose random images" is on; its boolean is
+// read as xscreensaver reads one, the last of repeated lines wins, and CR LF ends are no part
+// of the value.
+TEST(XsImageFolder, TheFolderWhenRandomImagesAreChosen) {
+    const struct {
+        std::string text;
+        std::optional<std::string> folder;
+    } cases[] = {
+        {"chooseRandomImages:\tTrue\nimageDirectory:\t/srv/My Photos\n", "/srv/My Photos"},
+        {"imageDirectory: ~/Pictures\nchooseRandomImages: yes\n", "~/Pictures"},
+        {"chooseRandomImages: ON\r\nimageDirectory: ~/Pictures\r\n", "~/Pictures"},
+        {"chooseRandomImages:\tFalse\nimageDirectory:\t~/Pictures\n", std::nullopt},
+        {"chooseRandomImages: 1\nimageDirectory: ~/Pictures\n", std::nullopt},
+        {"imageDirectory:\t~/Pictures\n", std::nullopt},
+        {"chooseRandomImages:\tTrue\nimageDirectory:\t\n", std::nullopt},
+        {"chooseRandomImages:\tTrue\n", std::nullopt},
+        {"chooseRandomImages: True\nchooseRandomImages: False\nimageDirectory: /a\n", std::nullopt},
+        {"chooseRandomImages: True\nimageDirectory: /a\nimageDirectory: /b\n", "/b"},
+        {"! chooseRandomImages: True\nimageDirectory: /a\n", std::nullopt},
+        {"chooseRandomImages: True\nimageDirectory: /a/\\\nlong/name\n", "/a/long/name"},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(XsImageFolder(c.text), c.folder) << c.text;
+}
+
 TEST(XsDaemonInstalled, LooksForAnExecutableInPath) {
     TempDir temp;
     const std::string saved = getenv("PATH");

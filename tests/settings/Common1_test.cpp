@@ -109,6 +109,35 @@ TEST(Common1, InstFolderEndsInSlashAndCreatesNothing) {
     }
 }
 
+TEST(Common1, ImageFolderIsStoredAsTextAndClearedByTheEmptyText) {
+    {
+        SettingsDir dir;
+        EXPECT_EQ(ReadImageFolder(), "");
+        EXPECT_FALSE(dir.Has(Hklm)) << "a read created the key";
+    }
+    const struct {
+        const char* stored;
+        const char* expected;
+    } cases[] = {
+        {"\"ImageFolder\"=\"/home/u/Pictures\"\n", "/home/u/Pictures"},
+        {"\"ImageFolder\"=\"\"\n", ""},
+        {"\"ImageFolder\"=dword:00000001\n", ""}, // not a text
+    };
+    for (const auto& c : cases) {
+        SettingsDir dir;
+        dir.Put(Hklm, SettingsFile(c.stored));
+        EXPECT_EQ(ReadImageFolder(), c.expected) << c.stored;
+    }
+    SettingsDir dir;
+    ASSERT_TRUE(WriteFrameDelay(20));
+    ASSERT_TRUE(WriteImageFolder("/srv/photos with space"));
+    EXPECT_NE(dir.Get(Hklm).find("\"ImageFolder\"=\"/srv/photos with space\""), std::string::npos);
+    EXPECT_EQ(ReadImageFolder(), "/srv/photos with space");
+    ASSERT_TRUE(WriteImageFolder(""));
+    EXPECT_EQ(ReadImageFolder(), "");
+    EXPECT_EQ(ReadFrameDelay(), 20) << "the other values of the key must stay";
+}
+
 // The data-folder box keeps its text for a folder that is really missing; settings that could
 // not be read are named with their fault instead of passing for an empty "InstFolder".
 TEST(Common1, DataFolderMessageNamesUnreadableSettings) {

@@ -1,0 +1,181 @@
+// PictureSource: the choice of the show's pictures, and the quick look for one picture.
+#include "framework/settings/PictureSource.h"
+
+#include "framework/settings/Common1.h"
+#include "framework/settings/InstallPaths.h"
+#include "platform/XsConfig.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <set>
+#include <strings.h>
+#include <utility>
+
+namespace {
+
+// The file name extensions of the formats the picture decoder reads.
+constexpr const char* PictureExtensions[] = {"png", "jpg",  "jpeg", "jpe",  "gif",  "bmp", "tga",
+                                             "tif", "tiff", "webp", "heic", "heif", "avif"};
+
+bool HasPictureExtension(const char* name) {
+    const char* dot = std::strrchr(name, '.');
+    if (dot == nullptr || dot == name) return false;
+    for (const char* extension : PictureExtensions)
+        if (strcasecmp(dot + 1, extension) == 0) return true;
+    return false;
+}
+
+bool CouldBePicture(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
+           access(path.c_str(), R_OK) == 0;
+}
+
+// Whether a file that could be a picture lies anywhere below `folder`. Breadth first, so that
+// the usual folder of photos answers from its first listing; every folder is listed once, even
+// where symbolic links lead back to it; folders that cannot be listed are passed over.
+bool HoldsPicture(const std::string& folder) {
+    std::set<std::pair<dev_t, ino_t>> listed;
+    std::deque<std::string> waiting{folder};
+    while (!waiting.empty()) {
+        const std::string current = waiting.front() + "/";
+        waiting.pop_front();
+        DIR* dir = opendir(current.c_str());
+        if (dir == nullptr) continue;
+        struct stat self {};
+        if (fstat(dirfd(dir), &self) != 0 || !listed.insert({self.st_dev, self.st_ino}).second) {
+            closedir(dir);
+            continue;
+        }
+        bool found = false;
+        while (const dirent* entry = readdir(dir)) {
+            const char* name = entry->d_name;
+            if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+            const std::string path = current + name;
+            if (entry->d_type == DT_DIR) {
+                waiting.push_back(path);
+                continue;
+            }
+            if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+                struct stat target {};
+                if (stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode)) {
+                    waiting.push_back(path);
+                    continue;
+                }
+            }
+            if (HasPictureExtension(name) && CouldBePicture(path)) {
+                found = true;
+                break;
+            }
+        }
+        closedir(dir);
+        if (found) return true;
+    }
+    return false;
+}
+
+// Why the show cannot take its pictures from `folder`; empty when it can.
+std::string FolderProblem(const std::string& folder) {
+    // xscreensaver also takes the address of a web feed here.
+    if (folder.find("://") != std::string::npos)
+        return "it is a web address, and the show plays only folders";
+    struct stat info {};
+    if (stat(folder.c_str(), &info) != 0)
+        return errno == ENOENT
+                   ? "the folder does not exist"
+                   : std::string("the folder cannot be reached: ") + std::strerror(errno);
+    if (!S_ISDIR(info.st_mode)) return "it is not a folder";
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr) return std::string("the folder cannot be read: ") + std::strerror(errno);
+    closedir(dir);
+    if (!HoldsPicture(folder)) return "the folder holds no pictures";
+    return "";
+}
+
+std::string Quoted(const std::string& path) {
+    return "\"" + path + "\"";
+}
+
+// "~" and "~/..." as the shell reads them; "~user" is left as written.
+std::string ExpandHome(const std::string& folder, const std::string& home) {
+    if (folder == "~" || folder.rfind("~/", 0) == 0) return home + folder.substr(1);
+    return folder;
+}
+
+// The base directory rules: an unset, empty or relative $XDG_DATA_HOME means ~/.local/share.
+std::string UserDataFolder(const std::string& home) {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    return data != nullptr && data[0] == '/' ? std::string(data) : home + "/.local/share";
+}
+
+} // namespace
+
+PictureSource ChoosePictureSource(const PictureSourceInputs& inputs) {
+    PictureSource source;
+    // True, with the choice made, when the folder works; else the reason goes to the trace.
+    auto tryFolder = [&](PictureOrigin origin, const std::string& what, const std::string& folder) {
+        if (folder.empty()) return false;
+        const std::string problem = FolderProblem(folder);
+        if (!problem.empty()) {
+            source.trace.push_back("Pictures not taken from " + what + " " + Quoted(folder) + ": " +
+                                   problem);
+            return false;
+        }
+        source.origin = origin;
+        source.path = folder;
+        source.trace.push_back("Pictures from " + what + " " + Quoted(folder));
+        return true;
+    };
+    if (tryFolder(PictureOrigin::Option, "--images", inputs.imagesOption) ||
+        tryFolder(PictureOrigin::Settings, "ImageFolder", inputs.settingsFolder))
+        return source;
+    if (!inputs.xscreensaverError.empty()) {
+        source.trace.push_back("Pictures not taken from xscreensaver's settings: " +
+                               inputs.xscreensaverError);
+    } else if (const auto folder = XsImageFolder(inputs.xscreensaverText)) {
+        if (tryFolder(PictureOrigin::XScreenSaver, "xscreensaver's imageDirectory",
+                      ExpandHome(*folder, inputs.home)))
+            return source;
+    }
+    // A pack of the user's that is absent is the usual case, not worth a line.
+    struct stat info {};
+    if (!inputs.userPack.empty() && stat(inputs.userPack.c_str(), &info) == 0) {
+        const std::string problem = !S_ISREG(info.st_mode) ? "it is not a regular file"
+                                    : access(inputs.userPack.c_str(), R_OK) != 0
+                                        ? std::string("it cannot be read: ") + std::strerror(errno)
+                                        : "";
+        if (problem.empty()) {
+            source.origin = PictureOrigin::UserPack;
+            source.path = inputs.userPack;
+            source.trace.push_back("Pictures from the user's pack " + Quoted(inputs.userPack));
+            return source;
+        }
+        source.trace.push_back("Pictures not taken from the user's pack " +
+                               Quoted(inputs.userPack) + ": " + problem);
+    }
+    source.origin = PictureOrigin::InstalledPack;
+    source.path = inputs.installedPack;
+    source.trace.push_back("Pictures from the installed pack " + Quoted(inputs.installedPack));
+    return source;
+}
+
+PictureSourceInputs CurrentPictureSourceInputs(const std::string& imagesOption) {
+    PictureSourceInputs inputs;
+    inputs.imagesOption = imagesOption;
+    inputs.settingsFolder = ReadImageFolder();
+    const std::string userFile = XsUserFile();
+    if (!XsReadUserFile(userFile, inputs.xscreensaverText, inputs.xscreensaverError))
+        inputs.xscreensaverText.clear();
+    // ~/.xscreensaver lies in the home folder by definition.
+    inputs.home = std::filesystem::path(userFile).parent_path().string();
+    inputs.userPack = UserDataFolder(inputs.home) + "/vorlatic-effect/data.dat";
+    inputs.installedPack = ReadDataFolder() + "data.dat";
+    return inputs;
+}
