@@ -284,6 +284,24 @@ void GfLabelSetHandCursor(GfControl* label) {
         g_signal_connect(label->widget, "realize", G_CALLBACK(SetHandCursor), nullptr);
 }
 
+GfControl* GfTextCreate(GfForm* form, int32_t left, int32_t top, int32_t width, int32_t height) {
+    GtkWidget* label = gtk_label_new("");
+    gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
+    gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_MIDDLE);
+    return Add(form, nullptr, label, label, left, top, width, height, nullptr, nullptr);
+}
+
+void GfSetHint(GfControl* control, const std::string& hint) {
+    gtk_widget_set_tooltip_text(control->widget, hint.empty() ? nullptr : hint.c_str());
+}
+
+std::string GfHint(GfControl* control) {
+    gchar* hint = gtk_widget_get_tooltip_text(control->widget);
+    const std::string text = hint != nullptr ? hint : "";
+    g_free(hint);
+    return text;
+}
+
 void GfSetHorizontal(GfControl* control, int32_t left, int32_t width) {
     control->left = left;
     gtk_widget_set_size_request(control->widget, width, -1);
@@ -316,4 +334,29 @@ GfControl* GfButtonCreate(GfForm* form, int32_t left, int32_t top, int32_t width
         form->cancelButton = control;
     }
     return control;
+}
+
+bool GfChooseFolder(GfForm* form, const std::string& title, const std::string& start,
+                    std::string& folder) {
+    GtkWidget* chooser = gtk_file_chooser_dialog_new(
+        title.c_str(), GTK_WINDOW(form->window), GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "_Cancel",
+        GTK_RESPONSE_CANCEL, "_Select", GTK_RESPONSE_ACCEPT, nullptr);
+    gtk_window_set_modal(GTK_WINDOW(chooser), TRUE);
+    // Over the form and smaller than the smallest screens the form is placed on.
+    gtk_window_set_position(GTK_WINDOW(chooser), GTK_WIN_POS_CENTER_ON_PARENT);
+    gtk_window_set_default_size(GTK_WINDOW(chooser), 600, 400);
+    gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(chooser), TRUE);
+    gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser),
+                                        start.empty() ? g_get_home_dir() : start.c_str());
+    bool chosen = false;
+    if (gtk_dialog_run(GTK_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
+        gchar* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser));
+        if (name != nullptr) {
+            folder = name;
+            chosen = true;
+            g_free(name);
+        }
+    }
+    gtk_widget_destroy(chooser);
+    return chosen;
 }

@@ -1,7 +1,8 @@
 // GtkForm: a small dialog-form layer over GTK 3 with the controls a settings dialog needs:
 // a form with a fixed client size, a group box, a horizontal track bar with marks, a
-// clickable link label and push buttons. Positions and sizes are client pixels, as in a
-// form designer; controls "in" a group box are placed relative to the box's top-left corner.
+// clickable link label, a line of text, push buttons and a folder chooser. Positions and sizes are
+// client pixels, as in a form designer; controls "in" a group box are placed relative to the box's
+// top-left corner.
 //
 //   if (GfStart()) {
 //       GfForm* form = GfFormCreate(236, 244, 486, 220);
@@ -53,6 +54,13 @@ GfControl* GfLabelCreate(GfControl* box, int32_t left, int32_t top, int32_t widt
 void GfLabelSetLinkFont(GfControl* label, int32_t points, uint8_t red, uint8_t green, uint8_t blue);
 void GfLabelSetHandCursor(GfControl* label);
 
+// A line of text on the form, left-aligned and vertically centred in its height; a text too
+// long for the width loses its middle to "...".
+GfControl* GfTextCreate(GfForm* form, int32_t left, int32_t top, int32_t width, int32_t height);
+// The text shown while the mouse rests on the control; "" shows none.
+void GfSetHint(GfControl* control, const std::string& hint);
+std::string GfHint(GfControl* control);
+
 // Left and width within the group box; the height is left to the content.
 void GfSetHorizontal(GfControl* control, int32_t left, int32_t width);
 int32_t GfLeft(GfControl* control);
@@ -62,3 +70,8 @@ enum GfButtonKind { GfButtonPlain, GfButtonDefault, GfButtonCancel };
 GfControl* GfButtonCreate(GfForm* form, int32_t left, int32_t top, int32_t width, int32_t height,
                           const std::string& caption, GfButtonKind kind, GfEvent onClick,
                           void* owner);
+
+// Lets the user pick a folder in GTK's folder chooser, modal over the form, opened at `start`
+// (the home folder when empty). True, with the folder in `folder`, when one was chosen.
+bool GfChooseFolder(GfForm* form, const std::string& title, const std::string& start,
+                    std::string& folder);

@@ -5,6 +5,7 @@
 #include "framework/runtime/ErrorBox.h"
 #include "framework/settings/Common1.h"
 #include "framework/settings/MiscProcs.h"
+#include "framework/settings/PictureSource.h"
 #include "framework/settings/RegWrap.h"
 
 namespace {
@@ -13,16 +14,44 @@ template <void (TfrmConfig::*Method)()> void Call(void* form) {
     (static_cast<TfrmConfig*>(form)->*Method)();
 }
 
+// The pictures take one row of buttons' height under the speed box, as far below it as the box
+// is below the form's top; the OK and Cancel row and the form's bottom move down by that much,
+// and nothing else changes.
+constexpr int32_t PicturesTop = 8 + 148 + 8;
+constexpr int32_t PicturesRow = 8 + 28;
+
+// What the line says for the choice the show will make.
+std::string PicturesLine(const PictureSource& source) {
+    switch (source.origin) {
+    case PictureOrigin::Option:
+    case PictureOrigin::Settings:
+        return "Pictures: " + source.path;
+    case PictureOrigin::XScreenSaver:
+        return "Pictures: xscreensaver's folder " + source.path;
+    case PictureOrigin::UserPack:
+        return "Pictures: your pack " + source.path;
+    default:
+        return "Pictures: built-in";
+    }
+}
+
 } // namespace
 
 TfrmConfig::TfrmConfig() {
-    frmConfig = GfFormCreate(236, 244, 486, 220);
+    frmConfig = GfFormCreate(236, 244, 486, 220 + PicturesRow);
     boxMain = GfGroupBoxCreate(frmConfig, 12, 8, 463, 148);
     barSpeed = GfTrackBarCreate(boxMain, 10, 30, 442, 46, Call<&TfrmConfig::barSpeedChange>, this);
     labHome = GfLabelCreate(boxMain, 215, 101, 42, 13, Call<&TfrmConfig::labHomeClick>, this);
-    btnOK = GfButtonCreate(frmConfig, 275, 175, 90, 28, "OK", GfButtonDefault,
+    // The buttons as wide as GTK draws their captions; the line takes what is left of the box's
+    // width and shortens a long folder in the middle.
+    labPictures = GfTextCreate(frmConfig, 12, PicturesTop, 171, 28);
+    btnFolder = GfButtonCreate(frmConfig, 189, PicturesTop, 112, 28, "Choose folder\u2026",
+                               GfButtonPlain, Call<&TfrmConfig::btnFolderClick>, this);
+    btnBuiltIn = GfButtonCreate(frmConfig, 307, PicturesTop, 168, 28, "Use the built-in pictures",
+                                GfButtonPlain, Call<&TfrmConfig::btnBuiltInClick>, this);
+    btnOK = GfButtonCreate(frmConfig, 275, 175 + PicturesRow, 90, 28, "OK", GfButtonDefault,
                            Call<&TfrmConfig::btnOKClick>, this);
-    btnCancel = GfButtonCreate(frmConfig, 375, 175, 90, 28, "Cancel", GfButtonCancel,
+    btnCancel = GfButtonCreate(frmConfig, 375, 175 + PicturesRow, 90, 28, "Cancel", GfButtonCancel,
                                Call<&TfrmConfig::btnCancelClick>, this);
 }
 
@@ -40,12 +69,30 @@ void TfrmConfig::LoadSettings() {
     GfTrackBarSetRange(barSpeed, 1, 50);
     GfTrackBarSetPosition(barSpeed, MapRange(ReadFrameDelay(), 1, 40, 50, 1));
     barSpeedChange();
+    imageFolder = ReadImageFolder();
+    ShowPictures();
 }
 
 void TfrmConfig::SaveSettings() {
     if (!WriteFrameDelay(MapRange(GfTrackBarPosition(barSpeed), GfTrackBarMin(barSpeed),
-                                  GfTrackBarMax(barSpeed), 40, 1)))
+                                  GfTrackBarMax(barSpeed), 40, 1))) {
         ErrorBox("The speed could not be stored!\r\n" + RegStoreFailure() + ".");
+        return;
+    }
+    if (!WriteImageFolder(imageFolder))
+        ErrorBox("The picture folder could not be stored!\r\n" + RegStoreFailure() + ".");
+}
+
+void TfrmConfig::ShowPictures() {
+    // As the show would choose with the folder of this dialog, without the player's option.
+    PictureSourceInputs inputs = CurrentPictureSourceInputs("");
+    inputs.settingsFolder = imageFolder;
+    const PictureSource source = ChoosePictureSource(inputs);
+    GfSetCaption(labPictures, PicturesLine(source));
+    std::string why;
+    for (const std::string& line : source.trace)
+        why += (why.empty() ? "" : "\n") + line;
+    GfSetHint(labPictures, why);
 }
 
 void TfrmConfig::Run() {
@@ -69,6 +116,18 @@ void TfrmConfig::btnOKClick() {
 
 void TfrmConfig::btnCancelClick() {
     GfFormClose(frmConfig);
+}
+
+void TfrmConfig::btnFolderClick() {
+    std::string chosen;
+    if (!GfChooseFolder(frmConfig, "Choose the folder of pictures", imageFolder, chosen)) return;
+    imageFolder = chosen;
+    ShowPictures();
+}
+
+void TfrmConfig::btnBuiltInClick() {
+    imageFolder.clear();
+    ShowPictures();
 }
 
 bool RunConfigDialog() {

@@ -1,6 +1,8 @@
-// wConfig: the configuration dialog. Its one setting, the animation speed, is a track bar
-// (positions 1..50, faster to the right) stored as the player's frame delay "FrameDelay";
-// a link opens the home page.
+// wConfig: the configuration dialog. The animation speed is a track bar (positions 1..50,
+// faster to the right) stored as the player's frame delay "FrameDelay"; a link opens the home
+// page. Below it, the pictures: a line says where the show will take them from (its hint says
+// why earlier choices do not count), "Choose folder..." picks a folder of pictures, stored as
+// "ImageFolder", and "Use the built-in pictures" clears that choice.
 //
 //   TfrmConfig form;            // needs GfStart() to have succeeded
 //   form.LoadSettings();
@@ -27,13 +29,23 @@ class TfrmConfig {
     void labHomeClick();
     void btnOKClick();
     void btnCancelClick();
+    void btnFolderClick();
+    void btnBuiltInClick();
 
     GfForm* frmConfig;
     GfControl* boxMain;
     GfControl* barSpeed;
     GfControl* labHome;
+    GfControl* labPictures;
+    GfControl* btnFolder;
+    GfControl* btnBuiltIn;
     GfControl* btnOK;
     GfControl* btnCancel;
+    // The folder of pictures that OK stores; empty for none.
+    std::string imageFolder;
+
+  private:
+    void ShowPictures();
 };
 
 // The OnConfigure handler's work: show the dialog until it closes. False, showing nothing,

@@ -3,6 +3,7 @@
 // display, the switches that do nothing, and the configuration dialog driven by keys under Xvfb.
 #include "framework/process/WinUtils.h"
 #include "framework/settings/Common1.h"
+#include "framework/settings/PictureSource.h"
 #include "framework/settings/RegWrap.h"
 #include "platform/Registry.h"
 #include "tests/support/PackFixtures.h"
@@ -208,6 +209,8 @@ TEST_F(VorlaRunTest, PreviewWithoutNumberAndPasswordDoNothing) {
 }
 
 TEST_F(VorlaRunTest, InstallSwitchRecordsTheProgram) {
+    WriteFile(settings.Path() + "/.xscreensaver",
+              "chooseRandomImages: True\nimageDirectory: ~/gone\n");
     const pid_t run = Start({"/d"});
     const int status = WaitChild(run, 15000);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
@@ -219,6 +222,14 @@ TEST_F(VorlaRunTest, InstallSwitchRecordsTheProgram) {
               std::string::npos)
         << said;
     EXPECT_NE(said.find("is not installed"), std::string::npos) << said;
+    // Where the show's pictures come from, and why xscreensaver's folder is not taken.
+    EXPECT_NE(said.find("xscreensaver's image folder when \"Choose random images\" is on"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("VorlaRun: Pictures not taken from xscreensaver's imageDirectory \"" +
+                        settings.Path() + "/gone\": the folder does not exist\n"),
+              std::string::npos)
+        << said;
     EXPECT_EQ(RegGetStr(HKEY_CURRENT_USER, "\\Control Panel\\Desktop", "ScreenSaveActive", ""),
               "1");
 }
@@ -313,9 +324,10 @@ TEST_F(VorlaRunTest, DialogStoresOnEnterAndNothingOnEscape) {
         std::string id;
         const std::string geometry = DialogGeometry(server.Display(), id);
         ASSERT_FALSE(geometry.empty()) << c.key;
-        // Where the form designer put it, with its client area of 486 x 220 pixels.
+        // Where the form designer put it, with its client area of 486 x 220 pixels and the
+        // row of the pictures' choice (36 pixels) under the speed.
         EXPECT_NE(geometry.find("Position: 236,244"), std::string::npos) << geometry;
-        EXPECT_NE(geometry.find("Geometry: 486x220"), std::string::npos) << geometry;
+        EXPECT_NE(geometry.find("Geometry: 486x256"), std::string::npos) << geometry;
         ASSERT_TRUE(XDoTool(server.Display(), {"windowfocus", "--sync", id}));
         ASSERT_TRUE(XDoTool(server.Display(), {"key", c.key}));
         const int status = WaitChild(run, 15000);
@@ -328,13 +340,83 @@ TEST_F(VorlaRunTest, DialogStoresOnEnterAndNothingOnEscape) {
     }
 }
 
+// The folder choice as a user makes it: "Choose folder..." opens GTK's folder chooser, the
+// path typed there and OK store it; "Use the built-in pictures" and OK clear it, and the show
+// then plays the pack again.
+TEST_F(VorlaRunTest, DialogStoresTheChosenFolderAndClearsIt) {
+    Xvfb server("1024x768x24");
+    ASSERT_TRUE(server.Running());
+    const std::string photos = settings.Path() + "/my photos";
+    std::filesystem::create_directory(photos);
+    WriteFile(photos + "/a.jpg", "picture");
+    const auto openDialog = [&](std::string& id) {
+        const pid_t run = StartChild({program, "/c"},
+                                     {{"VORLA_SETTINGS_DIR", settings.Path()},
+                                      {"HOME", settings.Path()},
+                                      {"XDG_DATA_HOME", Unset},
+                                      // The folder chooser keeps its settings; no dconf here.
+                                      {"GSETTINGS_BACKEND", "memory"},
+                                      {"DISPLAY", server.Display()}},
+                                     settings.Path() + "/output.txt");
+        EXPECT_FALSE(DialogGeometry(server.Display(), id).empty());
+        return run;
+    };
+    // Clicks client pixel (x, y) of the window, given as its id.
+    const auto click = [&](const std::string& id, int x, int y) {
+        return XDoTool(server.Display(), {"mousemove", "--window", id, std::to_string(x),
+                                          std::to_string(y), "click", "1"});
+    };
+    std::string id;
+    pid_t run = openDialog(id);
+    ASSERT_FALSE(id.empty());
+    // "Choose folder...": left 189, width 112, in the row at 164, 28 pixels high.
+    ASSERT_TRUE(click(id, 245, 178));
+    const std::string ids = settings.Path() + "/chooser.txt";
+    ASSERT_TRUE(XDoTool(
+        server.Display(),
+        {"search", "--sync", "--onlyvisible", "--name", "Choose the folder of pictures"}, ids))
+        << "no folder chooser";
+    const std::string chooser = ReadFile(ids).substr(0, ReadFile(ids).find('\n'));
+    ASSERT_TRUE(XDoTool(server.Display(), {"windowfocus", "--sync", chooser}));
+    ASSERT_TRUE(XDoTool(server.Display(), {"key", "ctrl+l"}));
+    ASSERT_TRUE(XDoTool(server.Display(), {"type", "--delay", "20", photos + "/"}));
+    ASSERT_TRUE(XDoTool(server.Display(), {"key", "Return"}));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return !XDoTool(server.Display(),
+                            {"search", "--onlyvisible", "--name", "Choose the folder of pictures"});
+        },
+        10000))
+        << "the folder chooser did not take the folder";
+    EXPECT_EQ(ReadImageFolder(), "") << "stored before OK";
+    // OK by the mouse: Enter would go to the focused "Choose folder..." button.
+    ASSERT_TRUE(click(id, 320, 225));
+    ASSERT_NE(WaitChild(run, 15000), -1) << "the dialog did not close";
+    EXPECT_EQ(ReadImageFolder(), photos);
+    EXPECT_EQ(ReadFile(settings.Path() + "/output.txt"), "");
+
+    run = openDialog(id);
+    ASSERT_FALSE(id.empty());
+    // "Use the built-in pictures": left 307, width 168.
+    ASSERT_TRUE(click(id, 391, 178));
+    ASSERT_TRUE(click(id, 320, 225));
+    ASSERT_NE(WaitChild(run, 15000), -1) << "the dialog did not close";
+    EXPECT_EQ(ReadImageFolder(), "");
+    // The show's choice in the dialog's home, which has no ~/.xscreensaver: a pack.
+    const std::string home = getenv("HOME") != nullptr ? getenv("HOME") : "";
+    setenv("HOME", settings.Path().c_str(), 1);
+    const PictureSource source = ChoosePictureSource(CurrentPictureSourceInputs(""));
+    setenv("HOME", home.c_str(), 1);
+    EXPECT_FALSE(source.IsFolder()) << source.trace.back();
+}
+
 // The designed position would cut off the buttons of a small screen: the dialog moves just
 // far enough to show all of it, from the top-left corner when the screen is smaller still.
 TEST_F(VorlaRunTest, DialogMovesOntoASmallScreen) {
     const struct {
         const char* screen;
         const char* position;
-    } cases[] = {{"640x480x24", "Position: 154,244"}, {"400x300x24", "Position: 0,80"}};
+    } cases[] = {{"640x480x24", "Position: 154,224"}, {"400x300x24", "Position: 0,44"}};
     for (const auto& c : cases) {
         Xvfb server(c.screen);
         ASSERT_TRUE(server.Running());
@@ -343,7 +425,7 @@ TEST_F(VorlaRunTest, DialogMovesOntoASmallScreen) {
         const std::string geometry = DialogGeometry(server.Display(), id);
         ASSERT_FALSE(geometry.empty()) << c.screen;
         EXPECT_NE(geometry.find(c.position), std::string::npos) << c.screen << "\n" << geometry;
-        EXPECT_NE(geometry.find("Geometry: 486x220"), std::string::npos);
+        EXPECT_NE(geometry.find("Geometry: 486x256"), std::string::npos);
         kill(run, SIGTERM);
         EXPECT_NE(WaitChild(run, 15000), -1);
     }

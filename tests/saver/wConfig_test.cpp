@@ -4,6 +4,7 @@
 
 #include "framework/settings/Common1.h"
 #include "framework/settings/MiscProcs.h"
+#include "framework/settings/PictureSource.h"
 #include "tests/support/TestKit.h"
 
 #include <gtest/gtest.h>
@@ -44,10 +45,19 @@ class DialogTest : public ::testing::Test {
         ASSERT_FALSE(SharedDisplay().empty());
         setenv("DISPLAY", SharedDisplay().c_str(), 1);
         setenv("VORLA_SETTINGS_DIR", settings.Path().c_str(), 1);
+        // No ~/.xscreensaver and no pack of the user's, unless a test makes them.
+        const char* home = std::getenv("HOME");
+        savedHome = home != nullptr ? home : "";
+        setenv("HOME", settings.Path().c_str(), 1);
+        unsetenv("XDG_DATA_HOME");
         ASSERT_TRUE(GfStart());
     }
-    void TearDown() override { unsetenv("VORLA_SETTINGS_DIR"); }
+    void TearDown() override {
+        unsetenv("VORLA_SETTINGS_DIR");
+        setenv("HOME", savedHome.c_str(), 1);
+    }
     TempDir settings;
+    std::string savedHome;
 };
 
 TEST_F(DialogTest, OpensAtTheStoredSpeedAndOkStoresItsMapping) {
@@ -85,6 +95,45 @@ TEST_F(DialogTest, CancelStoresNothing) {
     GfTrackBarSetPosition(form.barSpeed, 50);
     form.btnCancelClick();
     EXPECT_EQ(ReadFrameDelay(), 40);
+}
+
+// The line under the speed says which pictures the show will play, with the reasons in its
+// hint; OK stores the dialog's folder, and "Use the built-in pictures" clears it, so that the
+// show falls back to the pack.
+TEST_F(DialogTest, PicturesLineFollowsTheChoiceAndOkStoresIt) {
+    const std::string photos = settings.File("photos");
+    const std::string empty = settings.File("empty");
+    std::filesystem::create_directories(photos);
+    std::filesystem::create_directories(empty);
+    WriteFile(photos + "/a.jpg", "picture");
+    WriteFile(settings.File("xs-photos.png"), "picture");
+    ASSERT_TRUE(WriteImageFolder(photos));
+    TfrmConfig form;
+    form.LoadSettings();
+    EXPECT_EQ(GfCaption(form.labPictures), "Pictures: " + photos);
+    EXPECT_EQ(GfHint(form.labPictures), "Pictures from ImageFolder \"" + photos + "\"");
+    form.btnBuiltInClick();
+    EXPECT_EQ(GfCaption(form.labPictures), "Pictures: built-in");
+    EXPECT_EQ(ReadImageFolder(), photos) << "stored before OK";
+    form.btnOKClick();
+    EXPECT_EQ(ReadImageFolder(), "");
+    EXPECT_EQ(ChoosePictureSource(CurrentPictureSourceInputs("")).origin,
+              PictureOrigin::InstalledPack);
+
+    // A folder without pictures shows what the show falls back to, and why.
+    WriteFile(settings.File(".xscreensaver"), "chooseRandomImages: True\nimageDirectory: ~\n");
+    ASSERT_TRUE(WriteImageFolder(empty));
+    TfrmConfig again;
+    again.LoadSettings();
+    EXPECT_EQ(GfCaption(again.labPictures), "Pictures: xscreensaver's folder " + settings.Path());
+    EXPECT_EQ(GfHint(again.labPictures),
+              "Pictures not taken from ImageFolder \"" + empty +
+                  "\": the folder holds no pictures\nPictures from xscreensaver's imageDirectory "
+                  "\"" +
+                  settings.Path() + "\"");
+    again.btnBuiltInClick();
+    again.btnCancelClick();
+    EXPECT_EQ(ReadImageFolder(), empty) << "Cancel stored the cleared folder";
 }
 
 TEST_F(DialogTest, CaptionsAndTheLinkUnderTheBar) {
