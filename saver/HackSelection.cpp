@@ -2,6 +2,7 @@
 #include "saver/HackSelection.h"
 
 #include "framework/settings/InstallPaths.h"
+#include "framework/settings/PictureSource.h"
 #include "framework/settings/RegWrap.h"
 #include "platform/XsConfig.h"
 
@@ -62,9 +63,22 @@ std::string Shown(const std::optional<std::string>& value) {
     return value ? *value : "(none: xscreensaver's default)";
 }
 
+// The order of the choices, and the choice the show makes now with the reasons for it.
+void SayPictureSource() {
+    const PictureSourceInputs inputs = CurrentPictureSourceInputs("");
+    std::printf("VorlaRun: the show plays the folder chosen with \"VorlaRun /c\", else "
+                "xscreensaver's image folder when \"Choose random images\" is on in "
+                "xscreensaver-settings (Advanced), else your pack %s, else the built-in "
+                "pictures\n",
+                inputs.userPack.c_str());
+    for (const std::string& line : ChoosePictureSource(inputs).trace)
+        std::printf("VorlaRun: %s\n", line.c_str());
+}
+
 } // namespace
 
 void SelectInstalledHack(Qssaver& session) {
+    SayPictureSource();
     const std::string hack = InstalledHackPath();
     if (!XsDaemonInstalled()) {
         std::printf("VorlaRun: xscreensaver is not installed; its settings are left alone\n");
