@@ -32,10 +32,19 @@ bool HasPictureExtension(const char* name) {
     return false;
 }
 
-bool CouldBePicture(const std::string& path) {
+// Looked up relative to the open folder: a folder of 100,000 files resolves no full paths.
+bool CouldBePicture(int folder, const char* name) {
     struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
-           access(path.c_str(), R_OK) == 0;
+    return fstatat(folder, name, &info, 0) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
+           faccessat(folder, name, R_OK, 0) == 0;
+}
+
+// A folder, or a link to one (the file system may not say which an entry is).
+bool IsFolder(int folder, const dirent& entry) {
+    if (entry.d_type == DT_DIR) return true;
+    if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return false;
+    struct stat target {};
+    return fstatat(folder, entry.d_name, &target, 0) == 0 && S_ISDIR(target.st_mode);
 }
 
 // Whether a file that could be a picture lies anywhere below `folder`. Breadth first, so that
@@ -58,19 +67,9 @@ bool HoldsPicture(const std::string& folder) {
         while (const dirent* entry = readdir(dir)) {
             const char* name = entry->d_name;
             if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-            const std::string path = current + name;
-            if (entry->d_type == DT_DIR) {
-                waiting.push_back(path);
-                continue;
-            }
-            if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
-                struct stat target {};
-                if (stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode)) {
-                    waiting.push_back(path);
-                    continue;
-                }
-            }
-            if (HasPictureExtension(name) && CouldBePicture(path)) {
+            if (IsFolder(dirfd(dir), *entry)) {
+                waiting.push_back(current + name);
+            } else if (HasPictureExtension(name) && CouldBePicture(dirfd(dir), name)) {
                 found = true;
                 break;
             }
