@@ -8,6 +8,8 @@
 #include "framework/settings/PictureSource.h"
 #include "framework/settings/RegWrap.h"
 
+#include <filesystem>
+
 namespace {
 
 template <void (TfrmConfig::*Method)()> void Call(void* form) {
@@ -20,18 +22,22 @@ template <void (TfrmConfig::*Method)()> void Call(void* form) {
 constexpr int32_t PicturesTop = 8 + 148 + 8;
 constexpr int32_t PicturesRow = 8 + 28;
 
-// What the line says for the choice the show will make.
+// What the line says for the choice the show will make: a folder by its name, whose full path
+// the hint gives.
 std::string PicturesLine(const PictureSource& source) {
+    std::filesystem::path folder(source.path);
+    if (folder.filename().empty()) folder = folder.parent_path(); // "photos/"
+    const std::string name = folder.filename().string();
     switch (source.origin) {
     case PictureOrigin::Option:
     case PictureOrigin::Settings:
-        return "Pictures: " + source.path;
+        return "Folder: " + name;
     case PictureOrigin::XScreenSaver:
-        return "Pictures: xscreensaver's folder " + source.path;
+        return "xscreensaver: " + name;
     case PictureOrigin::UserPack:
-        return "Pictures: your pack " + source.path;
+        return "Your pack";
     default:
-        return "Pictures: built-in";
+        return "Built-in pictures";
     }
 }
 

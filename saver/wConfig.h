@@ -1,7 +1,8 @@
 // wConfig: the configuration dialog. The animation speed is a track bar (positions 1..50,
 // faster to the right) stored as the player's frame delay "FrameDelay"; a link opens the home
-// page. Below it, the pictures: a line says where the show will take them from (its hint says
-// why earlier choices do not count), "Choose folder..." picks a folder of pictures, stored as
+// page. Below it, the pictures: a line says where the show will take them from ("Folder: ...",
+// "xscreensaver: ...", "Your pack", "Built-in pictures"; its hint gives the path and why earlier
+// choices do not count), "Choose folder..." picks a folder of pictures, stored as
 // "ImageFolder", and "Use the built-in pictures" clears that choice.
 //
 //   TfrmConfig form;            // needs GfStart() to have succeeded

@@ -107,14 +107,14 @@ TEST_F(DialogTest, PicturesLineFollowsTheChoiceAndOkStoresIt) {
     std::filesystem::create_directories(empty);
     WriteFile(photos + "/a.jpg", "picture");
     WriteFile(settings.File("xs-photos.png"), "picture");
-    ASSERT_TRUE(WriteImageFolder(photos));
+    ASSERT_TRUE(WriteImageFolder(photos + "/"));
     TfrmConfig form;
     form.LoadSettings();
-    EXPECT_EQ(GfCaption(form.labPictures), "Pictures: " + photos);
-    EXPECT_EQ(GfHint(form.labPictures), "Pictures from ImageFolder \"" + photos + "\"");
+    EXPECT_EQ(GfCaption(form.labPictures), "Folder: photos"); // the name, the path in the hint
+    EXPECT_EQ(GfHint(form.labPictures), "Pictures from ImageFolder \"" + photos + "/\"");
     form.btnBuiltInClick();
-    EXPECT_EQ(GfCaption(form.labPictures), "Pictures: built-in");
-    EXPECT_EQ(ReadImageFolder(), photos) << "stored before OK";
+    EXPECT_EQ(GfCaption(form.labPictures), "Built-in pictures");
+    EXPECT_EQ(ReadImageFolder(), photos + "/") << "stored before OK";
     form.btnOKClick();
     EXPECT_EQ(ReadImageFolder(), "");
     EXPECT_EQ(ChoosePictureSource(CurrentPictureSourceInputs("")).origin,
@@ -125,7 +125,8 @@ TEST_F(DialogTest, PicturesLineFollowsTheChoiceAndOkStoresIt) {
     ASSERT_TRUE(WriteImageFolder(empty));
     TfrmConfig again;
     again.LoadSettings();
-    EXPECT_EQ(GfCaption(again.labPictures), "Pictures: xscreensaver's folder " + settings.Path());
+    EXPECT_EQ(GfCaption(again.labPictures),
+              "xscreensaver: " + std::filesystem::path(settings.Path()).filename().string());
     EXPECT_EQ(GfHint(again.labPictures),
               "Pictures not taken from ImageFolder \"" + empty +
                   "\": the folder holds no pictures\nPictures from xscreensaver's imageDirectory "
