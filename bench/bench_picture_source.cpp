@@ -2,9 +2,10 @@
 // can start, for folders a user may name.
 //
 //   photos      10,000 photo files in 100 subfolders: the look stops at the first picture;
-//   no picture  100,000 empty files and no picture (a folder that falls through): every name is
-//               seen once;
-//   one deep    the same 100,000 files and one picture two folders down.
+//   other files 100,000 files that are not pictures by name (".txt"): every name is seen once;
+//   no picture  100,000 empty files named ".jpg" and no picture (a folder that falls through):
+//               every name is seen, and every file's size looked up, once;
+//   one deep    the same 100,000 empty ".jpg" files and one picture two folders down.
 // Baseline, in the same run: listing the names of the 100,000 files once (readdir), the least a
 // look that must see every name can do. Each line prints the best time of a warm run (names in
 // the kernel's cache, as on a second start) and its ratio to the baseline. The show's first
@@ -59,6 +60,7 @@ int main(int argc, char** argv) {
     TempDir temp;
     for (int32_t i = 0; i < 100; ++i)
         MakeFiles(temp.File("photos/album" + std::to_string(i)), 100, ".jpg", "picture");
+    MakeFiles(temp.File("other"), 100000, ".txt", "text");
     MakeFiles(temp.File("empty"), 100000, ".jpg", "");
     MakeFiles(temp.File("deep"), 100000, ".jpg", "");
     MakeFiles(temp.File("deep/a/b"), 1, ".png", "picture");
@@ -73,6 +75,7 @@ int main(int argc, char** argv) {
         PictureOrigin expected;
     } cases[] = {
         {"photos", temp.File("photos"), PictureOrigin::Option},
+        {"other files", temp.File("other"), PictureOrigin::InstalledPack},
         {"no picture", temp.File("empty"), PictureOrigin::InstalledPack},
         {"one deep", temp.File("deep"), PictureOrigin::Option},
     };
