@@ -43,9 +43,11 @@ void TfrmConfig::LoadSettings() {
 }
 
 void TfrmConfig::SaveSettings() {
+    std::string why;
     if (!WriteFrameDelay(MapRange(GfTrackBarPosition(barSpeed), GfTrackBarMin(barSpeed),
-                                  GfTrackBarMax(barSpeed), 40, 1)))
-        ErrorBox("The speed could not be stored!\r\n" + RegStoreFailure() + ".");
+                                  GfTrackBarMax(barSpeed), 40, 1),
+                         &why))
+        ErrorBox("The speed could not be stored!\r\n" + why + ".");
 }
 
 void TfrmConfig::Run() {
