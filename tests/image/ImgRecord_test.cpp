@@ -1,8 +1,12 @@
 #include "tests/image/ImageTestKit.h"
 
 #include <cstring>
+#include <type_traits>
 
 using ImgRecord = ImageTest;
+
+// A copy would share the buffer that the tracked memory knows by the original record's address.
+static_assert(!std::is_copy_constructible_v<Qimage> && !std::is_copy_assignable_v<Qimage>);
 
 TEST_F(ImgRecord, AllocSetsGeometryAndSize) {
     struct Case {
