@@ -48,6 +48,7 @@ bool Reported(bool stored, const Qregistry& reg) {
 
 bool WriteValue(Qregistry* reg, const std::string& name, uint32_t type, const std::string& data) {
     if (reg == nullptr || !reg->isOpen) return false;
+    reg->failure.clear();
     return Reported(
         RegStoreWriteValue(reg->root, reg->currentKey, QregValue{name, type, data}, reg->failure),
         *reg);
@@ -88,6 +89,7 @@ void RegFree(Qregistry* reg) {
 
 bool RegOpenKey(Qregistry* reg, const std::string& path, bool create) {
     if (reg == nullptr) return false;
+    reg->failure.clear();
     std::string resolved;
     bool ok = ResolvePath(*reg, path, resolved);
     if (!ok) reg->failure = "the key path \"" + path + "\" is not valid";

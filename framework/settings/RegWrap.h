@@ -25,7 +25,7 @@ struct Qregistry {
     uint32_t root = HKEY_CURRENT_USER;
     bool isOpen = false;
     std::string currentKey; // below the root, components joined by "\"
-    std::string failure;    // why the latest open or change through it failed
+    std::string failure;    // why the latest open or change through it failed; empty on success
 };
 
 // An accessor on `root`; NoValue stands for HKEY_CURRENT_USER. nullptr on any failure.
@@ -58,7 +58,7 @@ class RegScopedKey {
 
     operator Qregistry*() const { return reg_; }
     bool IsOpen() const { return reg_ != nullptr && reg_->isOpen; }
-    // Why the opening or the latest change through this key failed; empty when none did.
+    // Why the latest open or change through this key failed; empty when it succeeded.
     std::string Failure() const;
 
   private:

@@ -149,13 +149,16 @@ TEST(RegWrap, FailedWritesReturnFalseAndAreTraced) {
         [&] { return RegOpenKey(key, "\\Software\\New", true); },
     };
     for (const auto& write : writes) {
-        static_cast<Qregistry*>(key)->failure.clear();
         EXPECT_FALSE(write());
         EXPECT_EQ(key.Failure(), why);
     }
     std::string putWhy;
     EXPECT_FALSE(RegPutStr(HKEY_LOCAL_MACHINE, Key, "p", "x", &putWhy));
     EXPECT_EQ(putWhy, why);
+    // Once the settings can be written again, the accessor holds no stale reason.
+    setenv("VORLA_SETTINGS_DIR", dir.Path().c_str(), 1);
+    EXPECT_TRUE(RegOpenKey(key, Key, false));
+    EXPECT_EQ(key.Failure(), "");
     EXPECT_EQ(trace.Body(), std::vector<std::string>(5, "Settings not stored: " + why));
     EXPECT_EQ(dir.Get("HKEY_LOCAL_MACHINE.reg"),
               "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Test]\n");
