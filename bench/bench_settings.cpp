@@ -51,8 +51,9 @@ void StartupReads() {
 }
 
 void OneWrite() {
-    if (!RegPutStr(HKEY_LOCAL_MACHINE, SettingsKey, "PicRndState", "X.X"))
-        std::fprintf(stderr, "bench_settings: %s\n", RegStoreFailure().c_str());
+    std::string why;
+    if (!RegPutStr(HKEY_LOCAL_MACHINE, SettingsKey, "PicRndState", "X.X", &why))
+        std::fprintf(stderr, "bench_settings: %s\n", why.c_str());
 }
 
 // Settings folders under one temporary folder; each run of a cold measurement gets its own.

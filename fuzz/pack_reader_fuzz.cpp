@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,22 +57,24 @@ bool SameHeader(const QpipeHeader& a, const QpipeHeader& b) {
            a.dataSize == b.dataSize;
 }
 
-Qpass IndexPass(const std::string& path) {
+// One pass over the pack; `check` sees each sound record as the pass hands it on.
+Qpass Pass(const std::string& path, PipePass kind,
+           const std::function<void(const QpipeFile&, const QpipeRecord&)>& check) {
     Qpass pass;
     QpipeFile file;
     Require(PipeOpen(file, path));
-    for (;;) {
-        int64_t at = 0;
-        QpipeHeader h{};
-        pass.stop = PipeIndexRecord(file, at, h);
-        if (pass.stop != PipeFault::None) {
-            pass.stopAt = at;
-            break;
-        }
-        pass.starts.push_back(at);
-        pass.headers.push_back(h);
-    }
+    const QpipeStop stop = PipeEachRecord(file, kind, [&](const QpipeRecord& record) {
+        Require(record.index == int(pass.starts.size()));
+        Require((record.picture != nullptr) == (kind == PipePass::Read));
+        check(file, record);
+        pass.starts.push_back(record.at);
+        pass.headers.push_back(record.header);
+        return true;
+    });
     PipeClose(file);
+    Require(stop.fault != PipeFault::None && stop.count == int(pass.starts.size()));
+    pass.stop = stop.fault;
+    pass.stopAt = stop.at;
     return pass;
 }
 
@@ -102,37 +105,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             pwrite(fd, data, size, 0) == static_cast<ssize_t>(size));
 
     const int32_t before = MemCount();
-    const Qpass index = IndexPass(path);
+    const Qpass index = Pass(path, PipePass::Index, [&](const QpipeFile&, const QpipeRecord&) {
+        Require(MemCount() == before);
+    });
     Require(MemCount() == before);
-    Qpass read;
-    QpipeFile file;
-    Require(PipeOpen(file, path));
-    for (;;) {
-        Qimage picture;
-        ImgClear(picture);
-        int64_t at = 0;
-        QpipeHeader h{};
-        const PipeFault fault = PipeReadRecord(file, picture, at, h);
-        if (fault != PipeFault::None) {
-            Require(picture.data == nullptr);
-            read.stop = fault;
-            read.stopAt = at;
-            break;
-        }
-        read.starts.push_back(at);
+    const Qpass read = Pass(path, PipePass::Read, [&](const QpipeFile& file, const QpipeRecord& r) {
         // A picture read whole is exactly what its header describes, and its record lies
         // inside the input.
+        const Qimage& picture = *r.picture;
+        const QpipeHeader& h = r.header;
+        Require(MemCount() == before + 1);
         Require(picture.width == h.width && picture.height == h.height &&
                 picture.bitsPerPixel == h.bitsPerPixel);
         Require(picture.size == h.width * h.height * ((h.bitsPerPixel + 7) / 8));
         Require(h.dataSize >= 1 && h.dataSize <= picture.size);
-        Require(file.offset == at + PipeHeaderSize + h.paletteSize + h.dataSize);
+        Require(file.offset == r.at + PipeHeaderSize + h.paletteSize + h.dataSize);
         Require(file.offset <= int64_t(size));
         for (int32_t i = h.dataSize; i < picture.size; ++i)
             Require(picture.data[i] == 0);
-        ImgFree(picture);
-    }
-    PipeClose(file);
+    });
+    Require(MemCount() == before);
     Require(read.starts == index.starts && read.stop == index.stop && read.stopAt == index.stopAt);
     ReadBack(path, index);
     Require(MemCount() == before);

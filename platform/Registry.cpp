@@ -2,6 +2,7 @@
 // under an exclusive lock on a separate, never-renamed lock file.
 #include "platform/Registry.h"
 
+#include "platform/FilePaths.h"
 #include "platform/TextFile.h"
 
 #include <cerrno>
@@ -18,14 +19,6 @@
 
 namespace {
 
-// Why the last change that failed could not be made.
-std::string lastFailure;
-
-bool Failed(const std::string& why) {
-    lastFailure = why;
-    return false;
-}
-
 // Empty when the settings folder is a folder or does not exist yet.
 std::string FolderProblem(const std::string& folder) {
     struct stat st;
@@ -40,8 +33,7 @@ bool MakeFolders(const std::string& path, std::string& why) {
         why = TextFileQuote(path) + " is a file, not a folder";
         return false;
     }
-    size_t slash = path.find_last_of('/');
-    if (slash != std::string::npos && slash > 0 && !MakeFolders(path.substr(0, slash), why))
+    if (const std::string parent = FolderOf(path); parent != path && !MakeFolders(parent, why))
         return false;
     if (mkdir(path.c_str(), 0777) == 0 || errno == EEXIST) return true;
     why = "cannot create the folder " + TextFileQuote(path) + ": " + std::strerror(errno);
@@ -175,13 +167,12 @@ bool MoveAside(const std::string& file, std::string& why) {
 
 // Runs `change` on the current tree under the root's lock and stores the result. A root file
 // that is a symbolic link is read and replaced at the link's end.
-template <class Change> bool ModifyTree(uint32_t root, Change change) {
+template <class Change> bool ModifyTree(uint32_t root, Change change, std::string& why) {
     const std::string file = RegRootFile(root);
     const std::string rootName = RegRootName(root);
-    std::string why;
-    if (!MakeFolders(RegSettingsFolder(), why)) return Failed(why);
+    if (!MakeFolders(RegSettingsFolder(), why)) return false;
     const int lockFd = TextFileLock(file + ".lock", why);
-    if (lockFd < 0) return Failed(why);
+    if (lockFd < 0) return false;
     std::string target;
     bool ok = TextFileTarget(file, target, why);
     // Changed in place: after a successful write it is what the file holds.
@@ -204,7 +195,12 @@ template <class Change> bool ModifyTree(uint32_t root, Change change) {
     }
     if (!ok) readRoots.erase(file);
     TextFileUnlock(lockFd);
-    return ok || Failed(why);
+    return ok;
+}
+
+bool Refused(std::string& why, const std::string& reason) {
+    why = reason;
+    return false;
 }
 
 } // namespace
@@ -238,22 +234,21 @@ std::string RegSettingsFolder() {
         }
         folder = std::string(home) + "/.config/vorlatic-effect";
     }
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
-    return folder;
+    return TrimDirSlash(folder);
 }
 
 std::string RegRootFile(uint32_t root) {
     return RegSettingsFolder() + "/" + RegRootName(root) + ".reg";
 }
 
-bool RegStoreOpenKey(uint32_t root, const std::string& path, bool create) {
-    if (RegRootName(root).empty()) return false;
-    if (!ValidKeyPath(path)) return Failed(TextFileQuote(path) + " is not a valid key path");
+bool RegStoreOpenKey(uint32_t root, const std::string& path, bool create, std::string& why) {
+    if (RegRootName(root).empty()) return Refused(why, "no such registry root");
+    if (!ValidKeyPath(path)) return Refused(why, TextFileQuote(path) + " is not a valid key path");
     const ReadRoot& stored = LoadTree(RegRootFile(root), RegRootName(root));
     if (stored.status == Stored::Read && RegTreeHasKey(stored.tree, path)) return true;
-    if (!create) return false;
-    return ModifyTree(root, [&](QregTree& t) { RegTreeAddKey(t, path); });
+    if (!create) return Refused(why, "the key " + TextFileQuote(path) + " does not exist");
+    return ModifyTree(
+        root, [&](QregTree& t) { RegTreeAddKey(t, path); }, why);
 }
 
 bool RegStoreReadValue(uint32_t root, const std::string& path, const std::string& name,
@@ -267,12 +262,15 @@ bool RegStoreReadValue(uint32_t root, const std::string& path, const std::string
     return true;
 }
 
-bool RegStoreWriteValue(uint32_t root, const std::string& path, const QregValue& value) {
-    if (RegRootName(root).empty()) return false;
-    if (!ValidKeyPath(path)) return Failed(TextFileQuote(path) + " is not a valid key path");
+bool RegStoreWriteValue(uint32_t root, const std::string& path, const QregValue& value,
+                        std::string& why) {
+    if (RegRootName(root).empty()) return Refused(why, "no such registry root");
+    if (!ValidKeyPath(path)) return Refused(why, TextFileQuote(path) + " is not a valid key path");
     if (!ValidValueName(value.name))
-        return Failed("the value name " + TextFileQuote(value.name) + " holds a control character");
-    return ModifyTree(root, [&](QregTree& t) { RegKeySetValue(RegTreeAddKey(t, path), value); });
+        return Refused(why, "the value name " + TextFileQuote(value.name) +
+                                " holds a control character");
+    return ModifyTree(
+        root, [&](QregTree& t) { RegKeySetValue(RegTreeAddKey(t, path), value); }, why);
 }
 
 std::string RegRootProblem(uint32_t root) {
@@ -280,8 +278,4 @@ std::string RegRootProblem(uint32_t root) {
     std::string why = FolderProblem(RegSettingsFolder());
     if (!why.empty()) return why;
     return LoadTree(RegRootFile(root), RegRootName(root)).why;
-}
-
-const std::string& RegStoreFailure() {
-    return lastFailure;
 }

@@ -14,12 +14,14 @@
 //
 // Reads work wherever the file can be read: a key that exists opens for reading also when the
 // folder or the file is read-only (a locked-down or read-only mounted set-up). A change that
-// cannot be made fails, and RegStoreFailure says why. Key paths are below the root, components
-// joined by "\" ("Software\Vorlatic Effect\1.0"); the empty path is the root itself.
+// cannot be made fails and says why, naming the file, in the caller's `why`: the store keeps no
+// error of its own. Key paths are below the root, components joined by "\"
+// ("Software\Vorlatic Effect\1.0"); the empty path is the root itself.
 //
-//   if (RegStoreOpenKey(HKEY_LOCAL_MACHINE, "Software\\X", true)) {
-//       RegStoreWriteValue(HKEY_LOCAL_MACHINE, "Software\\X", {"Name", REG_SZ, "v\0"s});
-//   }
+//   std::string why;
+//   if (!RegStoreOpenKey(HKEY_LOCAL_MACHINE, "Software\\X", true, why) ||
+//       !RegStoreWriteValue(HKEY_LOCAL_MACHINE, "Software\\X", {"Name", REG_SZ, "v\0"s}, why))
+//       report(why);
 #pragma once
 
 #include "platform/RegFile.h"
@@ -38,19 +40,18 @@ std::string RegSettingsFolder();
 // The root's file: settings folder + "/" + root name + ".reg".
 std::string RegRootFile(uint32_t root);
 
-// Opens an existing key, or creates it (and the settings folder) when `create` is set. False
-// when the key is missing and not created, or the path is not a valid key path.
-bool RegStoreOpenKey(uint32_t root, const std::string& path, bool create);
+// Opens an existing key, or creates it (and the settings folder) when `create` is set. False,
+// with the reason in `why`, when the key is missing and not created, or the path is not a valid
+// key path.
+bool RegStoreOpenKey(uint32_t root, const std::string& path, bool create, std::string& why);
 // Reads one value of an existing key. False when the key or the value is missing.
 bool RegStoreReadValue(uint32_t root, const std::string& path, const std::string& name,
                        QregValue& value);
-// Sets one value, creating the key when it has vanished meanwhile. False when the change
-// could not be made durable.
-bool RegStoreWriteValue(uint32_t root, const std::string& path, const QregValue& value);
+// Sets one value, creating the key when it has vanished meanwhile. False, with the reason in
+// `why`, when the change could not be made durable.
+bool RegStoreWriteValue(uint32_t root, const std::string& path, const QregValue& value,
+                        std::string& why);
 
 // Why the root's file cannot be read, naming the file (or the settings folder) and the fault
 // in plain words; empty when it reads, or does not exist yet.
 std::string RegRootProblem(uint32_t root);
-// Why the last change of this process that failed could not be made, naming the file and
-// the reason in plain words; empty before the first failure.
-const std::string& RegStoreFailure();

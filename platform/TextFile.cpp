@@ -2,6 +2,8 @@
 // file that is never opened through a link.
 #include "platform/TextFile.h"
 
+#include "platform/FilePaths.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -16,12 +18,6 @@ constexpr int MaxLinkHops = 40;
 
 std::string Reason(int error) {
     return std::strerror(error);
-}
-
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 std::string KindOf(mode_t mode) {
@@ -219,11 +215,14 @@ bool TextFileReplace(const std::string& target, const std::string& text, std::st
         unlink(temp.c_str());
         return false;
     }
-    // The rename itself becomes durable with the folder.
-    const int folderFd = open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    TextFileSyncFolder(target);
+    return true;
+}
+
+void TextFileSyncFolder(const std::string& path) {
+    const int folderFd = open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folderFd >= 0) {
         fsync(folderFd);
         close(folderFd);
     }
-    return true;
 }

@@ -44,6 +44,9 @@ bool TextFileTarget(const std::string& path, std::string& target, std::string& w
 // An existing target keeps its permission bits; one that may not be written is refused.
 bool TextFileReplace(const std::string& target, const std::string& text, std::string& why);
 
+// Makes a rename of `path` in its folder durable: fsync of the folder; errors are ignored.
+void TextFileSyncFolder(const std::string& path);
+
 // Writes the `size` bytes at `data` to `fd`, going on after a short write: a full disk shows
 // on the next write, with its errno. False with errno set.
 bool TextFileWriteAll(int fd, const void* data, size_t size);

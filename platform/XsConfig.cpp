@@ -1,6 +1,8 @@
 #include "platform/XsConfig.h"
 
+#include "platform/FilePaths.h"
 #include "platform/Text.h"
+#include "platform/TextFile.h"
 
 #include <cctype>
 #include <cerrno>
@@ -183,8 +185,7 @@ std::string ProgramName(const std::string& command) {
             ++end;
         word = command.substr(0, end);
     }
-    const size_t slash = word.rfind('/');
-    return slash == std::string::npos ? word : word.substr(slash + 1);
+    return FileNameOf(word);
 }
 
 // "programs" as xscreensaver writes it: one entry per line.
@@ -333,24 +334,14 @@ bool ReadSettingsFile(const std::string& path, std::string& text, mode_t& mode,
     return ok;
 }
 
-bool WriteAll(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += size_t(n);
-    }
-    return true;
-}
-
 // Replaces `file` with `text`: a new temporary file beside it, fsync, rename, fsync of the
 // folder. `mode` is the permission of the result.
 bool ReplaceFile(const std::string& file, const std::string& text, mode_t mode) {
     std::string temp = file + ".XXXXXX";
     const int fd = mkostemp(temp.data(), O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return false;
-    bool ok = fchmod(fd, mode) == 0 && WriteAll(fd, text) && fsync(fd) == 0;
+    bool ok =
+        fchmod(fd, mode) == 0 && TextFileWriteAll(fd, text.data(), text.size()) && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
     if (ok) ok = rename(temp.c_str(), file.c_str()) == 0;
     if (!ok) {
@@ -359,13 +350,7 @@ bool ReplaceFile(const std::string& file, const std::string& text, mode_t mode) 
         errno = saved;
         return false;
     }
-    const size_t slash = file.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : file.substr(0, slash + 1);
-    const int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        fsync(dirFd);
-        close(dirFd);
-    }
+    TextFileSyncFolder(file);
     return true;
 }
 

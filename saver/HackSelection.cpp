@@ -37,8 +37,8 @@ std::optional<std::string> Unstored(const std::string& text) {
 std::string Get(const char* name) {
     return RegGetStr(HKEY_CURRENT_USER, HackRecordKey, name, "");
 }
-bool Put(const char* name, const std::string& value) {
-    return RegPutStr(HKEY_CURRENT_USER, HackRecordKey, name, value);
+bool Put(const char* name, const std::string& value, std::string& why) {
+    return RegPutStr(HKEY_CURRENT_USER, HackRecordKey, name, value, &why);
 }
 
 // The record of what "/d" replaced in `file`; none when there is none for that file.
@@ -54,9 +54,10 @@ std::optional<XsSelection> ReadRecord(const std::string& file) {
     return before;
 }
 
-bool WriteRecord(const std::string& file, const XsSelection& before) {
-    return Put("File", file) && Put("Mode", Stored(before.mode)) &&
-           Put("Selected", Stored(before.selected)) && Put("Entry", EntryWord(before.entry));
+bool WriteRecord(const std::string& file, const XsSelection& before, std::string& why) {
+    return Put("File", file, why) && Put("Mode", Stored(before.mode), why) &&
+           Put("Selected", Stored(before.selected), why) &&
+           Put("Entry", EntryWord(before.entry), why);
 }
 
 std::string Shown(const std::optional<std::string>& value) {
@@ -113,10 +114,10 @@ void SelectInstalledHack(Qssaver& session) {
     // A second "/d" finds the entry the first one added: it is still that one's to take away.
     const std::optional<XsSelection> earlier = ReadRecord(file);
     if (earlier && done.entry == XsEntryBefore::Listed) done.entry = earlier->entry;
-    if (!WriteRecord(file, done))
+    if (!WriteRecord(file, done, error))
         SsFail(session, "cannot record the earlier selection, so \"VorlaRun /u\" cannot restore "
                         "it: " +
-                            RegStoreFailure());
+                            error);
 }
 
 void UnselectInstalledHack(Qssaver& session) {
@@ -145,6 +146,5 @@ void UnselectInstalledHack(Qssaver& session) {
             std::printf("VorlaRun: restored mode: %s, selected: %s in %s\n",
                         Shown(before.mode).c_str(), Shown(before.selected).c_str(), file.c_str());
     }
-    if (record && !Put("Entry", ""))
-        SsFail(session, "cannot clear the record: " + RegStoreFailure());
+    if (record && !Put("Entry", "", error)) SsFail(session, "cannot clear the record: " + error);
 }

@@ -80,13 +80,15 @@ void TfrmConfig::LoadSettings() {
 }
 
 void TfrmConfig::SaveSettings() {
+    std::string why;
     if (!WriteFrameDelay(MapRange(GfTrackBarPosition(barSpeed), GfTrackBarMin(barSpeed),
-                                  GfTrackBarMax(barSpeed), 40, 1))) {
-        ErrorBox("The speed could not be stored!\r\n" + RegStoreFailure() + ".");
+                                  GfTrackBarMax(barSpeed), 40, 1),
+                         &why)) {
+        ErrorBox("The speed could not be stored!\r\n" + why + ".");
         return;
     }
-    if (!WriteImageFolder(imageFolder))
-        ErrorBox("The picture folder could not be stored!\r\n" + RegStoreFailure() + ".");
+    if (!WriteImageFolder(imageFolder, &why))
+        ErrorBox("The picture folder could not be stored!\r\n" + why + ".");
 }
 
 void TfrmConfig::ShowPictures() {

@@ -34,7 +34,17 @@ bool PackOpen(QpipeFile& file, const std::string& pack, std::string& message) {
     file.handle = handle;
     file.offset = 0;
     file.writing = false;
+    file.size = int64_t(info.st_size);
     return true;
+}
+
+std::string PackRecordFault(const std::string& pack, const QpipeStop& stop) {
+    std::string message = PackQuote(pack) + ": record " + std::to_string(stop.count) +
+                          " at byte offset " + std::to_string(stop.at) + ": " +
+                          PipeFaultText(stop.fault);
+    if (stop.fault == PipeFault::ReadError)
+        message += std::string(": ") + std::strerror(stop.error);
+    return message;
 }
 
 bool PackScan(const std::string& pack, const PackRecordVisitor& each, int& count,
@@ -42,24 +52,14 @@ bool PackScan(const std::string& pack, const PackRecordVisitor& each, int& count
     count = 0;
     QpipeFile file;
     if (!PackOpen(file, pack, message)) return false;
-    PipeFault fault = PipeFault::None;
-    int64_t at = 0;
-    int readErrno = 0;
-    for (;; ++count) {
-        Qimage picture;
-        ImgClear(picture);
-        QpipeHeader header{};
-        fault = PipeReadRecord(file, picture, at, header);
-        readErrno = errno;
-        ImgFree(picture);
-        if (fault != PipeFault::None) break;
-        if (each) each(count, at, header);
-    }
+    const QpipeStop stop = PipeEachRecord(file, PipePass::Read, [&](const QpipeRecord& record) {
+        if (each) each(record.index, record.at, record.header);
+        return true;
+    });
     PipeClose(file);
-    if (fault != PipeFault::PipeEnd) {
-        message = PackQuote(pack) + ": record " + std::to_string(count) + " at byte offset " +
-                  std::to_string(at) + ": " + PipeFaultText(fault);
-        if (fault == PipeFault::ReadError) message += std::string(": ") + std::strerror(readErrno);
+    count = stop.count;
+    if (stop.fault != PipeFault::PipeEnd) {
+        message = PackRecordFault(pack, stop);
         return false;
     }
     if (count == 0) {

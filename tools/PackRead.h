@@ -14,8 +14,13 @@
 #include <functional>
 #include <string>
 
-// Opens `pack` for reading with PipeReadRecord; false with the reason in `message`.
+// Opens `pack` for reading with PipeReadRecord or PipeEachRecord; false with the reason in
+// `message`.
 bool PackOpen(QpipeFile& file, const std::string& pack, std::string& message);
+
+// Names the record a pass stopped at: "<pack>: record N at byte offset B: <fault>", with the
+// system's reason after a read error.
+std::string PackRecordFault(const std::string& pack, const QpipeStop& stop);
 
 // Sees each sound record: its index, its start offset in bytes and its header.
 using PackRecordVisitor = std::function<void(int index, int64_t offset, const QpipeHeader& header)>;

@@ -22,6 +22,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -132,35 +133,21 @@ std::string PageName(const std::string& png, int page, int pages) {
     if (pages == 1) return png;
     std::string number = std::to_string(page + 1);
     number.insert(0, std::to_string(pages).size() - number.size(), '0');
-    const size_t nameStart = png.find_last_of('/') + 1; // 0 without a folder
-    size_t dot = png.find_last_of('.');
-    if (dot == std::string::npos || dot <= nameStart) dot = png.size(); // no suffix
-    return png.substr(0, dot) + "-" + number + png.substr(dot);
+    const std::filesystem::path path(png);
+    return (path.parent_path() / (path.stem().string() + "-" + number + path.extension().string()))
+        .string();
 }
 
-// Reads the next record of `file` and paints its thumbnail into cell `cell` of the page.
-bool PaintNext(QpipeFile& file, const std::string& pack, int index, int cell,
-               std::vector<uint8_t>& page, const std::vector<Rgb>& palette, std::string& message) {
-    // Freed before the next one: a pack may hold more pictures than the framework's memory
-    // manager keeps handles for.
-    QownedImage picture;
-    int64_t at = 0;
-    QpipeHeader header{};
-    const PipeFault fault = PipeReadRecord(file, picture.img, at, header);
-    if (fault != PipeFault::None) {
-        message = PackQuote(pack) + ": record " + std::to_string(index) + " at byte offset " +
-                  std::to_string(at) + ": " + PipeFaultText(fault);
-        return false;
-    }
+// Brings a picture to the 8-bit thumbnail size, in place.
+bool MakeThumb(Qimage& picture, const std::string& pack, std::string& message) {
     try {
-        ImgResize(picture.img, picture.img, ThumbWidth, ThumbHeight);
-        if (picture.img.bitsPerPixel != 8) ImgConvert(picture.img, picture.img, 8, ImgModeGrey);
+        ImgResize(picture, picture, ThumbWidth, ThumbHeight);
+        if (picture.bitsPerPixel != 8) ImgConvert(picture, picture, 8, ImgModeGrey);
+        return true;
     } catch (const std::exception& failure) {
         message = PackQuote(pack) + ": " + failure.what();
         return false;
     }
-    PutThumb(picture.img, cell, page, palette);
-    return true;
 }
 
 } // namespace
@@ -180,17 +167,32 @@ bool PackWriteSheet(const std::string& pack, const std::string& png, bool force,
     QpipeFile file;
     if (!PackOpen(file, pack, message)) return false;
     const std::vector<Rgb> palette = TestPalette();
+    std::vector<uint8_t> rgb;
+    int height = 0;
     bool ok = true;
-    for (int page = 0, index = 0; ok && page < pageCount; ++page) {
-        const int onPage = std::min(PagePictures, count - index);
-        const int height = Gap + (onPage + Columns - 1) / Columns * (ThumbHeight + Gap);
-        std::vector<uint8_t> rgb(size_t(SheetWidth) * size_t(height) * 3, Background);
-        for (int cell = 0; ok && cell < onPage; ++cell, ++index)
-            ok = PaintNext(file, pack, index, cell, rgb, palette, message);
-        ok = ok && WritePng(names[size_t(page)], height, rgb, message);
-        if (ok) pages.push_back(names[size_t(page)]);
-    }
+    // One picture is in memory at a time, and one page.
+    const QpipeStop stop = PipeEachRecord(file, PipePass::Read, [&](const QpipeRecord& record) {
+        if (record.index == count) return false; // the pack grew after the scan
+        const int page = record.index / PagePictures;
+        const int cell = record.index % PagePictures;
+        const int onPage = std::min(PagePictures, count - page * PagePictures);
+        if (cell == 0) {
+            height = Gap + (onPage + Columns - 1) / Columns * (ThumbHeight + Gap);
+            rgb.assign(size_t(SheetWidth) * size_t(height) * 3, Background);
+        }
+        ok = MakeThumb(*record.picture, pack, message);
+        if (ok) PutThumb(*record.picture, cell, rgb, palette);
+        if (ok && cell == onPage - 1) {
+            ok = WritePng(names[size_t(page)], height, rgb, message);
+            if (ok) pages.push_back(names[size_t(page)]);
+        }
+        return ok;
+    });
     PipeClose(file);
+    if (ok && stop.count < count) {
+        message = PackRecordFault(pack, stop); // damaged after the scan
+        ok = false;
+    }
     return ok;
 }
 

@@ -14,9 +14,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: vorlaset <value name> <text>\n");
         return 2;
     }
-    if (!RegPutStr(HKEY_LOCAL_MACHINE, SettingsKey, argv[1], argv[2])) {
-        std::fprintf(stderr, "vorlaset: could not write %s: %s\n", argv[1],
-                     RegStoreFailure().c_str());
+    std::string why;
+    if (!RegPutStr(HKEY_LOCAL_MACHINE, SettingsKey, argv[1], argv[2], &why)) {
+        std::fprintf(stderr, "vorlaset: could not write %s: %s\n", argv[1], why.c_str());
         return 1;
     }
     return 0;

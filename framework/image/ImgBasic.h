@@ -29,8 +29,10 @@ struct Qpalette {
 };
 static_assert(sizeof(Qpalette) == 768);
 
-// A picture. Records are plain values that own their buffer: duplicate them with ImgCopy and
-// exchange them with ImgSwap, never by assignment.
+// A picture. Records own their buffer, and the tracked memory knows it by the address of
+// `data`: duplicate them with ImgCopy and exchange them with ImgSwap. A copy or an assignment
+// would share the buffer between two records, so neither compiles. `Qimage pic{}` starts
+// cleared; `Qimage pic;` holds garbage until ImgClear.
 struct Qimage {
     uint8_t* data;         // tracked pixel buffer, null when the record holds no pixels
     int32_t size;          // bytes asked for at the last allocation: width x height x bytesPerPixel
@@ -39,7 +41,10 @@ struct Qimage {
     int32_t bytesPerPixel; // (bitsPerPixel + 7) / 8
     int32_t bitsPerPixel;  // 8, 15, 16, 24 or 32
     Qpalette palette;      // meaningful for 8-bit pictures only
-    bool externalBuffer;   // pixels held outside the tracked memory; never set by this system
+
+    Qimage() = default;
+    Qimage(const Qimage&) = delete;
+    Qimage& operator=(const Qimage&) = delete;
 };
 
 // Largest width or height a picture may have; keeps the resampling's fixed point within 32 bits.
@@ -58,7 +63,6 @@ enum QopKind : uint32_t {
 // How an operation kind treats depths and whether it may overwrite its source.
 struct QopDesc {
     uint32_t kind;
-    int32_t sizeRange[4][2]; // declared (minimum, maximum) extents; informational only
     int32_t depthFor8, depthFor15, depthFor16, depthFor24, depthFor32, depthForOther;
     bool inPlace;     // the result may be written over the source
     bool paletteOnly; // an 8-bit source is processed through its 256 palette entries
@@ -97,7 +101,8 @@ struct QopBind {
 // Zeroes every field, palette included; releases nothing.
 void ImgClear(Qimage& image);
 // Guarded. Gives the record a buffer for the geometry; an existing buffer is resized and keeps its
-// leading bytes. Width and height must lie in 1..ImgMaxExtent (area 5 code 5 otherwise).
+// leading bytes. Width and height must lie in 1..ImgMaxExtent (AreaMemory, MemInvalidRequest
+// otherwise).
 void ImgAlloc(Qimage& image, int32_t width, int32_t height, int32_t bitsPerPixel);
 // The full form puts `name` and `number` into the tracked memory's label.
 void ImgAlloc(Qimage& image, int32_t width, int32_t height, const std::string& name,
@@ -132,7 +137,7 @@ void ImgSwap(Qimage& a, Qimage& b);
 void ImgGreyPalette(Qpalette& palette);
 // The three low bytes of a colour number: for a Windows colour value, red, green and blue.
 void ImgColourBytes(uint32_t colour, uint8_t& red, uint8_t& green, uint8_t& blue);
-// True when the record holds a tracked buffer (or an external one).
+// True when the record holds a tracked buffer.
 bool ImgHasPixels(const Qimage& image);
 
 // --- Operation binding ---

@@ -11,5 +11,5 @@
 #include "framework/image/ImgBasic.h"
 
 // Guarded. Gives `image` the block's geometry, palette and pixels. A packing flag other than
-// 0 fails with "Not supported." (area 4 code 2).
+// 0 fails with "Not supported." (AreaGeneral, GenNotSupported).
 void ImgFromBlock(const void* block, Qimage& image);

@@ -42,7 +42,9 @@ int32_t WorkingDepth(const QopDesc& desc, int32_t bitsPerPixel) {
 } // namespace
 
 void ImgClear(Qimage& image) {
-    std::memset(&image, 0, sizeof image);
+    image.data = nullptr;
+    image.size = image.width = image.height = image.bytesPerPixel = image.bitsPerPixel = 0;
+    std::memset(image.palette.bytes, 0, sizeof image.palette);
 }
 
 void ImgAlloc(Qimage& image, int32_t width, int32_t height, int32_t bitsPerPixel) {
@@ -70,7 +72,6 @@ void ImgAlloc(Qimage& image, int32_t width, int32_t height, const std::string& n
         image.height = height;
         image.bytesPerPixel = bytesPerPixel;
         image.bitsPerPixel = bitsPerPixel;
-        image.externalBuffer = false;
     });
 }
 
@@ -84,7 +85,6 @@ void ImgSetGeometry(Qimage& image, int32_t width, int32_t height, int32_t bitsPe
     image.height = height;
     image.bitsPerPixel = bitsPerPixel;
     image.bytesPerPixel = BytesPerPixel(bitsPerPixel);
-    if (image.externalBuffer) image.size = width * height * image.bytesPerPixel;
 }
 
 void ImgCopyGeometry(const Qimage& source, Qimage& destination) {
@@ -122,10 +122,13 @@ void ImgSwap(Qimage& a, Qimage& b) {
     MonGuard([&] {
         if (&a == &b) return;
         MemSwap(a.data, b.data);
-        Qimage kept;
-        std::memcpy(&kept, &a, sizeof kept);
-        std::memcpy(&a, &b, sizeof a);
-        std::memcpy(&b, &kept, sizeof b);
+        std::swap(a.data, b.data);
+        std::swap(a.size, b.size);
+        std::swap(a.width, b.width);
+        std::swap(a.height, b.height);
+        std::swap(a.bytesPerPixel, b.bytesPerPixel);
+        std::swap(a.bitsPerPixel, b.bitsPerPixel);
+        std::swap(a.palette, b.palette);
     });
 }
 
@@ -142,7 +145,7 @@ void ImgColourBytes(uint32_t colour, uint8_t& red, uint8_t& green, uint8_t& blue
 }
 
 bool ImgHasPixels(const Qimage& image) {
-    return MemIsTracked(image.data) || image.externalBuffer;
+    return MemIsTracked(image.data);
 }
 
 void OpSetDepth(QopDesc& desc, int32_t sourceDepth, int32_t depth) {
@@ -184,10 +187,6 @@ void OpSetDepth(QopDesc& desc, int32_t sourceDepth, int32_t depth) {
 void OpSetup(QopDesc& desc, uint32_t kind) {
     MonGuard([&] {
         std::memset(&desc, 0, sizeof desc);
-        for (auto& range : desc.sizeRange) {
-            range[0] = 1;
-            range[1] = ImgMaxExtent;
-        }
         OpSetDepth(desc, 0, 24);
         OpSetDepth(desc, 32, 32);
         desc.inPlace = true;
@@ -224,7 +223,7 @@ void OpSetup(QopDesc& desc, uint32_t kind) {
 void OpPrepare(QopDesc& desc, QopBind& bind, Qimage* source, Qimage* destination, int32_t width,
                int32_t height) {
     MonGuard([&] {
-        std::memset(&bind, 0, sizeof bind);
+        std::memset(static_cast<void*>(&bind), 0, sizeof bind); // temp becomes an empty record
         if (!desc.inPlace && destination == nullptr) MonSetError(AreaImage, ImgCannotInitialize);
         if (source == nullptr) return;
         if (destination == nullptr) destination = source;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 static_assert(sizeof(Qpalette) == PipeMaxPaletteBytes, "a palette is 256 entries of 3 bytes");
@@ -242,4 +243,22 @@ bool PipeFinish(QpipeFile& file) {
     ok = std::fclose(file.handle) == 0 && ok;
     file = QpipeFile{};
     return ok;
+}
+
+QpipeStop PipeEachRecord(QpipeFile& file, PipePass pass, const PipeRecordVisitor& each) {
+    QpipeStop stop;
+    for (;; ++stop.count) {
+        QownedImage picture; // freed before the next record, also when `each` throws
+        QpipeRecord record{stop.count, 0, {}, nullptr};
+        errno = 0;
+        if (pass == PipePass::Read) {
+            record.picture = &picture.img;
+            stop.fault = PipeReadRecord(file, picture.img, record.at, record.header);
+        } else {
+            stop.fault = PipeIndexRecord(file, record.at, record.header);
+        }
+        stop.at = record.at;
+        if (stop.fault == PipeFault::ReadError) stop.error = errno;
+        if (stop.fault != PipeFault::None || !each(record)) return stop;
+    }
 }

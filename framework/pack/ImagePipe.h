@@ -14,10 +14,10 @@
 //
 //   QpipeFile file;
 //   if (PipeOpen(file, "data.dat")) {
-//       Qimage picture;
-//       ImgClear(picture);
-//       while (PipeReadImage(file, picture)) { ...use picture...; ImgFree(picture); }
-//       PipeClose(file);
+//       const QpipeStop stop = PipeEachRecord(file, PipePass::Read, [](const QpipeRecord& r) {
+//           ...use *r.picture, freed when this returns...; return true;
+//       });
+//       PipeClose(file);  // stop.fault is PipeEnd at a clean end
 //   }
 //
 // Writing: PipeCreate, PipeWriteImage per picture, PipeFinish (which reports flush errors).
@@ -32,6 +32,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 // An open pack file. `offset` is the byte position of the next record; `size` the file's
@@ -120,3 +121,36 @@ bool PipeWriteImage(QpipeFile& file, const Qimage& picture);
 
 // Flushes and closes a file made by PipeCreate; false if any write or the flush failed.
 bool PipeFinish(QpipeFile& file);
+
+// --- The record loop ---
+
+// Whether a pass reads each record's picture (PipeReadRecord) or only checks and steps past
+// it (PipeIndexRecord).
+enum class PipePass { Read, Index };
+
+// One sound record as a pass hands it on: its number from the pass's start, its start offset
+// in bytes, its header, and (reading only; null when indexing) its picture, which the pass
+// frees as soon as the visitor returns. The visitor may change the picture in place.
+struct QpipeRecord {
+    int index;
+    int64_t at;
+    QpipeHeader header;
+    Qimage* picture;
+};
+// Returns false to end the pass at this record.
+using PipeRecordVisitor = std::function<bool(const QpipeRecord& record)>;
+
+// Where and why a pass ended: `count` records were accepted by the visitor; the record at byte
+// `at` was the first that could not be read (`fault`, PipeEnd at a clean end of the pack, with
+// the errno of a ReadError in `error`) or that the visitor declined (`fault` None).
+struct QpipeStop {
+    int count = 0;
+    int64_t at = 0;
+    PipeFault fault = PipeFault::None;
+    int error = 0;
+};
+
+// The one loop over a pack's records: from the file's offset on, each record is read (or
+// indexed) and handed to `each`, until one cannot be read or `each` declines one. At most one
+// record's picture is in memory at a time.
+QpipeStop PipeEachRecord(QpipeFile& file, PipePass pass, const PipeRecordVisitor& each);

@@ -1,16 +1,16 @@
 // Processes, desktop hand-over and single-instance markers.
 #include "framework/process/WinUtils.h"
 
+#include "platform/FilePaths.h"
 #include "platform/Process.h"
 #include "platform/Semaphore.h"
 #include "platform/Text.h"
 
 namespace {
 
-// The folder part of a program path (up to its last "/"), empty without one.
+// The folder part of a program path, empty without one: a bare name is searched in PATH.
 std::string ProgramFolderOf(const std::string& program) {
-    size_t slash = program.find_last_of('/');
-    return slash == std::string::npos ? std::string() : TrimDirSlash(program.substr(0, slash + 1));
+    return program.find('/') == std::string::npos ? std::string() : FolderOf(program);
 }
 
 } // namespace
@@ -30,11 +30,6 @@ std::string QuotePath(const std::string& text) {
     std::string path = TrimBlanks(text);
     bool enclosed = !path.empty() && path.front() == '"' && path.back() == '"';
     if (path.find(' ') != std::string::npos && !enclosed) return '"' + path + '"';
-    return path;
-}
-
-std::string TrimDirSlash(const std::string& path) {
-    if (path.size() > 1 && path.back() == '/') return path.substr(0, path.size() - 1);
     return path;
 }
 

@@ -28,8 +28,6 @@ bool ShellOpen(const std::string& target, const std::string& parameters,
 // Trimmed of blanks and control characters; then enclosed in double quotes when it holds a
 // blank and is not already enclosed.
 std::string QuotePath(const std::string& text);
-// The path without one trailing "/", unless that "/" is the whole path (the root).
-std::string TrimDirSlash(const std::string& path);
 // Starts QuotePath(program) + " " + parameters (split into arguments, no shell) in
 // `workFolder` (else the program's folder, if it has one) and waits until it has ended.
 // False at once when it cannot be started.

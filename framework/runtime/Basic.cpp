@@ -3,7 +3,6 @@
 #include "framework/runtime/Errors.h"
 #include "framework/runtime/Trace.h"
 #include "platform/SystemInfo.h"
-#include "platform/X11Windows.h"
 
 #include <cmath>
 #include <cstdio>
@@ -264,10 +263,6 @@ void MemFill(void* dst, int32_t count, uint8_t value) {
     if (count > 0) std::memset(dst, value, static_cast<size_t>(count));
 }
 
-void MemMove(const void* src, void* dst, int32_t count) {
-    if (count > 0 && src != dst) std::memmove(dst, src, static_cast<size_t>(count));
-}
-
 void MemSwapBytes(void* a, void* b, int32_t count) {
     auto* pa = static_cast<uint8_t*>(a);
     auto* pb = static_cast<uint8_t*>(b);
@@ -308,10 +303,6 @@ int32_t LimitInt(int32_t value, int32_t low, int32_t high) {
 
 bool HasFlag(int32_t a, int32_t b) {
     return (a & b) != 0;
-}
-
-unsigned long OwnerWindow() {
-    return X11ActiveOrRootWindow();
 }
 
 bool DiskSpace(const std::string& root, uint32_t& totalKb, uint32_t& freeKb) {

@@ -52,10 +52,6 @@ int MemAllocEx(T*& owner, int32_t size, uint32_t number, const std::string& labe
 template <class T> int MemAlloc(T*& owner, int32_t size) {
     return MemAllocEx(reinterpret_cast<void*&>(owner), size, 0, std::string(), MemKindPlain);
 }
-// Text buffers for the callers that build texts in tracked memory; no unit needs one yet.
-inline int MemAllocText(char*& owner, int32_t size) {
-    return MemAllocEx(reinterpret_cast<void*&>(owner), size, 0, std::string(), MemKindText);
-}
 template <class T> int MemFree(T*& owner) {
     return MemFree(reinterpret_cast<void*&>(owner));
 }
@@ -77,7 +73,6 @@ void SetCurrentFileName(const std::string& name);
 
 // Byte helpers; a count <= 0 does nothing.
 void MemFill(void* dst, int32_t count, uint8_t value);
-void MemMove(const void* src, void* dst, int32_t count);
 void MemSwapBytes(void* a, void* b, int32_t count);
 
 // Decimal text of `value`. widthCode < 100: pad with blanks to widthCode; 100..199: groups
@@ -86,9 +81,6 @@ void MemSwapBytes(void* a, void* b, int32_t count);
 std::string FormatNumber(uint32_t value, int widthCode);
 int32_t LimitInt(int32_t value, int32_t low, int32_t high);
 bool HasFlag(int32_t a, int32_t b);
-// The active top-level X window, else the root window; 0 without a display. The owner of shell
-// calls and fatal boxes; ShellOpen and FatalBox need none on this desktop, so nothing calls it yet.
-unsigned long OwnerWindow();
 // Total and free kilobytes of the volume holding `root` (low 32 bits). False when unknown.
 bool DiskSpace(const std::string& root, uint32_t& totalKb, uint32_t& freeKb);
 // File-system type name of the volume holding `root`, empty when unknown.

@@ -21,11 +21,6 @@ std::string Demangled(const char* name) {
     return status == 0 && text ? std::string(text.get()) : std::string(name);
 }
 
-std::string FileNameOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 bool toStderr = false;
 
 // Box texts break lines the Windows way; a terminal wants plain line feeds.

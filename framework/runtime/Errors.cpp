@@ -15,6 +15,7 @@ struct QmonLevel {
     bool handled;
     int32_t area;
     int32_t code;
+    std::string unexpected; // description of the exception behind an AreaUnexpected failure
 };
 
 // Levels are numbered 1..MonMaxDepth; slot 0 is unused.
@@ -25,7 +26,6 @@ bool paused = false;
 bool suppressed = false;
 int32_t lastArea = 0;
 int32_t lastCode = 0;
-std::string lastMessage;
 
 std::string Digits(int32_t value) {
     return FormatNumber(static_cast<uint32_t>(value), 0);
@@ -121,128 +121,34 @@ const char* ImageText(int32_t code) {
     }
 }
 
-const char* AudioText(int32_t code) {
-    switch (code) {
-    case 1:
-        return "Audio conversion error.";
-    case 2:
-        return "Audio conversion error (ACM).";
-    case 3:
-        return "Audio conversion error (WAVE).";
-    case 4:
-        return "Invalid audio format.";
-    default:
-        return "General audio handling fault.";
-    }
-}
-
-const char* AviText(int32_t code) {
-    switch (code) {
-    case 1:
-        return "Cannot read from AVI file.";
-    case 2:
-        return "Cannot write to AVI file.";
-    case 3:
-        return "Cannot read audio data from AVI file.";
-    case 4:
-        return "Cannot write audio data to AVI file.";
-    case 5:
-        return "Cannot open AVI file.";
-    case 6:
-        return "Cannot create AVI file.";
-    case 7:
-        return "Cannot initialize AVI codec.";
-    case 8:
-        return "AVI audio stream not valid (decompressor not found?), ignoring audio";
-    default:
-        return "General AVI handling fault.";
-    }
-}
-
-const char* MovieText(int32_t code) {
-    switch (code) {
-    case 1:
-        return "Invalid movie format.";
-    case 2:
-        return "Cannot write to movie file.";
-    case 3:
-        return "Cannot decompress movie image data.";
-    case 4:
-        return "Cannot compress movie image data.";
-    case 5:
-        return "Movie format not supported.";
-    case 6:
-        return "Cannot open movie file.";
-    case 7:
-        return "End of movie reached.";
-    case 8:
-        return "Cannot create movie file.";
-    default:
-        return "General \"MVI\" handling fault.";
-    }
-}
-
-const char* WavText(int32_t code) {
-    switch (code) {
-    case 1:
-        return "Cannot open WAV file.";
-    case 2:
-        return "Cannot create WAV file.";
-    case 3:
-        return "Cannot read from WAV file.";
-    case 4:
-        return "Cannot write to WAV file.";
-    case 5:
-        return "Cannot seek in WAV file.";
-    default:
-        return "general \"WAV\" handling fault.";
-    }
-}
-
 QmonLevel& Current() {
     return levels[static_cast<size_t>(depth)];
+}
+
+// The message of the EMon that leaves a failed level.
+std::string FailureText(const QmonLevel& level) {
+    return level.area == AreaUnexpected ? level.unexpected : ErrorText(level.area, level.code);
+}
+
+void Report(char marker, int32_t area, int32_t code) {
+    TraceErrorReport(marker, area, code, ErrorText(area, code));
 }
 
 } // namespace
 
 std::string ErrorText(int32_t area, int32_t code) {
-    if (area == 0 || code == 0) return "No errors.";
+    if (area == AreaNone || code == 0) return "No errors.";
     switch (area) {
-    case 1:
-    case 2:
-    case 3:
-        return lastMessage;
-    case 4:
+    case AreaUnexpected:
+        return "Unexpected exception.";
+    case AreaGeneral:
         return GeneralText(code);
-    case 5:
+    case AreaMemory:
         return MemoryText(code);
-    case 6:
+    case AreaFile:
         return FileText(code);
-    case 7:
+    case AreaImage:
         return ImageText(code);
-    case 8:
-        return AudioText(code);
-    case 9:
-        return AviText(code);
-    case 10:
-        return "AVI subsystem malfunction: " + Digits(code);
-    case 11:
-        return "Video For Windows malfunction: " + Digits(code);
-    case 12:
-    case 14:
-        return MovieText(code);
-    case 13:
-        return WavText(code);
-    case 15:
-        return code == 1 ? "End of HAV movie reached." : "General \"HAV\" handling fault.";
-    case 16:
-        return code == 1 ? "UNI protocol fault." : "General \"UNI\" handling fault.";
-    case 17:
-        return code == 1 ? "End of FLIC movie reached." : "General \"FLIC\" handling fault.";
-    case 19:
-        return "Fatal error in Audio Compression Manager: " + Digits(code);
-    case 20:
-        return "Fatal error in Win-MM: " + Digits(code);
     default:
         return "Undefined error: " + Digits(area) + ":" + Digits(code);
     }
@@ -254,11 +160,11 @@ void MonEnter() {
         FatalBox("Fatal error: internal monitoring overflow.");
         std::exit(EXIT_FAILURE); // atexit shutdown steps still run
     }
-    levels[static_cast<size_t>(depth) + 1] = {MemCount(), FileCount(), false, 0, 0};
+    levels[static_cast<size_t>(depth) + 1] = {MemCount(), FileCount(), false, AreaNone, 0, {}};
     if (depth == 0) catchCounter = 0;
     ++depth;
     if (!suppressed) {
-        lastArea = 0;
+        lastArea = AreaNone;
         lastCode = 0;
     }
 }
@@ -266,13 +172,13 @@ void MonEnter() {
 void MonSetError(int32_t area, int32_t code) {
     if (suppressed) return;
     suppressed = true;
-    if (area != 0 && code != 0) {
+    if (area != AreaNone && code != 0) {
         lastArea = area;
         lastCode = code;
-        TraceErrorReport('!', area, code);
+        Report('!', area, code);
     }
     suppressed = false;
-    if (!paused && depth > 0 && area != 0 && code != 0 && !Current().handled) {
+    if (!paused && depth > 0 && area != AreaNone && code != 0 && !Current().handled) {
         Current().area = area;
         Current().code = code;
         MonRollback();
@@ -284,15 +190,15 @@ void MonSetError(int32_t area, int32_t code) {
 void MonCatch() {
     if (paused) return;
     ++catchCounter;
-    if (depth < 1 || lastArea != 0 || lastCode != 0 || Current().handled) return;
+    if (depth < 1 || lastArea != AreaNone || lastCode != 0 || Current().handled) return;
     MonRollback();
-    lastArea = 3;
+    lastArea = AreaUnexpected;
     lastCode = MonUnexpectedCode;
-    lastMessage = ExceptionText();
-    Current().area = 3;
+    Current().area = AreaUnexpected;
     Current().code = MonUnexpectedCode;
+    Current().unexpected = ExceptionText();
     Current().handled = true;
-    TraceErrorReport('!', 3, MonUnexpectedCode);
+    TraceErrorReport('!', AreaUnexpected, MonUnexpectedCode, Current().unexpected);
 }
 
 void MonAbort() {
@@ -307,9 +213,10 @@ void MonLeave() {
         const int32_t k = std::max(depth - catchCounter + 1, 1);
         levels[static_cast<size_t>(k)].area = Current().area;
         levels[static_cast<size_t>(k)].code = Current().code;
+        levels[static_cast<size_t>(k)].unexpected = Current().unexpected;
         depth = k;
     }
-    if (Current().area != 0 && Current().code != 0) MonRollback();
+    if (Current().area != AreaNone && Current().code != 0) MonRollback();
     const QmonLevel left = Current();
     --depth;
     catchCounter = 0;
@@ -318,10 +225,10 @@ void MonLeave() {
     if (depth > 0) {
         Current().area = left.area;
         Current().code = left.code;
+        Current().unexpected = left.unexpected;
         Current().handled = left.handled;
     }
-    if (left.area != 0 && left.code != 0 && left.handled)
-        throw EMon(ErrorText(left.area, left.code));
+    if (left.area != AreaNone && left.code != 0 && left.handled) throw EMon(FailureText(left));
 }
 
 void MonRollback() {
@@ -340,7 +247,7 @@ void MonRollback() {
 }
 
 void MonWarn(int32_t area, int32_t code) {
-    if (area != 0 && code != 0) TraceErrorReport('?', area, code);
+    if (area != AreaNone && code != 0) Report('?', area, code);
 }
 
 int32_t MonDepth() {
@@ -358,5 +265,4 @@ void MonSetSuppressed(bool on) {
 
 void ErrorsShutdown() {
     if (depth > 0) TraceBlock("Monitoring failure: " + Digits(depth) + " hanging processes.");
-    lastMessage.clear();
 }

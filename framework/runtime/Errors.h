@@ -1,5 +1,9 @@
 // Errors: error pairs (area, code) with fixed texts, and the guarded-operation monitor.
 //
+// Areas and codes are always named by the enums below, never by their numbers; the numbers
+// show only in the trace's error reports. Only the areas listed here are raised; any other
+// pair reads as "Undefined error: area:code".
+//
 // A guarded operation has one fixed shape, provided by MonGuard:
 //   MonEnter(); try { work } catch (...) { MonCatch(); } MonLeave();
 // A failure inside the work (MonSetError, or any exception) rolls back the tracked memory
@@ -18,10 +22,13 @@ class EMon : public std::runtime_error {
 };
 
 constexpr int32_t MonMaxDepth = 256;
-constexpr int32_t MonUnexpectedCode = INT32_MAX; // area 3: an unexpected exception
 
 // Areas shared by all framework code.
 enum ErrorArea : int32_t {
+    AreaNone = 0,
+    // An exception the framework did not raise itself, always with MonUnexpectedCode. Its text
+    // is the exception's description, carried by the failed level and the EMon, not kept here.
+    AreaUnexpected = 3,
     AreaGeneral = 4,
     AreaMemory = 5,
     AreaFile = 6,
@@ -29,6 +36,7 @@ enum ErrorArea : int32_t {
 };
 
 // The codes of each area, as raised; ErrorText gives each its fixed text.
+constexpr int32_t MonUnexpectedCode = INT32_MAX; // the one code of AreaUnexpected
 enum GeneralCode : int32_t { GenOutOfRange = 1, GenNotSupported = 2, GenInvalidType = 3 };
 enum MemoryCode : int32_t {
     MemAllocFault = 1,
@@ -65,6 +73,8 @@ enum ImageCode : int32_t {
     ImgCannotCreateFile = 11,
 };
 
+// The fixed text of a pair; "No errors." when either number is 0. AreaUnexpected gives only
+// "Unexpected exception.": the description of the exception travels in the EMon.
 std::string ErrorText(int32_t area, int32_t code);
 
 void MonEnter();

@@ -138,10 +138,10 @@ void TraceDrive(const std::string& root) {
         TraceBlock("  total: unknown, free: unknown");
 }
 
-void TraceErrorReport(char marker, int32_t area, int32_t code) {
+void TraceErrorReport(char marker, int32_t area, int32_t code, const std::string& text) {
     if (!traceOn) return;
     TraceLine(std::string(1, marker) + FormatNumber(static_cast<uint32_t>(area), 0) + ":" +
-              FormatNumber(static_cast<uint32_t>(code), 0) + ";\"" + ErrorText(area, code) + "\"");
+              FormatNumber(static_cast<uint32_t>(code), 0) + ";\"" + text + "\"");
     TraceLine("@;0");
     TraceMemory();
     TraceDrive("/");

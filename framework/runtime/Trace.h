@@ -17,5 +17,6 @@ void TraceLine(const std::string& text);
 void TraceBlock(const std::string& text);
 void TraceMemory();
 void TraceDrive(const std::string& root);
-// The eight-line error report: marker line, "@;0", memory block, drive block.
-void TraceErrorReport(char marker, int32_t area, int32_t code);
+// The eight-line error report: marker line with the pair and `text`, "@;0", memory block, drive
+// block.
+void TraceErrorReport(char marker, int32_t area, int32_t code, const std::string& text);

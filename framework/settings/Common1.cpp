@@ -12,47 +12,34 @@ std::string ReadInstFolder() {
 }
 
 int32_t ReadFrameDelay() {
-    int32_t delay = DefaultFrameDelay;
-    Qregistry* reg = RegCreate(HKEY_LOCAL_MACHINE);
-    if (RegOpenKey(reg, SettingsKey, true)) {
-        delay = RegReadInt(reg, "FrameDelay", DefaultFrameDelay);
-        // LimitInt caps at the top first, then at the bottom.
-        delay = LimitInt(delay, MinFrameDelay, MaxFrameDelay);
-    }
-    RegFree(reg);
-    return delay;
+    const RegScopedKey key(HKEY_LOCAL_MACHINE, SettingsKey, true);
+    // LimitInt caps at the top first, then at the bottom.
+    return LimitInt(RegReadInt(key, "FrameDelay", DefaultFrameDelay), MinFrameDelay, MaxFrameDelay);
 }
 
-bool WriteFrameDelay(int32_t delay) {
-    Qregistry* reg = RegCreate(HKEY_LOCAL_MACHINE);
-    const bool stored = RegOpenKey(reg, SettingsKey, true) && RegWriteInt(reg, "FrameDelay", delay);
-    RegFree(reg);
+bool WriteFrameDelay(int32_t delay, std::string* why) {
+    const RegScopedKey key(HKEY_LOCAL_MACHINE, SettingsKey, true);
+    const bool stored = RegWriteInt(key, "FrameDelay", delay);
+    if (!stored && why != nullptr) *why = key.Failure();
     return stored;
 }
 
 bool ReadFirstRun() {
-    Qregistry* reg = RegCreate(HKEY_LOCAL_MACHINE);
-    bool flag = RegOpenKey(reg, SettingsKey, true) ? RegReadBool(reg, "FirstRun", true) : true;
-    RegFree(reg);
-    return flag;
+    return RegReadBool(RegScopedKey(HKEY_LOCAL_MACHINE, SettingsKey, true), "FirstRun", true);
 }
 
 bool WriteFirstRun(bool flag) {
-    Qregistry* reg = RegCreate(HKEY_LOCAL_MACHINE);
-    const bool stored = RegOpenKey(reg, SettingsKey, true) && RegWriteBool(reg, "FirstRun", flag);
-    RegFree(reg);
-    return stored;
+    return RegWriteBool(RegScopedKey(HKEY_LOCAL_MACHINE, SettingsKey, true), "FirstRun", flag);
 }
 
 std::string ReadImageFolder() {
     return RegGetStr(HKEY_LOCAL_MACHINE, SettingsKey, "ImageFolder", "");
 }
 
-bool WriteImageFolder(const std::string& folder) {
-    Qregistry* reg = RegCreate(HKEY_LOCAL_MACHINE);
-    const bool stored =
-        RegOpenKey(reg, SettingsKey, true) && RegWriteStr(reg, "ImageFolder", folder);
-    RegFree(reg);
+bool WriteImageFolder(const std::string& folder, std::string* why) {
+    const RegScopedKey key(HKEY_LOCAL_MACHINE, SettingsKey, true);
+    const bool stored = RegWriteStr(key, "ImageFolder", folder);
+    if (!stored && why != nullptr) *why = key.Failure();
     return stored;
 }
 

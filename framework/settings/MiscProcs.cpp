@@ -2,37 +2,6 @@
 
 #include <climits>
 #include <cmath>
-#include <sys/stat.h>
-#include <unistd.h>
-
-std::string ProgramPath() {
-    char path[PATH_MAX + 1];
-    const ssize_t length = readlink("/proc/self/exe", path, PATH_MAX);
-    return length > 0 ? std::string(path, static_cast<size_t>(length)) : std::string();
-}
-
-std::string ProgramFolder() {
-    const std::string path = ProgramPath();
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string() : AddSlash(path.substr(0, slash + 1));
-}
-
-std::string AddSlash(const std::string& text) {
-    if (text.empty() || text.back() == '/') return text;
-    return text + '/';
-}
-
-std::string StripSlashes(const std::string& text) {
-    size_t end = text.size();
-    while (end > 0 && text[end - 1] == '/')
-        --end;
-    return text.substr(0, end);
-}
-
-bool DirExists(const std::string& path) {
-    struct stat info {};
-    return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
 
 int32_t PosFrom(const std::string& pattern, const std::string& text, int32_t start, int32_t count) {
     const auto length = static_cast<int64_t>(text.size());
@@ -54,10 +23,6 @@ void ReplaceAll(std::string& text, const std::string& pattern, const std::string
         text.replace(static_cast<size_t>(position - 1), pattern.size(), replacement);
         position += static_cast<int32_t>(replacement.size());
     }
-}
-
-int32_t RoundUpTo(int32_t value, int32_t multiple) {
-    return (value + multiple - 1) / multiple * multiple;
 }
 
 int32_t MapRange(int32_t value, int32_t inLow, int32_t inHigh, int32_t outLow, int32_t outHigh) {

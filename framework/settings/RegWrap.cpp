@@ -41,14 +41,17 @@ bool ReadValue(Qregistry* reg, const std::string& name, QregValue& value) {
 
 // A change that could not be made is worth a line in the trace: settings that silently stay
 // as they were (a read-only set-up, a full disk) are otherwise hard to explain.
-bool Reported(bool stored) {
-    if (!stored) TraceLine("Settings not stored: " + RegStoreFailure());
+bool Reported(bool stored, const Qregistry& reg) {
+    if (!stored) TraceLine("Settings not stored: " + reg.failure);
     return stored;
 }
 
 bool WriteValue(Qregistry* reg, const std::string& name, uint32_t type, const std::string& data) {
     if (reg == nullptr || !reg->isOpen) return false;
-    return Reported(RegStoreWriteValue(reg->root, reg->currentKey, QregValue{name, type, data}));
+    reg->failure.clear();
+    return Reported(
+        RegStoreWriteValue(reg->root, reg->currentKey, QregValue{name, type, data}, reg->failure),
+        *reg);
 }
 
 std::string DwordBytes(int32_t value) {
@@ -84,21 +87,15 @@ void RegFree(Qregistry* reg) {
     delete reg;
 }
 
-void RegSetRoot(Qregistry* reg, uint32_t root) {
-    if (reg == nullptr) return;
-    if (root == static_cast<uint32_t>(NoValue)) root = HKEY_CURRENT_USER;
-    reg->root = root;
-    reg->isOpen = false;
-    reg->currentKey.clear();
-}
-
 bool RegOpenKey(Qregistry* reg, const std::string& path, bool create) {
     if (reg == nullptr) return false;
+    reg->failure.clear();
     std::string resolved;
     bool ok = ResolvePath(*reg, path, resolved);
+    if (!ok) reg->failure = "the key path \"" + path + "\" is not valid";
     if (ok) {
-        ok = RegStoreOpenKey(reg->root, resolved, create);
-        if (create) Reported(ok);
+        ok = RegStoreOpenKey(reg->root, resolved, create, reg->failure);
+        if (create) Reported(ok, *reg);
     }
     reg->isOpen = ok;
     reg->currentKey = ok ? resolved : std::string();
@@ -136,20 +133,28 @@ bool RegWriteBool(Qregistry* reg, const std::string& name, bool value) {
 
 std::string RegGetStr(uint32_t root, const std::string& path, const std::string& name,
                       const std::string& fallback) {
-    Qregistry* reg = RegCreate(root);
-    if (reg == nullptr) return fallback;
-    std::string result = RegOpenKey(reg, path, false) ? RegReadStr(reg, name, fallback) : fallback;
-    RegFree(reg);
-    return result;
+    return RegReadStr(RegScopedKey(root, path, false), name, fallback);
 }
 
 bool RegPutStr(uint32_t root, const std::string& path, const std::string& name,
-               const std::string& text) {
-    Qregistry* reg = RegCreate(root);
-    if (reg == nullptr) return false;
-    const bool stored = RegOpenKey(reg, path, true) && RegWriteStr(reg, name, text);
-    RegFree(reg);
+               const std::string& text, std::string* why) {
+    const RegScopedKey key(root, path, true);
+    const bool stored = RegWriteStr(key, name, text);
+    if (!stored && why != nullptr) *why = key.Failure();
     return stored;
+}
+
+RegScopedKey::RegScopedKey(uint32_t root, const std::string& path, bool create)
+    : reg_(RegCreate(root)) {
+    RegOpenKey(reg_, path, create);
+}
+
+RegScopedKey::~RegScopedKey() {
+    RegFree(reg_);
+}
+
+std::string RegScopedKey::Failure() const {
+    return reg_ != nullptr ? reg_->failure : "the registry root is not one the store keeps";
 }
 
 std::string RegExtKey(const std::string& extension) {

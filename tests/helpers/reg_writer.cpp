@@ -20,12 +20,9 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "forever") == 0) {
         size_t bytes = static_cast<size_t>(std::atol(argv[2]));
         for (int i = 0;; ++i) {
-            Qregistry* reg = RegCreate(HKEY_LOCAL_MACHINE);
-            if (RegOpenKey(reg, key, true)) {
-                RegWriteStr(reg, "Payload", std::string(bytes, char('a' + i % 26)));
-                RegWriteInt(reg, "Counter", i);
-            }
-            RegFree(reg);
+            const RegScopedKey scope(HKEY_LOCAL_MACHINE, key, true);
+            RegWriteStr(scope, "Payload", std::string(bytes, char('a' + i % 26)));
+            RegWriteInt(scope, "Counter", i);
         }
     }
     return 2;

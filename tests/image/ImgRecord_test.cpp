@@ -1,8 +1,12 @@
 #include "tests/image/ImageTestKit.h"
 
 #include <cstring>
+#include <type_traits>
 
 using ImgRecord = ImageTest;
+
+// A copy would share the buffer that the tracked memory knows by the original record's address.
+static_assert(!std::is_copy_constructible_v<Qimage> && !std::is_copy_assignable_v<Qimage>);
 
 TEST_F(ImgRecord, AllocSetsGeometryAndSize) {
     struct Case {
@@ -43,10 +47,10 @@ TEST_F(ImgRecord, AllocOnAnAllocatedRecordKeepsLeadingBytes) {
 
 TEST_F(ImgRecord, AllocOfAnUnclearedRecordStartsAfresh) {
     Qimage img;
-    std::memset(&img, 0xA5, sizeof img); // garbage, as a record that was never cleared
+    std::memset(static_cast<void*>(&img), 0xA5,
+                sizeof img); // garbage, as a record that was never cleared
     ImgAlloc(img, 3, 3, 8);
     EXPECT_EQ(img.size, 9);
-    EXPECT_FALSE(img.externalBuffer);
     ImgFree(img);
 }
 
@@ -64,8 +68,8 @@ TEST_F(ImgRecord, AllocRefusesInvalidGeometry) {
         TestPicture p(5, 5, 8);
         uint8_t* const before = p.img.data;
         ExpectEMon([&] { ImgAlloc(p.img, c.width, c.height, c.bits); }, "Invalid memory request.");
-        EXPECT_EQ(MonLastArea(), 5);
-        EXPECT_EQ(MonLastCode(), 5);
+        EXPECT_EQ(MonLastArea(), AreaMemory);
+        EXPECT_EQ(MonLastCode(), MemInvalidRequest);
         EXPECT_EQ(p.img.data, before);
         EXPECT_EQ(p.img.width, 5);
         EXPECT_EQ(p.img.height, 5);
@@ -95,12 +99,6 @@ TEST_F(ImgRecord, SetGeometryLeavesBufferAndSize) {
     EXPECT_EQ(p.img.data, data);
     EXPECT_EQ(p.img.size, 48);
     EXPECT_EQ(p.img.bytesPerPixel, 4);
-    p.img.externalBuffer = true;
-    ImgSetGeometry(p.img, 6, 2, 32);
-    EXPECT_EQ(p.img.size, 48);
-    ImgSetGeometry(p.img, 5, 2, 8);
-    EXPECT_EQ(p.img.size, 10);
-    p.img.externalBuffer = false;
 }
 
 TEST_F(ImgRecord, CopyDuplicatesPixelsAndPaletteOfEightBitPictures) {
@@ -208,10 +206,6 @@ TEST_F(ImgRecord, SetupGivesEachKindItsSettings) {
         EXPECT_EQ(d.convertDest, c.convertDest) << c.kind;
         EXPECT_EQ(d.widenDepth, c.widenDepth) << c.kind;
         EXPECT_FALSE(d.paletteOnly);
-        for (const auto& range : d.sizeRange) {
-            EXPECT_EQ(range[0], 1);
-            EXPECT_EQ(range[1], 30000);
-        }
     }
 }
 
@@ -292,8 +286,8 @@ TEST_F(ImgRecord, PrepareWithoutDestinationForAKindThatCannotWorkInPlace) {
         OpSetup(desc, kind);
         ExpectEMon([&] { OpPrepare(desc, bind, &p.img, nullptr, 2, 2); },
                    "Cannot initialize image function.");
-        EXPECT_EQ(MonLastArea(), 7);
-        EXPECT_EQ(MonLastCode(), 6);
+        EXPECT_EQ(MonLastArea(), AreaImage);
+        EXPECT_EQ(MonLastCode(), ImgCannotInitialize);
     }
 }
 

@@ -137,7 +137,7 @@ TEST_F(ImgResizeTest, FailureLeavesThePictureAsItWas) {
         const std::vector<uint8_t> before = p.Bytes();
         uint8_t* const data = p.img.data;
         ExpectEMon([&] { ImgResize(p.img, p.img, size[0], size[1]); }, "Invalid memory request.");
-        EXPECT_EQ(MonLastArea(), 5);
+        EXPECT_EQ(MonLastArea(), AreaMemory);
         EXPECT_EQ(p.img.data, data);
         EXPECT_EQ(p.img.width, 8);
         EXPECT_EQ(p.img.height, 6);
@@ -203,22 +203,7 @@ Line HorizontalEnlarge(Line in, int32_t outLength) {
         step = Unit * static_cast<int64_t>(in.size()) / outLength;
         if (step >= Unit) return in;
     }
-    // The final pass moves to the next sample itself; model it with an explicit index.
-    Line out;
-    int64_t sum = 0, position = 0;
-    size_t k = 0;
-    for (;;) {
-        out.push_back(in[k]);
-        if (static_cast<int32_t>(out.size()) == outLength) return out;
-        ++k;
-        position += Unit;
-        sum += step;
-        if (sum < position) {
-            sum += step;
-            out.push_back(Mean(in[k - 1], in[k]));
-            if (static_cast<int32_t>(out.size()) == outLength) return out;
-        }
-    }
+    return FinalPass(in, outLength, step);
 }
 
 Line VerticalEnlarge(Line block, int32_t height) {

@@ -13,14 +13,13 @@ constexpr uint8_t B = 7, T = 5, E = 9; // background, text and edge indices of t
 
 // An 8-bit picture holding `rows` (one string per row, one character per pixel: 'T' text,
 // 'E' edge, anything else background).
-Qimage Picture(const std::vector<std::string>& rows) {
-    Qimage image;
+// Fills `image` in place: the tracked memory knows its buffer by the record's address.
+void Picture(Qimage& image, const std::vector<std::string>& rows) {
     ImgClear(image);
     ImgAlloc(image, static_cast<int32_t>(rows[0].size()), static_cast<int32_t>(rows.size()), 8);
     for (size_t y = 0; y < rows.size(); ++y)
         for (size_t x = 0; x < rows[y].size(); ++x)
             image.data[y * rows[0].size() + x] = rows[y][x] == 'T' ? T : rows[y][x] == 'E' ? E : B;
-    return image;
 }
 
 std::vector<std::string> Rows(const Qimage& image) {
@@ -108,15 +107,18 @@ TEST(TextGen, StampWritesOnlyMatchingPixelsOfTheOverlap) {
         {5, 0, {".....", ".....", ".....", ".....", "....."}},   // beside the picture
         {INT_MAX, INT_MIN, {".....", ".....", ".....", ".....", "....."}},
     };
-    Qimage source = Picture({"T.T", ".T.", "T.T"});
+    Qimage source{};
+    Picture(source, {"T.T", ".T.", "T.T"});
     for (const Case& c : cases) {
-        Qimage dest = Picture({".....", ".....", ".....", ".....", "....."});
+        Qimage dest{};
+        Picture(dest, {".....", ".....", ".....", ".....", "....."});
         TgStamp(dest, source, c.x, c.y, T, E);
         EXPECT_EQ(Rows(dest), c.expected) << c.x << "," << c.y;
         ImgFree(dest);
     }
     // Pictures that are not 8-bit are left alone.
-    Qimage dest = Picture({".....", ".....", ".....", ".....", "....."});
+    Qimage dest{};
+    Picture(dest, {".....", ".....", ".....", ".....", "....."});
     Qimage wide;
     ImgClear(wide);
     ImgAlloc(wide, 3, 3, 24);
@@ -140,7 +142,8 @@ TEST(TextGen, ShadowLiesAtTheOffsetBehindTheText) {
         // The text covers its own shadow where they meet.
         {1, 1, {"T..", ".T.", "..E"}},
     };
-    Qimage glyphs = Picture({"T.", ".T"});
+    Qimage glyphs{};
+    Picture(glyphs, {"T.", ".T"});
     for (const Case& c : cases) {
         QtextParams params = FixtureParams();
         params.OffsetX = c.dx;
@@ -166,7 +169,8 @@ TEST(TextGen, ShadowLiesAtTheOffsetBehindTheText) {
 }
 
 TEST(TextGen, OutlineGrowsTheGlyphsOnEverySide) {
-    Qimage glyphs = Picture({"T.", ".T"});
+    Qimage glyphs{};
+    Picture(glyphs, {"T.", ".T"});
     QtextParams params = FixtureParams();
     Qimage out;
     ImgClear(out);
@@ -195,7 +199,8 @@ TEST(TextGen, OutlineGrowsTheGlyphsOnEverySide) {
 }
 
 TEST(TextGen, PaletteEntriesTakeTheirColoursInOrder) {
-    Qimage image = Picture({"."});
+    Qimage image{};
+    Picture(image, {"."});
     QtextParams params = FixtureParams();
     params.BackColour = 0x030201; // red 1, green 2, blue 3
     params.TextColour = 0xFF0A0B0C;
@@ -241,7 +246,8 @@ TEST(TextGen, AutoBackTakesTheLowestFreeIndex) {
 }
 
 TEST(TextGen, EmptyTextLeavesThePictureAlone) {
-    Qimage image = Picture({"T.", ".T"});
+    Qimage image{};
+    Picture(image, {"T.", ".T"});
     QtextParams params = CaptionParams();
     params.OutWidth = 5;
     params.OutHeight = 5;
@@ -346,7 +352,8 @@ TEST(TextGen, ShadowRenderIsWiderByTheOffset) {
 }
 
 TEST(TextGen, TextThatCannotBeDrawnLeavesThePictureAlone) {
-    Qimage image = Picture({"T.", ".T"});
+    Qimage image{};
+    Picture(image, {"T.", ".T"});
     QtextParams params = CaptionParams();
     params.FontHeight = 16000; // far wider than any picture may be
     TgRender(image, "Vorlatic Effect Vorlatic Effect", params);

@@ -7,61 +7,33 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <deque>
 
 namespace {
 
-// Everything a pack gave: the pictures that were read whole, and why reading stopped.
+// Everything a pack gave: copies of the pictures that were read whole (the pass frees its
+// own after each record), where they started, and where and why the pass stopped.
 struct PackResult {
-    std::vector<Qimage> pictures;
-    PipeFault stop = PipeFault::None;
-    int64_t stopAt = -1;
-
-    ~PackResult() {
-        for (Qimage& p : pictures)
-            ImgFree(p);
-    }
+    std::deque<QownedImage> pictures;
+    std::vector<int64_t> starts;
+    QpipeStop stop;
 };
 
-void ReadPack(const std::string& path, PackResult& result) {
+void ReadPack(const std::string& path, PackResult& result, PipePass pass = PipePass::Read) {
     QpipeFile file;
     ASSERT_TRUE(PipeOpen(file, path));
-    for (;;) {
-        Qimage picture;
-        ImgClear(picture);
-        QpipeHeader header{};
-        result.stop = PipeReadRecord(file, picture, result.stopAt, header);
-        if (result.stop != PipeFault::None) {
-            EXPECT_EQ(picture.data, nullptr) << "a refused record keeps no buffer";
-            break;
+    result.stop = PipeEachRecord(file, pass, [&](const QpipeRecord& record) {
+        EXPECT_EQ(record.index, int(result.starts.size()));
+        result.starts.push_back(record.at);
+        if (record.picture != nullptr) {
+            Qimage& copy = result.pictures.emplace_back().img;
+            ImgCopy(*record.picture, copy);
+            copy.palette = record.picture->palette; // also where ImgCopy leaves it alone
         }
-        result.pictures.push_back(picture);
-    }
+        return true;
+    });
     PipeClose(file);
-}
-
-// Where an index of the pack found records, and where and why it stopped.
-struct IndexResult {
-    std::vector<int64_t> starts;
-    PipeFault stop = PipeFault::None;
-    int64_t stopAt = -1;
-};
-
-IndexResult IndexPack(const std::string& path) {
-    IndexResult result;
-    QpipeFile file;
-    EXPECT_TRUE(PipeOpen(file, path));
-    for (;;) {
-        int64_t at = 0;
-        QpipeHeader header{};
-        result.stop = PipeIndexRecord(file, at, header);
-        if (result.stop != PipeFault::None) {
-            result.stopAt = at;
-            break;
-        }
-        result.starts.push_back(at);
-    }
-    PipeClose(file);
-    return result;
+    EXPECT_EQ(result.stop.count, int(result.starts.size()));
 }
 
 PackBytes Pixels(const Qimage& p) {
@@ -185,11 +157,11 @@ TEST(ImagePipe, ReadsGoodRecordsAndStopsAtTheFirstBadOne) {
         {
             PackResult result;
             ReadPack(WriteBytes(folder.File("case.dat"), bytes), result);
-            EXPECT_EQ(result.stop, c.stop);
+            EXPECT_EQ(result.stop.fault, c.stop);
             ASSERT_EQ(result.pictures.size(), c.good);
             for (size_t i = 0; i < c.good; ++i) {
                 const RawRecord& r = c.records[i];
-                const Qimage& p = result.pictures[i];
+                const Qimage& p = result.pictures[i].img;
                 EXPECT_EQ(p.width, r.width);
                 EXPECT_EQ(p.height, r.height);
                 EXPECT_EQ(p.bitsPerPixel, r.bitsPerPixel);
@@ -202,24 +174,65 @@ TEST(ImagePipe, ReadsGoodRecordsAndStopsAtTheFirstBadOne) {
                 starts.push_back(start);
                 start += int64_t(MakePack({c.records[i]}).size());
             }
-            EXPECT_EQ(result.stopAt, start);
+            EXPECT_EQ(result.starts, starts);
+            EXPECT_EQ(result.stop.at, start);
+            // The refused record, read on its own, leaves no buffer behind.
+            QpipeFile file;
+            ASSERT_TRUE(PipeOpen(file, folder.File("case.dat")));
+            ASSERT_TRUE(PipeSeek(file, start));
+            QownedImage refused;
+            int64_t at = 0;
+            QpipeHeader header{};
+            EXPECT_EQ(PipeReadRecord(file, refused.img, at, header), c.stop);
+            EXPECT_EQ(refused.img.data, nullptr);
+            PipeClose(file);
             // The index finds the same records and stops at the same one for the same reason,
             // without taking any memory.
             const int32_t reading = MemCount();
-            const IndexResult index = IndexPack(folder.File("case.dat"));
+            PackResult index;
+            ReadPack(folder.File("case.dat"), index, PipePass::Index);
             EXPECT_EQ(MemCount(), reading);
+            EXPECT_TRUE(index.pictures.empty());
             EXPECT_EQ(index.starts, starts);
-            EXPECT_EQ(index.stop, c.stop);
-            EXPECT_EQ(index.stopAt, start);
+            EXPECT_EQ(index.stop.fault, c.stop);
+            EXPECT_EQ(index.stop.at, start);
         }
         EXPECT_EQ(MemCount(), before) << "every buffer is released";
     }
 }
 
+// The pass ends at the record its visitor declines, holds one picture at a time and frees it
+// also when the visitor fails.
+TEST(ImagePipe, EachRecordStopsWhereTheVisitorSays) {
+    TempDir folder;
+    const std::string path = WriteBytes(folder.File("abc.dat"), MakePack({A, B, C}));
+    const int32_t before = MemCount();
+    QpipeFile file;
+    ASSERT_TRUE(PipeOpen(file, path));
+    std::vector<int32_t> held;
+    const QpipeStop stop = PipeEachRecord(file, PipePass::Read, [&](const QpipeRecord& record) {
+        held.push_back(MemCount() - before);
+        return record.index < 1;
+    });
+    EXPECT_EQ(held, (std::vector<int32_t>{1, 1}));
+    EXPECT_EQ(stop.count, 1);
+    EXPECT_EQ(stop.fault, PipeFault::None);
+    EXPECT_EQ(stop.at, RecordA);
+    EXPECT_EQ(MemCount(), before);
+
+    ASSERT_TRUE(PipeSeek(file, 0));
+    EXPECT_THROW(PipeEachRecord(file, PipePass::Read,
+                                [](const QpipeRecord&) -> bool { throw std::runtime_error("x"); }),
+                 std::runtime_error);
+    EXPECT_EQ(MemCount(), before);
+    PipeClose(file);
+}
+
 TEST(ImagePipe, SeekReturnsToAnIndexedRecord) {
     TempDir folder;
     const std::string path = WriteBytes(folder.File("abc.dat"), MakePack({A, B, C}));
-    const IndexResult index = IndexPack(path);
+    PackResult index;
+    ReadPack(path, index, PipePass::Index);
     ASSERT_EQ(index.starts.size(), 3u);
     QpipeFile file;
     ASSERT_TRUE(PipeOpen(file, path));
@@ -267,13 +280,14 @@ TEST(ImagePipe, PaletteIsCopiedOrGreyRampOrClear) {
     PackResult result;
     ReadPack(WriteBytes(folder.File("p.dat"), MakePack({withPalette, grey, deep})), result);
     ASSERT_EQ(result.pictures.size(), 3u);
-    EXPECT_EQ(0, std::memcmp(result.pictures[0].palette.bytes, withPalette.palette.data(), 768));
+    EXPECT_EQ(0,
+              std::memcmp(result.pictures[0].img.palette.bytes, withPalette.palette.data(), 768));
     for (int i = 0; i < 256; ++i) {
-        const uint8_t* g = result.pictures[1].palette[i];
+        const uint8_t* g = result.pictures[1].img.palette[i];
         ASSERT_TRUE(g[0] == i && g[1] == i && g[2] == i) << "grey entry " << i;
     }
     const Qpalette clear{};
-    EXPECT_EQ(0, std::memcmp(result.pictures[2].palette.bytes, clear.bytes, 768));
+    EXPECT_EQ(0, std::memcmp(result.pictures[2].img.palette.bytes, clear.bytes, 768));
 }
 
 TEST(ImagePipe, ShortPixelDataLeavesTheRestZero) {
@@ -324,11 +338,11 @@ TEST(ImagePipe, WrittenPicturesReadBackUnchanged) {
 
     PackResult result;
     ReadPack(path, result);
-    EXPECT_EQ(result.stop, PipeFault::PipeEnd);
+    EXPECT_EQ(result.stop.fault, PipeFault::PipeEnd);
     ASSERT_EQ(result.pictures.size(), written.size());
     for (size_t i = 0; i < written.size(); ++i) {
         const Qimage& a = written[i];
-        const Qimage& b = result.pictures[i];
+        const Qimage& b = result.pictures[i].img;
         EXPECT_EQ(b.width, a.width);
         EXPECT_EQ(b.bitsPerPixel, a.bitsPerPixel);
         EXPECT_EQ(Pixels(b), Pixels(a));

@@ -21,6 +21,9 @@ TEST(Process, SplitCommandLine) {
         {"prog", {"prog"}},
         {"  prog  a   b ", {"prog", "a", "b"}},
         {"\"/opt/my app/run\" x", {"/opt/my app/run", "x"}},
+        {"\"/opt/My Browser/run\" -url \"%1\" ", {"/opt/My Browser/run", "-url", "%1"}},
+        {"\"/opt/unterminated path", {"/opt/unterminated path"}},
+        {"\"\" x", {"", "x"}},
         {"C:\\dir\\prog.exe a", {"C:\\dir\\prog.exe", "a"}}, // backslashes literal in argv[0]
         {"p \"a b\" c", {"p", "a b", "c"}},
         {"p a\"b c\"d", {"p", "ab cd"}},

@@ -181,11 +181,10 @@ TEST(RegistryStore, KilledWriterLeavesOldOrNewFile) {
         QregTree tree;
         std::string text = dir.Get(Hklm);
         ASSERT_TRUE(RegFileParse(text, "HKEY_LOCAL_MACHINE", tree)) << "round " << round;
-        Qregistry* reg = RegCreate(HKEY_LOCAL_MACHINE);
-        ASSERT_TRUE(RegOpenKey(reg, TestKey, false));
-        std::string payload = RegReadStr(reg, "Payload", "");
-        int counter = RegReadInt(reg, "Counter", -1);
-        RegFree(reg);
+        const RegScopedKey key(HKEY_LOCAL_MACHINE, TestKey, false);
+        ASSERT_TRUE(key.IsOpen());
+        std::string payload = RegReadStr(key, "Payload", "");
+        int counter = RegReadInt(key, "Counter", -1);
         EXPECT_EQ(payload.size(), 200000u);
         EXPECT_EQ(payload.find_first_not_of(payload[0]), std::string::npos);
         EXPECT_GE(counter, 0);
@@ -243,8 +242,8 @@ TEST(RegistryStore, ReadOnlySettingsAreReadAndRefuseWrites) {
                 if (ReadFrameDelay() != 30) failed |= 1;
                 if (ReadInstFolder() != "/opt/vorla/") failed |= 2;
                 if (ReadFirstRun()) failed |= 4;
-                if (WriteFrameDelay(5) || !Contains(RegStoreFailure(), "\"" + file + "\""))
-                    failed |= 8;
+                std::string why;
+                if (WriteFrameDelay(5, &why) || !Contains(why, "\"" + file + "\"")) failed |= 8;
                 if (RegPutStr(HKEY_LOCAL_MACHINE, SettingsKey, "PicRndState", "x")) failed |= 16;
                 if (ReadFrameDelay() != 30) failed |= 32;
                 return failed;
@@ -335,8 +334,9 @@ TEST(RegistryStore, SpecialFilesAreRefusedWithoutBlocking) {
             int failed = 0;
             if ((RegGetStr(HKEY_LOCAL_MACHINE, TestKey, "Old", "") == "1") != c.readable)
                 failed |= 1;
-            if (RegPutStr(HKEY_LOCAL_MACHINE, TestKey, "New", "2")) failed |= 2;
-            if (!Contains(RegStoreFailure(), quoted + c.why)) failed |= 4;
+            std::string why;
+            if (RegPutStr(HKEY_LOCAL_MACHINE, TestKey, "New", "2", &why)) failed |= 2;
+            if (!Contains(why, quoted + c.why)) failed |= 4;
             if (!c.readable && RegRootProblem(HKEY_LOCAL_MACHINE) != "\"" + path + "\" " + c.why)
                 failed |= 8;
             return failed;
@@ -406,8 +406,9 @@ TEST(RegistryStore, RootProblemNamesTheFileAndTheFault) {
     setenv("VORLA_SETTINGS_DIR", dir.File(Hklm).c_str(), 1);
     EXPECT_EQ(RegRootProblem(HKEY_LOCAL_MACHINE),
               "The settings folder " + file + " is a file, not a folder");
-    EXPECT_FALSE(RegPutStr(HKEY_LOCAL_MACHINE, TestKey, "v", "1"));
-    EXPECT_EQ(RegStoreFailure(), file + " is a file, not a folder");
+    std::string why;
+    EXPECT_FALSE(RegPutStr(HKEY_LOCAL_MACHINE, TestKey, "v", "1", &why));
+    EXPECT_EQ(why, file + " is a file, not a folder");
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 class DummyScreen : public ::testing::Test {
   public:
@@ -37,8 +38,10 @@ class DummyScreen : public ::testing::Test {
 class DummyPlayer : public DummyScreen {
   public:
     void SetUp() override {
-        // A fresh record first: its screen is the one DummyScreen then opens.
-        Player = Qplayer{};
+        // A fresh record first, made in place (its picture cannot be assigned): its screen is the
+        // one DummyScreen then opens.
+        std::destroy_at(&Player);
+        std::construct_at(&Player);
         DummyScreen::SetUp();
         Player.FrameDelay = 17;
     }

@@ -30,12 +30,11 @@ class FancyTextTest : public ::testing::Test {
     }
 };
 
-Qimage Filled(int32_t width, int32_t height, uint8_t value) {
-    Qimage image;
+// Fills `image` in place: the tracked memory knows its buffer by the record's address.
+void Filled(Qimage& image, int32_t width, int32_t height, uint8_t value) {
     ImgClear(image);
     ImgAlloc(image, width, height, 8);
     MemFill(image.data, image.size, value);
-    return image;
 }
 
 } // namespace
@@ -53,7 +52,8 @@ TEST_F(FancyTextTest, RangeIsClampedLowFirst) {
 }
 
 TEST_F(FancyTextTest, GradientRunsAcrossTheColumns) {
-    Qimage image = Filled(100, 2, 2);
+    Qimage image{};
+    Filled(image, 100, 2, 2);
     image.data[100 + 50] = 9; // another value in the second row
     FtGradient(image, 2);
     EXPECT_EQ(image.data[0], 16);
@@ -66,7 +66,8 @@ TEST_F(FancyTextTest, GradientRunsAcrossTheColumns) {
 
     // The whole range when the picture is as wide as the range.
     FtSetRange(0, 255);
-    Qimage wide = Filled(256, 1, 2);
+    Qimage wide{};
+    Filled(wide, 256, 1, 2);
     FtGradient(wide, 2);
     for (int32_t x = 0; x < 256; ++x)
         ASSERT_EQ(wide.data[x], x);
@@ -115,7 +116,8 @@ TEST_F(FancyTextTest, CaptionLandsInTheDrawnCorner) {
         RandomBelow(1);
         const int32_t corner = RandomBelow(4);
         seen.insert(corner);
-        Qimage expected = Filled(640, 480, Ground);
+        Qimage expected{};
+        Filled(expected, 640, 480, Ground);
         const int32_t cx = corners[corner][0], cy = corners[corner][1];
         for (int32_t y = 0; y < h; ++y)
             for (int32_t x = 0; x < w; ++x) {
@@ -123,7 +125,8 @@ TEST_F(FancyTextTest, CaptionLandsInTheDrawnCorner) {
                 if (v != 1) expected.data[(cy + y) * 640 + cx + x] = v;
             }
 
-        Qimage picture = Filled(640, 480, Ground);
+        Qimage picture{};
+        Filled(picture, 640, 480, Ground);
         RandomSeed = seed;
         AddCaption(picture);
         ASSERT_EQ(picture.width, 640);
@@ -139,7 +142,8 @@ TEST_F(FancyTextTest, CaptionLandsInTheDrawnCorner) {
 
 TEST_F(FancyTextTest, NoCaptionsMeansNoChangeAndNoDraws) {
     CaptionsDone();
-    Qimage picture = Filled(640, 480, Ground);
+    Qimage picture{};
+    Filled(picture, 640, 480, Ground);
     RandomSeed = 12345;
     AddCaption(picture);
     EXPECT_EQ(RandomSeed, 12345u);
@@ -156,7 +160,8 @@ TEST_F(FancyTextTest, OversizedCaptionStaysInsideThePicture) {
     for (Case c : {Case{640, 480, 600}, Case{640, 480, 120}, Case{40, 8, 12}}) {
         FtSetHeight(c.fontHeight);
         for (uint32_t seed = 1; seed < 12; ++seed) {
-            Qimage picture = Filled(c.width, c.height, Ground);
+            Qimage picture{};
+            Filled(picture, c.width, c.height, Ground);
             RandomSeed = seed;
             AddCaption(picture); // AddressSanitizer catches a write outside the buffer
             ASSERT_EQ(picture.width, c.width);
@@ -176,7 +181,8 @@ TEST_F(FancyTextTest, OversizedCaptionStaysInsideThePicture) {
 
 TEST_F(FancyTextTest, VaryPictureCaptionsOnADrawOfZeroAfterTurning) {
     // A picture that differs from its mirror image and its flipped one.
-    Qimage original = Filled(640, 480, Ground);
+    Qimage original{};
+    Filled(original, 640, 480, Ground);
     for (int32_t i = 0; i < original.size; ++i)
         original.data[i] = static_cast<uint8_t>(i % 251);
     int32_t captioned = 0, plain = 0;

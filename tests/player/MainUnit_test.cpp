@@ -55,7 +55,8 @@ TEST(WatchStops, AShowStuckInItsPresenterEndsAfterAStopRequest) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         DataFolder = data.Path() + "/";
-        Player = Qplayer{};
+        std::destroy_at(&Player); // a fresh record in place: its picture cannot be assigned
+        std::construct_at(&Player);
         auto output = std::make_unique<MemoryPresenter>(320, 240);
         MemoryPresenter& stuck = *output;
         stuck.BlockFromPaletteStep(30);

@@ -63,20 +63,14 @@ TEST_F(Installed, WithoutLogNoTraceIsWrittenAndNoViewerStarts) {
 TEST_F(Installed, MissingDataFolderSaysSoAndLeavesFirstRunAlone) {
     std::string missing = temp.Path() + "/gone/";
     RegPutStr(HKEY_LOCAL_MACHINE, SettingsKey, "InstFolder", missing);
-    Qregistry* reg = RegCreate(HKEY_LOCAL_MACHINE);
-    ASSERT_TRUE(RegOpenKey(reg, SettingsKey, true));
-    RegWriteInt(reg, "FirstRun", 7);
-    RegFree(reg);
+    ASSERT_TRUE(RegWriteInt(RegScopedKey(HKEY_LOCAL_MACHINE, SettingsKey, true), "FirstRun", 7));
     pid_t pid = Start(Dummy());
     int status = WaitChild(pid, 20000);
     ASSERT_NE(status, -1);
     std::string said = ReadFile(output);
     EXPECT_NE(said.find("Data folder does not exist!"), std::string::npos) << said;
     EXPECT_NE(said.find("\"" + missing + "\""), std::string::npos) << said;
-    reg = RegCreate(HKEY_LOCAL_MACHINE);
-    ASSERT_TRUE(RegOpenKey(reg, SettingsKey, false));
-    EXPECT_EQ(RegReadInt(reg, "FirstRun", -1), 7);
-    RegFree(reg);
+    EXPECT_EQ(RegReadInt(RegScopedKey(HKEY_LOCAL_MACHINE, SettingsKey, false), "FirstRun", -1), 7);
     EXPECT_EQ(Setting("InstDate"), "<none>");
 }
 

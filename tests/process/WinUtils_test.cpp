@@ -48,7 +48,7 @@ class ArgvProbe {
     SettingsDir dir;
 };
 
-TEST(WinUtils, QuotePathAndTrimDirSlash) {
+TEST(WinUtils, QuotePath) {
     const std::pair<const char*, const char*> quote[] = {
         {"/usr/bin/prog", "/usr/bin/prog"},
         {"  /opt/my app/prog \t\r\n", "\"/opt/my app/prog\""},
@@ -58,15 +58,6 @@ TEST(WinUtils, QuotePathAndTrimDirSlash) {
     };
     for (const auto& [in, out] : quote)
         EXPECT_EQ(QuotePath(in), out) << in;
-    const std::pair<const char*, const char*> trim[] = {
-        {"/opt/vorla/", "/opt/vorla"},
-        {"/opt/vorla//", "/opt/vorla/"},
-        {"/opt/vorla", "/opt/vorla"},
-        {"/", "/"},
-        {"", ""},
-    };
-    for (const auto& [in, out] : trim)
-        EXPECT_EQ(TrimDirSlash(in), out) << in;
 }
 
 // No text of an argument may reach a shell: every byte arrives literally.

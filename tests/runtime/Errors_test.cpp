@@ -14,78 +14,42 @@ TEST(Errors, Texts) {
         const char* text;
     };
     const Case cases[] = {
-        {0, 7, "No errors."},
-        {5, 0, "No errors."},
-        {4, 1, "Out of range."},
-        {4, 2, "Not supported."},
-        {4, 3, "Invalid variable type."},
-        {4, 9, "General \"GEN\" error."},
-        {5, 1, "Memory allocation fault."},
-        {5, 2, "Memory manager fault."},
-        {5, 3, "Memory reallocation fault."},
-        {5, 4, "Memory could not be deallocated."},
-        {5, 5, "Invalid memory request."},
-        {5, 6, "Fatal memory manager error."},
-        {5, -3, "General memory fault."},
-        {6, 3, "Cannot read from file."},
-        {6, 4, "Cannot write to file."},
-        {6, 5, "Cannot seek in file."},
-        {6, 8, "Cannot close file."},
-        {6, 9, "File not exist."},
-        {6, 10, "File name change failed."},
-        {6, 11, "Fatal file manager fault."},
-        {6, 12, "General file handling fault."},
-        {7, 1, "Image format not supported."},
-        {7, 2, "Invalid image format."},
-        {7, 3, "Cannot decompress image data."},
-        {7, 4, "Image header invalid."},
-        {7, 5, "Cannot compress image data."},
-        {7, 6, "Cannot initialize image function."},
-        {7, 7, "Cannot initialize image compression data."},
-        {7, 8, "Cannot open image file."},
-        {7, 9, "Image data corrupted."},
-        {7, 10, "Cannot realize palette."},
-        {7, 11, "Cannot create image file."},
-        {7, 12, "General image handling fault."},
-        {8, 1, "Audio conversion error."},
-        {8, 2, "Audio conversion error (ACM)."},
-        {8, 3, "Audio conversion error (WAVE)."},
-        {8, 4, "Invalid audio format."},
-        {8, 5, "General audio handling fault."},
-        {9, 1, "Cannot read from AVI file."},
-        {9, 2, "Cannot write to AVI file."},
-        {9, 3, "Cannot read audio data from AVI file."},
-        {9, 4, "Cannot write audio data to AVI file."},
-        {9, 5, "Cannot open AVI file."},
-        {9, 6, "Cannot create AVI file."},
-        {9, 7, "Cannot initialize AVI codec."},
-        {9, 8, "AVI audio stream not valid (decompressor not found?), ignoring audio"},
-        {9, 9, "General AVI handling fault."},
-        {10, -1, "AVI subsystem malfunction: 4294967295"},
-        {11, 12, "Video For Windows malfunction: 12"},
-        {12, 1, "Invalid movie format."},
-        {12, 2, "Cannot write to movie file."},
-        {12, 3, "Cannot decompress movie image data."},
-        {12, 4, "Cannot compress movie image data."},
-        {12, 5, "Movie format not supported."},
-        {12, 6, "Cannot open movie file."},
-        {14, 7, "End of movie reached."},
-        {14, 8, "Cannot create movie file."},
-        {12, 9, "General \"MVI\" handling fault."},
-        {13, 1, "Cannot open WAV file."},
-        {13, 2, "Cannot create WAV file."},
-        {13, 3, "Cannot read from WAV file."},
-        {13, 4, "Cannot write to WAV file."},
-        {13, 5, "Cannot seek in WAV file."},
-        {13, 6, "general \"WAV\" handling fault."},
-        {15, 1, "End of HAV movie reached."},
-        {15, 2, "General \"HAV\" handling fault."},
-        {16, 1, "UNI protocol fault."},
-        {16, 2, "General \"UNI\" handling fault."},
-        {17, 1, "End of FLIC movie reached."},
-        {17, 2, "General \"FLIC\" handling fault."},
-        {19, 5, "Fatal error in Audio Compression Manager: 5"},
-        {20, 6, "Fatal error in Win-MM: 6"},
+        {AreaNone, 7, "No errors."},
+        {AreaMemory, 0, "No errors."},
+        {AreaGeneral, GenOutOfRange, "Out of range."},
+        {AreaGeneral, GenNotSupported, "Not supported."},
+        {AreaGeneral, GenInvalidType, "Invalid variable type."},
+        {AreaGeneral, 9, "General \"GEN\" error."},
+        {AreaMemory, MemAllocFault, "Memory allocation fault."},
+        {AreaMemory, MemManagerFault, "Memory manager fault."},
+        {AreaMemory, MemReallocFault, "Memory reallocation fault."},
+        {AreaMemory, MemFreeFault, "Memory could not be deallocated."},
+        {AreaMemory, MemInvalidRequest, "Invalid memory request."},
+        {AreaMemory, MemFatal, "Fatal memory manager error."},
+        {AreaMemory, -3, "General memory fault."},
+        {AreaFile, FileCannotRead, "Cannot read from file."},
+        {AreaFile, FileCannotWrite, "Cannot write to file."},
+        {AreaFile, FileCannotSeek, "Cannot seek in file."},
+        {AreaFile, FileCannotClose, "Cannot close file."},
+        {AreaFile, FileNotExist, "File not exist."},
+        {AreaFile, FileRenameFailed, "File name change failed."},
+        {AreaFile, FileFatal, "Fatal file manager fault."},
+        {AreaFile, 12, "General file handling fault."},
+        {AreaImage, ImgFormatNotSupported, "Image format not supported."},
+        {AreaImage, ImgInvalidFormat, "Invalid image format."},
+        {AreaImage, ImgCannotDecompress, "Cannot decompress image data."},
+        {AreaImage, ImgHeaderInvalid, "Image header invalid."},
+        {AreaImage, ImgCannotCompress, "Cannot compress image data."},
+        {AreaImage, ImgCannotInitialize, "Cannot initialize image function."},
+        {AreaImage, ImgCannotInitCompression, "Cannot initialize image compression data."},
+        {AreaImage, ImgCannotOpenFile, "Cannot open image file."},
+        {AreaImage, ImgDataCorrupted, "Image data corrupted."},
+        {AreaImage, ImgCannotRealizePalette, "Cannot realize palette."},
+        {AreaImage, ImgCannotCreateFile, "Cannot create image file."},
+        {AreaImage, 12, "General image handling fault."},
+        {8, 1, "Undefined error: 8:1"},
+        {17, 1, "Undefined error: 17:1"},
+        {20, 6, "Undefined error: 20:6"},
         {18, 3, "Undefined error: 18:3"},
         {21, 1, "Undefined error: 21:1"},
         {-2, 1, "Undefined error: 4294967294:1"},
@@ -96,16 +60,16 @@ TEST(Errors, Texts) {
 
 TEST(Errors, SetErrorOutsideAGuardedOperationOnlyRecords) {
     TraceCapture trace;
-    EXPECT_NO_THROW(MonSetError(5, 1));
-    EXPECT_EQ(MonLastArea(), 5);
-    EXPECT_EQ(MonLastCode(), 1);
+    EXPECT_NO_THROW(MonSetError(AreaMemory, MemAllocFault));
+    EXPECT_EQ(MonLastArea(), AreaMemory);
+    EXPECT_EQ(MonLastCode(), MemAllocFault);
     ASSERT_EQ(trace.Body().size(), 8u);
     EXPECT_EQ(trace.Body()[0], "!5:1;\"Memory allocation fault.\"");
 
     const size_t before = trace.Body().size();
-    MonSetError(5, 0);
-    MonSetError(0, 3);
-    EXPECT_EQ(MonLastCode(), 1);
+    MonSetError(AreaMemory, 0);
+    MonSetError(AreaNone, 3);
+    EXPECT_EQ(MonLastCode(), MemAllocFault);
     EXPECT_EQ(trace.Body().size(), before);
 }
 
@@ -126,6 +90,27 @@ TEST(Errors, UnexpectedExceptionBecomesEMon) {
     EXPECT_EQ(MemCount(), 0);
     ASSERT_FALSE(trace.Body().empty());
     EXPECT_EQ(trace.Body()[0].rfind("!3:2147483647;\"Exception ", 0), 0u) << trace.Body()[0];
+}
+
+// The description of an unexpected exception leaves with the failed levels, through every
+// enclosing one, and is not kept anywhere once they are left.
+TEST(Errors, UnexpectedExceptionTravelsOutwardWithItsDescription) {
+    TraceCapture trace;
+    try {
+        MonGuard([] { MonGuard([] { MonGuard([] { throw std::logic_error("deep down"); }); }); });
+        FAIL() << "no EMon";
+    } catch (const EMon& e) {
+        EXPECT_NE(std::string(e.what()).find("std::logic_error"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("\ndeep down."), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(MonLastArea(), AreaUnexpected);
+    EXPECT_EQ(MonLastCode(), MonUnexpectedCode);
+    EXPECT_EQ(ErrorText(AreaUnexpected, MonUnexpectedCode), "Unexpected exception.");
+    try {
+        MonGuard([] { MonSetError(AreaImage, ImgCannotInitialize); });
+    } catch (const EMon& e) {
+        EXPECT_STREQ(e.what(), "Cannot initialize image function.");
+    }
 }
 
 TEST(Errors, AbortEndsQuietly) {
@@ -157,7 +142,7 @@ TEST(Errors, NestedFailureReportsOnce) {
                 MemAlloc(middle, 8);
                 MonGuard([&] {
                     MemAlloc(inner, 8);
-                    MonSetError(7, 6);
+                    MonSetError(AreaImage, ImgCannotInitialize);
                 });
                 middleContinued = true;
             });
@@ -169,8 +154,8 @@ TEST(Errors, NestedFailureReportsOnce) {
     EXPECT_FALSE(middleContinued);
     EXPECT_EQ(MemCount(), 0);
     EXPECT_EQ(MonDepth(), 0);
-    EXPECT_EQ(MonLastArea(), 7);
-    EXPECT_EQ(MonLastCode(), 6);
+    EXPECT_EQ(MonLastArea(), AreaImage);
+    EXPECT_EQ(MonLastCode(), ImgCannotInitialize);
 
     const std::vector<std::string> lines = trace.Body();
     ASSERT_EQ(lines.size(), 8u);
@@ -196,7 +181,7 @@ TEST(Errors, CaughtNestedFailureStillFailsTheLevel) {
     EXPECT_THROW(MonGuard([&] {
                      MemAlloc(outer, 8);
                      try {
-                         MonGuard([] { MonSetError(5, 3); });
+                         MonGuard([] { MonSetError(AreaMemory, MemReallocFault); });
                      } catch (const EMon&) {
                      }
                      continued = true;
@@ -204,13 +189,13 @@ TEST(Errors, CaughtNestedFailureStillFailsTheLevel) {
                  EMon);
     EXPECT_TRUE(continued);
     EXPECT_EQ(MemCount(), 0);
-    EXPECT_EQ(MonLastCode(), 3);
+    EXPECT_EQ(MonLastCode(), MemReallocFault);
 }
 
 TEST(Errors, SuccessClearsTheLastError) {
-    MonSetError(5, 1);
+    MonSetError(AreaMemory, MemAllocFault);
     MonGuard([] {});
-    EXPECT_EQ(MonLastArea(), 0);
+    EXPECT_EQ(MonLastArea(), AreaNone);
     EXPECT_EQ(MonLastCode(), 0);
 }
 

@@ -38,7 +38,7 @@ TEST(Trace, OffWritesNothing) {
     TraceBlock("x");
     TraceMemory();
     TraceDrive("/");
-    MonWarn(6, 8);
+    MonWarn(AreaFile, FileCannotClose);
     TraceException();
     EXPECT_FALSE(std::filesystem::exists(dir.File("ErrorLog.txt")));
     EXPECT_FALSE(TraceActive());
@@ -75,7 +75,7 @@ TEST(Trace, BlockSplitsOnCarriageReturnLineFeed) {
 
 TEST(Trace, WarningReportAndDriveLines) {
     TraceCapture trace;
-    MonWarn(6, 8);
+    MonWarn(AreaFile, FileCannotClose);
     const std::vector<std::string> lines = trace.Body();
     ASSERT_EQ(lines.size(), 8u);
     EXPECT_EQ(lines[0], "?6:8;\"Cannot close file.\"");
@@ -88,7 +88,8 @@ TEST(Trace, LinesKeepTheCurrentFileName) {
     int32_t id = 0;
     FileOpenText(id, trace.dir().File("nowhere/a.txt"), FileModeRead);
     TraceLine("between");
-    EXPECT_EQ(ErrorText(6, 1), "Cannot open file: " + trace.dir().File("nowhere/a.txt"));
+    EXPECT_EQ(ErrorText(AreaFile, FileCannotOpen),
+              "Cannot open file: " + trace.dir().File("nowhere/a.txt"));
 }
 
 // The machine report names this machine: its distribution, kernel and processor model.

@@ -10,7 +10,7 @@ namespace {
 TEST(InstallPaths, InstalledFilesLieBesideTheProgramsFolder) {
     // The test program stands where an installed one would: <prefix>/bin.
     const std::string prefix =
-        std::filesystem::path(StripSlashes(ProgramFolder())).parent_path().string();
+        std::filesystem::path(ProgramFolder()).parent_path().parent_path().string();
     EXPECT_EQ(InstalledDataFolder(), prefix + "/share/vorlatic-effect/");
     EXPECT_EQ(InstalledHackPath(), prefix + "/libexec/xscreensaver/vorlatic-effect");
 }

@@ -1,36 +1,7 @@
 #include "framework/settings/MiscProcs.h"
-#include "tests/support/TempDir.h"
 
 #include <climits>
 #include <gtest/gtest.h>
-
-TEST(MiscProcs, SlashHelpers) {
-    EXPECT_EQ(AddSlash(""), "");
-    EXPECT_EQ(AddSlash("/opt/vorla/"), "/opt/vorla/");
-    EXPECT_EQ(AddSlash("/opt/vorla"), "/opt/vorla/");
-    EXPECT_EQ(AddSlash("c:"), "c:/"); // ":" is an ordinary character here
-    EXPECT_EQ(StripSlashes("///"), "");
-    EXPECT_EQ(StripSlashes("/opt/vorla//"), "/opt/vorla");
-    EXPECT_EQ(StripSlashes("abc"), "abc");
-}
-
-TEST(MiscProcs, ProgramFolderHoldsTheRunningProgram) {
-    const std::string folder = ProgramFolder();
-    ASSERT_FALSE(folder.empty());
-    EXPECT_EQ(folder.back(), '/');
-    EXPECT_EQ(ProgramPath().rfind(folder, 0), 0u);
-    EXPECT_TRUE(DirExists(folder));
-}
-
-TEST(MiscProcs, DirExists) {
-    TempDir dir;
-    std::ofstream(dir.File("plain")) << "x";
-    EXPECT_TRUE(DirExists(dir.Path()));
-    EXPECT_TRUE(DirExists(dir.Path() + "/"));
-    EXPECT_FALSE(DirExists(""));
-    EXPECT_FALSE(DirExists(dir.File("plain")));
-    EXPECT_FALSE(DirExists(dir.File("missing")));
-}
 
 TEST(MiscProcs, PosFrom) {
     struct Case {
@@ -77,14 +48,6 @@ TEST(MiscProcs, ReplaceAll) {
         ReplaceAll(text, c.pattern, c.replacement);
         EXPECT_EQ(text, c.expected) << c.text;
     }
-}
-
-TEST(MiscProcs, Numbers) {
-    EXPECT_EQ(RoundUpTo(13, 4), 16);
-    EXPECT_EQ(RoundUpTo(16, 4), 16);
-    EXPECT_EQ(RoundUpTo(1, 2), 2);
-    EXPECT_EQ(IfInt(true, 700, 400), 700);
-    EXPECT_EQ(IfInt(false, 700, 400), 400);
 }
 
 TEST(MiscProcs, MapRange) {

@@ -84,7 +84,6 @@ TEST(RegWrap, NoAccessorAndUnknownRootBehaveAsFailures) {
     EXPECT_EQ(RegReadInt(nullptr, "x", 7), 7);
     EXPECT_TRUE(RegReadBool(nullptr, "x", true));
     RegWriteStr(nullptr, "x", "y");
-    RegSetRoot(nullptr, HKEY_LOCAL_MACHINE);
     RegFree(nullptr);
     RegPutStr(12345, Key, "x", "y");
     EXPECT_EQ(RegGetStr(12345, Key, "x", "d"), "d");
@@ -94,6 +93,31 @@ TEST(RegWrap, NoAccessorAndUnknownRootBehaveAsFailures) {
     RegWriteStr(reg, "x", "y");
     RegFree(reg);
     EXPECT_FALSE(dir.Has("HKEY_LOCAL_MACHINE.reg"));
+}
+
+// A scoped key is open for its scope: created only when asked for; where it did not open, reads
+// give their defaults, writes store nothing and it says why.
+TEST(RegWrap, ScopedKeyOpensForItsScope) {
+    SettingsDir dir;
+    {
+        const RegScopedKey missing(HKEY_LOCAL_MACHINE, Key, false);
+        EXPECT_FALSE(missing.IsOpen());
+        EXPECT_EQ(RegReadInt(missing, "v", 7), 7);
+        EXPECT_FALSE(RegWriteInt(missing, "v", 1));
+        EXPECT_NE(missing.Failure(), "");
+    }
+    EXPECT_FALSE(dir.Has("HKEY_LOCAL_MACHINE.reg"));
+    {
+        const RegScopedKey created(HKEY_LOCAL_MACHINE, Key, true);
+        EXPECT_TRUE(created.IsOpen());
+        EXPECT_TRUE(RegWriteInt(created, "v", 5));
+        EXPECT_EQ(created.Failure(), "");
+    }
+    EXPECT_EQ(RegReadInt(RegScopedKey(HKEY_LOCAL_MACHINE, Key, false), "v", 7), 5);
+    const RegScopedKey unknown(12345, Key, true);
+    EXPECT_FALSE(unknown.IsOpen());
+    EXPECT_FALSE(RegWriteStr(unknown, "x", "y"));
+    EXPECT_NE(unknown.Failure(), "");
 }
 
 TEST(RegWrap, GetAndPutStr) {
@@ -106,29 +130,35 @@ TEST(RegWrap, GetAndPutStr) {
     EXPECT_EQ(RegGetStr(HKEY_LOCAL_MACHINE, Key, "InstDate", "none"), "46000");
 }
 
-// A write that cannot be made says so: false to the caller, the reason from the store, and a
-// trace line. Here the settings path names a file, which no user may write into.
+// A write that cannot be made says so: false to the caller, the reason from the store kept by
+// the accessor that made the change, and a trace line. Here the settings path names a file,
+// which no user may write into.
 TEST(RegWrap, FailedWritesReturnFalseAndAreTraced) {
     SettingsDir dir;
     dir.Put("HKEY_LOCAL_MACHINE.reg", "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Test]\n");
-    Qregistry* reg = RegCreate(HKEY_LOCAL_MACHINE);
-    ASSERT_TRUE(RegOpenKey(reg, Key, false));
+    const RegScopedKey key(HKEY_LOCAL_MACHINE, Key, false);
+    EXPECT_EQ(key.Failure(), "");
     const std::string blocked = dir.File("HKEY_LOCAL_MACHINE.reg");
     setenv("VORLA_SETTINGS_DIR", blocked.c_str(), 1);
     const std::string why = "\"" + blocked + "\" is a file, not a folder";
     TraceCapture trace;
     const std::function<bool()> writes[] = {
-        [&] { return RegWriteStr(reg, "s", "x"); },
-        [&] { return RegWriteInt(reg, "i", 1); },
-        [&] { return RegWriteBool(reg, "b", true); },
-        [&] { return RegPutStr(HKEY_LOCAL_MACHINE, Key, "p", "x"); },
-        [&] { return RegOpenKey(reg, "\\Software\\New", true); },
+        [&] { return RegWriteStr(key, "s", "x"); },
+        [&] { return RegWriteInt(key, "i", 1); },
+        [&] { return RegWriteBool(key, "b", true); },
+        [&] { return RegOpenKey(key, "\\Software\\New", true); },
     };
     for (const auto& write : writes) {
         EXPECT_FALSE(write());
-        EXPECT_EQ(RegStoreFailure(), why);
+        EXPECT_EQ(key.Failure(), why);
     }
-    RegFree(reg);
+    std::string putWhy;
+    EXPECT_FALSE(RegPutStr(HKEY_LOCAL_MACHINE, Key, "p", "x", &putWhy));
+    EXPECT_EQ(putWhy, why);
+    // Once the settings can be written again, the accessor holds no stale reason.
+    setenv("VORLA_SETTINGS_DIR", dir.Path().c_str(), 1);
+    EXPECT_TRUE(RegOpenKey(key, Key, false));
+    EXPECT_EQ(key.Failure(), "");
     EXPECT_EQ(trace.Body(), std::vector<std::string>(5, "Settings not stored: " + why));
     EXPECT_EQ(dir.Get("HKEY_LOCAL_MACHINE.reg"),
               "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Test]\n");

@@ -44,16 +44,20 @@ inline ToolRun Vorlapack(std::vector<std::string> args) {
     return {status, Slurp(out), Slurp(err)};
 }
 
+// Copies of the pictures of a pack up to its first damaged record. The vector is made at its
+// final size, so that no record moves once its buffer is tracked.
 inline std::vector<Qimage> ReadPictures(const std::string& path) {
-    std::vector<Qimage> pictures;
     QpipeFile file;
     EXPECT_TRUE(PipeOpen(file, path));
-    for (;;) {
-        Qimage p;
-        ImgClear(p);
-        if (!PipeReadImage(file, p)) break;
-        pictures.push_back(p);
-    }
+    const auto all = [](const QpipeRecord&) { return true; };
+    std::vector<Qimage> pictures(size_t(PipeEachRecord(file, PipePass::Index, all).count));
+    EXPECT_TRUE(PipeSeek(file, 0));
+    PipeEachRecord(file, PipePass::Read, [&](const QpipeRecord& record) {
+        Qimage& copy = pictures[size_t(record.index)];
+        ImgCopy(*record.picture, copy);
+        copy.palette = record.picture->palette;
+        return size_t(record.index) + 1 < pictures.size();
+    });
     PipeClose(file);
     return pictures;
 }
