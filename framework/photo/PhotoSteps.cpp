@@ -2,6 +2,8 @@
 
 #include "framework/pack/ShowPicture.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -24,8 +26,11 @@ int32_t Percentile(const int64_t (&histogram)[256], int64_t pixels, double share
 } // namespace
 
 void PhotoRunSteps(const PhotoSteps& steps, std::vector<uint8_t>& grey) {
-    if (steps.stretch) PhotoStretch(grey);
+    // Smoothed before the stretch, so that the stretch does not make bands of the noise, and
+    // once more after it, to fill the gaps it leaves between levels.
     if (steps.smooth) PhotoSmooth(grey);
+    if (steps.stretch) PhotoStretch(grey);
+    if (steps.smooth && steps.stretch) PhotoSmooth(grey);
 }
 
 void PhotoStretch(std::vector<uint8_t>& grey) {
@@ -36,10 +41,14 @@ void PhotoStretch(std::vector<uint8_t>& grey) {
     const int32_t low = Percentile(histogram, pixels, 0.005);
     const int32_t high = Percentile(histogram, pixels, 0.995);
     if (high <= low) return;
+    // The gain is capped: a stronger stretch turns the noise of a flat photo into bands. Its
+    // range is centred on the middle of the palette.
+    const double gain = std::min(255.0 / (high - low), PhotoMaxGain);
+    const double centre = (low + high) / 2.0;
     uint8_t map[256];
     for (int32_t level = 0; level < 256; ++level) {
-        const int32_t spread = (level - low) * 255 / (high - low);
-        map[level] = uint8_t(spread < 0 ? 0 : spread > 255 ? 255 : spread);
+        const double spread = std::lround((level - centre) * gain + 127.5);
+        map[level] = uint8_t(std::clamp(spread, 0.0, 255.0));
     }
     for (uint8_t& level : grey)
         level = map[level];

@@ -35,12 +35,18 @@ constexpr int32_t PhotoThumbWidth = 16;
 constexpr int32_t PhotoThumbHeight = 12;
 using PhotoThumbnail = std::array<uint8_t, PhotoThumbWidth * PhotoThumbHeight>;
 
-// Runs the steps that change pixels (stretch, then smooth) as `steps` asks.
+// Runs the steps that change pixels as `steps` asks: with both, smooth, stretch, smooth again (the
+// first pass keeps the stretch from making bands of noise, the second fills the gaps the stretch
+// leaves between levels). Chosen on the MATE photos with bench/bench_flow.cpp: both steps bring
+// the mean share of busy neighbours from 2.34 % to 2.26 % and the mean levels used from 199 to
+// 251.
 void PhotoRunSteps(const PhotoSteps& steps, std::vector<uint8_t>& grey);
 
-// Maps the darkest and the lightest levels, each ignoring the extreme 0.5 % of the pixels, to 0
-// and 255, linearly. A picture of one level is left as it is.
+// Spreads the levels between the darkest and the lightest, each ignoring the extreme 0.5 % of
+// the pixels, linearly over 0..255, multiplying differences by PhotoMaxGain at most (then centred
+// on the palette). A picture of one level is left as it is.
 void PhotoStretch(std::vector<uint8_t>& grey);
+constexpr double PhotoMaxGain = 2.0;
 
 // A 3 x 3 binomial blur (weights 1 2 1), edges repeated.
 void PhotoSmooth(std::vector<uint8_t>& grey);

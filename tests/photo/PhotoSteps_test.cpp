@@ -53,17 +53,33 @@ TEST(PhotoSteps, MeasuresCountBusyPairsAndLevels) {
     EXPECT_EQ(PhotoLevelsUsed(ramp), 256);
 }
 
-TEST(PhotoSteps, StretchSpreadsAFewLevelsOverThePalette) {
-    // Levels 100..119 with a few stray pixels at the ends, which must not hold the stretch back.
-    std::vector<uint8_t> grey = Map([](int32_t x, int32_t) { return uint8_t(100 + x % 20); });
-    grey[0] = 0;
-    grey[1] = 255;
-    PhotoStretch(grey);
-    const auto [low, high] = std::minmax_element(grey.begin() + 2, grey.end());
-    EXPECT_EQ(*low, 0);
-    EXPECT_EQ(*high, 255);
-    EXPECT_EQ(PhotoLevelsUsed(grey), 20); // a stretch moves levels; it makes no new ones
-
+TEST(PhotoSteps, StretchSpreadsTheLevelsWithABoundedGain) {
+    const struct {
+        int32_t low, high; // levels of a ramp across the picture
+        int32_t spreadLow, spreadHigh;
+    } cases[] = {
+        {40, 199, 0, 255},    // a gain of 1.6 fills the palette
+        {100, 119, 109, 147}, // a few levels: twice as far apart, centred
+        {0, 255, 0, 255},     // already full: unchanged
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.low) + ".." + std::to_string(c.high));
+        std::vector<uint8_t> grey = Map([&](int32_t x, int32_t) {
+            return uint8_t(c.low + x * (c.high - c.low + 1) / ShowWidth);
+        });
+        const int32_t levels = PhotoLevelsUsed(grey);
+        // A few stray pixels at the ends must not hold the stretch back.
+        grey[0] = 0;
+        grey[1] = 255;
+        PhotoStretch(grey);
+        const auto [low, high] = std::minmax_element(grey.begin() + 2, grey.end());
+        EXPECT_EQ(*low, c.spreadLow);
+        EXPECT_EQ(*high, c.spreadHigh);
+        // A stretch moves levels (the clipped ends may merge); it makes no new ones.
+        grey[0] = grey[2];
+        grey[1] = grey[2];
+        EXPECT_LE(PhotoLevelsUsed(grey), levels);
+    }
     std::vector<uint8_t> flat(Pixels, 77);
     PhotoStretch(flat);
     EXPECT_EQ(flat, std::vector<uint8_t>(Pixels, 77));
