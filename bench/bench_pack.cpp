@@ -14,8 +14,8 @@
 // than one processor.
 //   build/bench/bench/bench_pack [runs per measurement, default 5]
 #include "framework/pack/ShowPicture.h"
+#include "framework/photo/ImageDecode.h"
 #include "framework/runtime/Lifecycle.h"
-#include "tools/ImageDecode.h"
 #include "tools/PackDecoder.h"
 #include "tools/PackTool.h"
 

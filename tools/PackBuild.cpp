@@ -2,6 +2,7 @@
 
 #include "framework/pack/ImagePipe.h"
 #include "framework/pack/ShowPicture.h"
+#include "framework/photo/PhotoSteps.h"
 
 #include "tools/PackDecoder.h"
 #include "tools/PackGuard.h"
@@ -10,21 +11,14 @@
 #include "tools/PackRead.h"
 #include "tools/PackTool.h"
 
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 namespace {
-
-constexpr size_t NamedSkips = 10; // skipped files the summary names; the rest are counted
-
-int TerminalColumns(std::FILE* stream) {
-    winsize size{};
-    return ioctl(fileno(stream), TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
-}
 
 // True when a 24-bit record of the picture is one the player would read.
 bool FitsARecord(const DecodedImage& image) {
@@ -39,17 +33,29 @@ void ToPicture(const DecodedImage& image, Qimage& picture) {
 
 std::string Summary(const std::string& pack, bool add, int before, int written,
                     const std::vector<std::string>& skipped) {
-    std::string text =
+    const std::string text =
         add ? "added " + std::to_string(written) + " pictures to " + PackQuote(pack) + ", " +
                   std::to_string(before + written) + " in all"
             : "wrote " + PackQuote(pack) + ": " + std::to_string(written) + " pictures";
-    if (skipped.empty()) return text;
-    text += "; skipped " + std::to_string(skipped.size()) + " files: ";
-    for (size_t i = 0; i < skipped.size() && i < NamedSkips; ++i)
-        text += (i ? ", " : "") + PackQuote(skipped[i]);
-    if (skipped.size() > NamedSkips)
-        text += " and " + std::to_string(skipped.size() - NamedSkips) + " more, listed above";
-    return text;
+    return text + PackSkippedText(skipped);
+}
+
+// Runs the flow steps on a show picture. False when it is near-identical to a picture written
+// before, whose name `same` receives; `written` holds their thumbnails and names.
+bool FlowSteps(Qimage& picture, const PhotoSteps& steps, const std::string& name,
+               std::vector<std::pair<PhotoThumbnail, std::string>>& written, std::string& same) {
+    std::vector<uint8_t> grey(picture.data, picture.data + picture.size);
+    PhotoRunSteps(steps, grey);
+    std::memcpy(picture.data, grey.data(), grey.size());
+    if (!steps.dedupe) return true;
+    const PhotoThumbnail thumbnail = PhotoThumbnailOf(grey);
+    for (const auto& [other, otherName] : written)
+        if (PhotoNearDuplicate(thumbnail, other)) {
+            same = otherName;
+            return false;
+        }
+    written.push_back({thumbnail, name});
+    return true;
 }
 
 // Checks the output and takes its lock; for `add`, also counts the pack's records, under the
@@ -96,10 +102,11 @@ int PackBuild(const std::string& pack, const std::vector<std::string>& paths,
                   fitHeight = options.keep ? 0 : ShowHeight;
     PackDecoder decoder(inputs, fitWidth, fitHeight, jobs);
     const bool terminal = isatty(fileno(err));
-    PackProgress progress(err, terminal, options.quiet, terminal ? TerminalColumns(err) : 0,
+    PackProgress progress(err, terminal, options.quiet, terminal ? PackTerminalColumns(err) : 0,
                           int64_t(inputs.size()));
     const auto start = std::chrono::steady_clock::now();
     std::vector<std::string> skipped;
+    std::vector<std::pair<PhotoThumbnail, std::string>> thumbnails;
     int written = 0;
     const bool ok = PackWriteAtomic(
         pack,
@@ -132,6 +139,14 @@ int PackBuild(const std::string& pack, const std::vector<std::string>& paths,
                 } catch (const std::exception& failure) {
                     message = "cannot convert image " + PackQuote(name) + ": " + failure.what();
                     throw;
+                }
+                std::string same;
+                if (options.steps.Any() &&
+                    !FlowSteps(picture, options.steps, name, thumbnails, same)) {
+                    progress.Note("skipped " + PackQuote(name) + ": the same picture as " +
+                                  PackQuote(same));
+                    skipped.push_back(name);
+                    continue;
                 }
                 ++written;
                 return true;

@@ -1,7 +1,9 @@
 // PackCommands: the command line of vorlapack.
 #include "tools/PackTool.h"
 
+#include "framework/photo/PhotoCache.h"
 #include "tools/PackBuild.h"
+#include "tools/PackCacheFill.h"
 #include "tools/PackGuard.h"
 #include "tools/PackMessages.h"
 #include "tools/PackRead.h"
@@ -14,13 +16,17 @@
 namespace {
 
 const char* const Usage =
-    "usage: vorlapack build [--keep] [--strict] [--quiet] [--force] [--jobs N] [--] OUT.dat "
-    "PATH...\n"
-    "       vorlapack add [--keep] [--strict] [--quiet] [--jobs N] [--] PACK PATH...\n"
+    "usage: vorlapack build [--keep] [--strict] [--quiet] [--force] [--jobs N] [FLOW] [--] "
+    "OUT.dat PATH...\n"
+    "       vorlapack add [--keep] [--strict] [--quiet] [--jobs N] [FLOW] [--] PACK PATH...\n"
     "       vorlapack list PACK\n"
     "       vorlapack check PACK\n"
     "       vorlapack sheet [--force] [--] PACK OUT.png\n"
-    "PATH is an image (PNG, JPEG, GIF, BMP, TGA, TIFF, WebP, HEIC, AVIF) or a folder of them.\n";
+    "       vorlapack cache [--quiet] [--jobs N] [--] PATH...\n"
+    "PATH is an image (PNG, JPEG, GIF, BMP, TGA, TIFF, WebP, HEIC, AVIF) or a folder of them.\n"
+    "FLOW: --contrast (spread the grey levels), --smooth (calm fine textures), --dedupe (one\n"
+    "picture of near-identical ones); the show uses all three on a folder.\n"
+    "cache converts photos into the show's picture cache, so that it plays their folder at once.\n";
 
 constexpr int MaxJobs = 256;
 
@@ -44,12 +50,14 @@ struct CommandLine {
 
 // The options each command takes.
 bool Allowed(const std::string& command, const std::string& option) {
+    const bool flow = option == "--contrast" || option == "--smooth" || option == "--dedupe";
     if (command == "build")
         return option == "--keep" || option == "--strict" || option == "--quiet" ||
-               option == "--force" || option == "--jobs";
+               option == "--force" || option == "--jobs" || flow;
     if (command == "add")
         return option == "--keep" || option == "--strict" || option == "--quiet" ||
-               option == "--jobs";
+               option == "--jobs" || flow;
+    if (command == "cache") return option == "--quiet" || option == "--jobs";
     if (command == "sheet") return option == "--force";
     return false;
 }
@@ -103,6 +111,13 @@ bool Parse(const std::string& command, const std::vector<std::string>& args, Com
         line.build.strict |= arg == "--strict";
         line.build.quiet |= arg == "--quiet";
         line.build.force |= arg == "--force";
+        line.build.steps.stretch |= arg == "--contrast";
+        line.build.steps.smooth |= arg == "--smooth";
+        line.build.steps.dedupe |= arg == "--dedupe";
+    }
+    if (line.build.keep && line.build.steps.Any()) {
+        problem = "--contrast, --smooth and --dedupe work on the show's pictures, not with --keep";
+        return false;
     }
     return true;
 }
@@ -147,7 +162,7 @@ int VorlapackMain(int argc, char** argv, std::FILE* out, std::FILE* err) {
         return 0;
     }
     if (command != "build" && command != "add" && command != "list" && command != "check" &&
-        command != "sheet")
+        command != "sheet" && command != "cache")
         return UsageError(err, "unknown command " + PackQuote(command));
     CommandLine line;
     std::string problem;
@@ -166,6 +181,8 @@ int VorlapackMain(int argc, char** argv, std::FILE* out, std::FILE* err) {
     }
     if ((command == "list" || command == "check") && operands.size() == 1)
         return Walk(operands[0], command == "list", out, err);
+    if (command == "cache" && !operands.empty())
+        return PackCacheFill(operands, PhotoCacheFolder(), line.build, err);
     if (command == "sheet" && operands.size() == 2)
         return Sheet(operands[0], operands[1], line.build.force, err);
     return UsageError(err);

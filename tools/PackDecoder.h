@@ -15,7 +15,7 @@
 //   while (decoder.Next(next)) { if (next.ok) use(next.image); else skip(next.reason); }
 #pragma once
 
-#include "tools/ImageDecode.h"
+#include "framework/photo/ImageDecode.h"
 #include "tools/PackFolders.h"
 
 #include <condition_variable>

@@ -1,5 +1,6 @@
 #include "tools/PackFolders.h"
 
+#include "framework/photo/ImageFailure.h"
 #include "tools/PackMessages.h"
 
 #include <dirent.h>
@@ -39,7 +40,7 @@ void Visit(Walk& walk, const std::string& path) {
     else
         walk.inputs.push_back({path, S_ISREG(info.st_mode)
                                          ? ""
-                                         : PackFileKind(info.st_mode) + ", not an image file"});
+                                         : ImageFileKind(info.st_mode) + ", not an image file"});
 }
 
 void WalkFolder(Walk& walk, const std::string& folder, const struct stat& info) {

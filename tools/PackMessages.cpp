@@ -1,7 +1,5 @@
 #include "tools/PackMessages.h"
 
-#include <sys/stat.h>
-
 namespace {
 
 void AppendEscaped(std::string& out, char c) {
@@ -49,12 +47,4 @@ std::string PackPrintable(const std::string& message) {
 
 void PackSay(std::FILE* stream, const std::string& message) {
     std::fprintf(stream, "vorlapack: %s\n", PackPrintable(message).c_str());
-}
-
-std::string PackFileKind(unsigned mode) {
-    if (S_ISDIR(mode)) return "a folder";
-    if (S_ISFIFO(mode)) return "a FIFO";
-    if (S_ISSOCK(mode)) return "a socket";
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-    return "not a regular file";
 }

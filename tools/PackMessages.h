@@ -18,9 +18,5 @@ std::string PackQuote(const std::string& name);
 // library's error text) are escaped as in PackQuote.
 void PackSay(std::FILE* stream, const std::string& message);
 
-// What a file that is not a regular one is, for messages: "a folder", "a FIFO", "a socket",
-// "a device", else "not a regular file".
-std::string PackFileKind(unsigned mode);
-
 // The message with control characters escaped, for a line the caller writes itself.
 std::string PackPrintable(const std::string& message);

@@ -2,6 +2,8 @@
 
 #include "tools/PackMessages.h"
 
+#include <sys/ioctl.h>
+
 #include <cmath>
 
 namespace {
@@ -86,4 +88,20 @@ void PackProgress::End() {
     if (terminal_ && !line_.empty()) std::fputs("\r\x1b[K", stream_);
     line_.clear();
     std::fflush(stream_);
+}
+
+int PackTerminalColumns(std::FILE* stream) {
+    winsize size{};
+    return ioctl(fileno(stream), TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+}
+
+std::string PackSkippedText(const std::vector<std::string>& skipped) {
+    constexpr size_t Named = 10; // skipped files named; the rest are counted
+    if (skipped.empty()) return "";
+    std::string text = "; skipped " + std::to_string(skipped.size()) + " files: ";
+    for (size_t i = 0; i < skipped.size() && i < Named; ++i)
+        text += (i ? ", " : "") + PackQuote(skipped[i]);
+    if (skipped.size() > Named)
+        text += " and " + std::to_string(skipped.size() - Named) + " more, listed above";
+    return text;
 }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 class PackProgress {
   public:
@@ -41,3 +42,10 @@ class PackProgress {
     std::string line_; // the progress line as last drawn; empty when none is shown
     double drawnAt_ = -1;
 };
+
+// The width of the terminal `stream` writes to; 0 when it is not a terminal.
+int PackTerminalColumns(std::FILE* stream);
+
+// The end of a summary for the files a run skipped: "; skipped 3 files: 'a', 'b', 'c'", the
+// first ten named and the rest counted; empty when none was skipped.
+std::string PackSkippedText(const std::vector<std::string>& skipped);

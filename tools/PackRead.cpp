@@ -1,5 +1,6 @@
 #include "tools/PackRead.h"
 
+#include "framework/photo/ImageFailure.h"
 #include "tools/PackMessages.h"
 
 #include <fcntl.h>
@@ -20,7 +21,7 @@ bool PackOpen(QpipeFile& file, const std::string& pack, std::string& message) {
         return false;
     }
     if (!S_ISREG(info.st_mode)) {
-        message = cannot + PackFileKind(info.st_mode) + ", not a pack file";
+        message = cannot + ImageFileKind(info.st_mode) + ", not a pack file";
         close(fd);
         return false;
     }

@@ -7,8 +7,8 @@
 #include "tools/PackTool.h"
 
 #include "framework/pack/ImagePipe.h"
+#include "framework/photo/ImageDecode.h"
 #include "platform/TextFile.h"
-#include "tools/ImageDecode.h"
 #include "tools/PackGuard.h"
 #include "tools/PackMessages.h"
 #include "tools/PackRead.h"

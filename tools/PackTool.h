@@ -5,6 +5,7 @@
 //   vorlapack list PACK                         one line per record
 //   vorlapack check PACK                        exit status 1 at the first damaged record
 //   vorlapack sheet [--force] PACK OUT.png      contact sheet with a fixed test palette, in pages
+//   vorlapack cache [OPTIONS] PATH...           fills the show's picture cache for folders
 //
 // `build` stores each picture as the player keeps it, 8-bit grey at 640 x 480, made with the
 // framework's own ImgResize and grey conversion; --keep stores each at its own size as 24 bits

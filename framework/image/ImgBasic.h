@@ -182,6 +182,12 @@ void ImgTo8Bit(Qimage& source, Qimage& destination, int32_t mode);
 void ImgResize(Qimage& source, Qimage& destination, int32_t width, int32_t height);
 // Guarded. Averages when reducing, interpolates when enlarging; the result has 24 or 32 bits.
 void ImgSmoothResize(Qimage& source, Qimage& destination, int32_t width, int32_t height);
+// The pixels of ImgResize and of ImgConvert's grey mode from 24 bits, on plain buffers the
+// caller owns (rows unpadded): no tracked memory and no guard, so that any thread may call them.
+// The result is byte for byte what the record operations make.
+void ImgResizePixels(const uint8_t* source, int32_t sourceWidth, int32_t sourceHeight,
+                     int32_t bytesPerPixel, uint8_t* destination, int32_t width, int32_t height);
+void ImgGreyPixels(const uint8_t* colour, uint8_t* grey, int32_t pixels);
 
 // --- Geometric operations and paste ---
 

@@ -229,3 +229,8 @@ void ImgConvert(Qimage& source, Qimage& destination, int32_t bitsPerPixel, int32
         }
     });
 }
+
+void ImgGreyPixels(const uint8_t* colour, uint8_t* grey, int32_t pixels) {
+    static const GreyTable table;
+    GreyFromColour<3>(colour, grey, pixels, table);
+}

@@ -10,6 +10,7 @@
 #include "framework/runtime/Errors.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -81,36 +82,35 @@ void ResizeRow(int32_t bytesPerPixel, const uint8_t* src, uint8_t* dst, const in
 }
 
 // Rows: when reducing, destination row j shows source row ceil(j x ystep / 70000); otherwise
-// floor(j x ystep / 70000), and repeated rows are copied instead of gathered again.
-void ResizeRows(const QopBind& bind, const int32_t* offsets) {
-    const Qimage& src = *bind.src;
-    const int64_t ystep = int64_t{src.height} * Unit / bind.targetHeight;
-    const int32_t bpp = bind.dst->bytesPerPixel;
-    const int32_t dstRow = bind.dstRowBytes;
+// floor(j x ystep / 70000), and repeated rows are copied instead of gathered again. Rows are
+// unpadded: a source row is srcWidth x bpp bytes, a destination row width x bpp.
+void ResizeRows(const uint8_t* srcData, int32_t srcWidth, int32_t srcHeight, int32_t bpp,
+                uint8_t* dstData, int32_t width, int32_t height, const int32_t* offsets) {
+    const int64_t ystep = int64_t{srcHeight} * Unit / height;
+    const int64_t srcRow = int64_t{srcWidth} * bpp, dstRow = int64_t{width} * bpp;
+    const int64_t srcBytes = srcRow * srcHeight, dstBytes = dstRow * height;
     int64_t sum = 0, consumed = 0;
     int64_t srcOffset = 0, dstOffset = 0;
-    while (srcOffset < bind.srcBytes && dstOffset < bind.dstBytes) {
+    while (srcOffset < srcBytes && dstOffset < dstBytes) {
         const int64_t produced = dstOffset;
-        ResizeRow(bpp, bind.srcData + srcOffset, bind.dstData + produced, offsets,
-                  bind.targetWidth);
+        ResizeRow(bpp, srcData + srcOffset, dstData + produced, offsets, width);
         if (ystep > Unit) {
             sum += ystep;
             dstOffset += dstRow;
             while (sum > consumed) {
-                srcOffset += bind.srcRowBytes;
+                srcOffset += srcRow;
                 consumed += Unit;
             }
             continue;
         }
         consumed += Unit;
         while (sum < consumed) {
-            if (dstOffset > bind.dstBytes - dstRow) break;
-            if (dstOffset != produced)
-                std::memcpy(bind.dstData + dstOffset, bind.dstData + produced, dstRow);
+            if (dstOffset > dstBytes - dstRow) break;
+            if (dstOffset != produced) std::memcpy(dstData + dstOffset, dstData + produced, dstRow);
             dstOffset += dstRow;
             sum += ystep;
         }
-        srcOffset += bind.srcRowBytes;
+        srcOffset += srcRow;
     }
 }
 
@@ -296,7 +296,8 @@ void ImgResize(Qimage& source, Qimage& destination, int32_t width, int32_t heigh
         OpPrepare(desc, bind, &source, &destination, width, height);
         MemAlloc(offsets, width * static_cast<int32_t>(sizeof *offsets));
         ResizeColumns(bind.src->width, width, bind.src->bytesPerPixel, offsets);
-        ResizeRows(bind, offsets);
+        ResizeRows(bind.srcData, bind.src->width, bind.src->height, bind.dst->bytesPerPixel,
+                   bind.dstData, width, height, offsets);
         MemFree(offsets);
         OpFinish(bind);
     });
@@ -351,4 +352,12 @@ void ImgSmoothResize(Qimage& source, Qimage& destination, int32_t width, int32_t
         ImgSetGeometry(dst, width, height, b * 8);
         OpFinish(bind);
     });
+}
+
+void ImgResizePixels(const uint8_t* source, int32_t sourceWidth, int32_t sourceHeight,
+                     int32_t bytesPerPixel, uint8_t* destination, int32_t width, int32_t height) {
+    std::vector<int32_t> offsets(static_cast<size_t>(width));
+    ResizeColumns(sourceWidth, width, bytesPerPixel, offsets.data());
+    ResizeRows(source, sourceWidth, sourceHeight, bytesPerPixel, destination, width, height,
+               offsets.data());
 }

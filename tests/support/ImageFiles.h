@@ -9,11 +9,12 @@
 //   WriteBytes(folder.File("a.bmp"), BmpBytes(picture, BmpLayout::Rle8));
 #pragma once
 
+#include "framework/photo/ImageDecode.h"
 #include "tests/support/PackFixtures.h"
-#include "tools/ImageDecode.h"
 
 #include <vips/vips.h>
 
+#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <functional>
@@ -48,6 +49,20 @@ inline TestPicture Quadrants(int width, int height) {
 
 inline TestPicture Solid(int width, int height, Rgb colour) {
     return {width, height, std::vector<Rgb>(size_t(width) * size_t(height), colour)};
+}
+
+// A smooth picture whose shape `seed` chooses: waves of a few periods across the whole picture,
+// so that copies of it at several sizes look alike while two seeds look different.
+inline TestPicture Waves(int width, int height, int seed) {
+    TestPicture picture{width, height, {}};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const double u = double(x) / width, v = double(y) / height;
+            const double wave = std::sin((u * (1 + seed % 3) + v * (2 + seed % 5)) * 6.2832 + seed);
+            const auto level = uint8_t(127.5 + 120 * wave);
+            picture.pixels.push_back({level, uint8_t(255 - level), uint8_t(level / 2)});
+        }
+    return picture;
 }
 
 // `picture` as stored in a file tagged with EXIF `orientation`, so that a viewer that honours

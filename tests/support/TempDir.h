@@ -1,9 +1,12 @@
 // TempDir: a private temporary folder for one test, removed with everything in it at the end.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -34,4 +37,15 @@ inline std::string ReadFile(const std::string& path) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// The inode numbers of the entries of `folder`: a file written again (through a temporary file
+// and a rename) gets a new one.
+inline std::set<ino_t> InodesIn(const std::string& folder) {
+    std::set<ino_t> inodes;
+    for (const auto& item : std::filesystem::directory_iterator(folder)) {
+        struct stat info {};
+        if (stat(item.path().c_str(), &info) == 0) inodes.insert(info.st_ino);
+    }
+    return inodes;
 }

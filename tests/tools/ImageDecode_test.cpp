@@ -1,4 +1,4 @@
-#include "tools/ImageDecode.h"
+#include "framework/photo/ImageDecode.h"
 
 #include "tests/support/ImageFiles.h"
 #include "tests/support/PackFixtures.h"

@@ -369,3 +369,40 @@ TEST(PackBuild, WritesThroughSymbolicLinks) {
 }
 
 } // namespace
+
+namespace {
+
+std::vector<uint8_t> PixelsOf(const Qimage& picture) {
+    return std::vector<uint8_t>(picture.data, picture.data + picture.size);
+}
+
+} // namespace
+
+TEST(PackBuild, FlowStepsAreOptionsAndOffByDefault) {
+    TempDir folder;
+    const std::string large = folder.File("wall-1920.png"), small = folder.File("wall-800.png");
+    ASSERT_TRUE(SaveVips(Waves(1920, 1200, 5), large, VipsPng));
+    ASSERT_TRUE(SaveVips(Waves(800, 500, 5), small, VipsPng));
+    const std::string plain = folder.File("plain.dat"), flow = folder.File("flow.dat");
+    ASSERT_EQ(Vorlapack({"build", plain, large, small}).status, 0);
+    const ToolRun run =
+        Vorlapack({"build", "--contrast", "--smooth", "--dedupe", flow, large, small});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("skipped '" + small + "': the same picture as '" + large + "'"),
+              std::string::npos)
+        << run.err;
+
+    std::vector<Qimage> plainPictures = ReadPictures(plain), flowPictures = ReadPictures(flow);
+    ASSERT_EQ(plainPictures.size(), 2u);
+    ASSERT_EQ(flowPictures.size(), 1u);
+    std::vector<uint8_t> expected = PixelsOf(plainPictures[0]);
+    PhotoRunSteps(PhotoSteps::All(), expected);
+    EXPECT_EQ(PixelsOf(flowPictures[0]), expected);
+    EXPECT_NE(PixelsOf(flowPictures[0]), PixelsOf(plainPictures[0]));
+    FreeAll(plainPictures);
+    FreeAll(flowPictures);
+
+    const ToolRun kept = Vorlapack({"build", "--keep", "--contrast", flow, large});
+    EXPECT_EQ(kept.status, 2);
+    EXPECT_NE(kept.err.find("not with --keep"), std::string::npos) << kept.err;
+}

@@ -1,4 +1,6 @@
-#include "tools/ImageFailure.h"
+#include "framework/photo/ImageFailure.h"
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -99,4 +101,12 @@ std::string ImageSignatureFormat(const uint8_t* head, size_t size) {
 std::string ImageDamaged(const std::string& format, const std::string& libraryText) {
     const std::string detail = Telling(libraryText);
     return "truncated or damaged " + format + " file" + (detail.empty() ? "" : ": " + detail);
+}
+
+std::string ImageFileKind(unsigned mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    return "not a regular file";
 }

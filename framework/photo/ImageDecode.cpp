@@ -6,10 +6,9 @@
 // format from the content; only the formats in Formats are accepted. BMP and TGA come through
 // ImageMagick from memory, after their headers have been checked here: libvips has no reader of
 // its own for them, and ImageMagick would render whatever format it recognises.
-#include "tools/ImageDecode.h"
+#include "framework/photo/ImageDecode.h"
 
-#include "tools/ImageFailure.h"
-#include "tools/PackMessages.h"
+#include "framework/photo/ImageFailure.h"
 
 #include <vips/vips.h>
 
@@ -167,8 +166,8 @@ bool Swapped(int orientation) {
 }
 
 // Upright, sRGB, three 8-bit bands, read into `out` as blue, green, red.
-bool Finish(Ref<VipsImage>& image, const std::string& format, DecodedImage& out,
-            std::string& reason) {
+bool Finish(Ref<VipsImage>& image, const std::string& format, const ImageDecodeCancel& cancel,
+            DecodedImage& out, std::string& reason) {
     const auto step = [&](auto operation) {
         VipsImage* next = nullptr;
         if (operation(image.Get(), &next) != 0) return false;
@@ -199,6 +198,11 @@ bool Finish(Ref<VipsImage>& image, const std::string& format, DecodedImage& out,
     Ref<VipsRegion> region(vips_region_new(image.Get()));
     uint8_t* dst = out.pixels.get();
     for (int32_t top = 0; top < height; top += StripRows) {
+        if (cancel && cancel()) {
+            out.pixels.reset();
+            reason = "stopped";
+            return false;
+        }
         VipsRect rect{0, top, width, std::min(StripRows, height - top)};
         if (vips_region_prepare(region.Get(), &rect) != 0) {
             out.pixels.reset();
@@ -292,13 +296,13 @@ bool DecodeMagick(int fd, int64_t fileSize, const std::string& format, int64_t w
                                nullptr) != 0)
         return Damaged(format, reason);
     Ref<VipsImage> image(loaded);
-    return Finish(image, format, out, reason);
+    return Finish(image, format, {}, out, reason);
 }
 
 // `name`: the format as the user knows it (HEIF files are HEIC or AVIF).
 bool DecodeVips(VipsSource* source, const Format& format, const std::string& name, int32_t fitWidth,
-                int32_t fitHeight, const ImageDecodeAdmit& admit, DecodedImage& out,
-                std::string& reason) {
+                int32_t fitHeight, const ImageDecodeAdmit& admit, const ImageDecodeCancel& cancel,
+                DecodedImage& out, std::string& reason) {
     Ref<VipsImage> image(
         vips_image_new_from_source(source, "", "fail_on", VIPS_FAIL_ON_ERROR, nullptr));
     if (!image.Get()) return Damaged(name, reason);
@@ -318,13 +322,14 @@ bool DecodeVips(VipsSource* source, const Format& format, const std::string& nam
                     : vips_image_new_from_source(source, "", "fail_on", VIPS_FAIL_ON_ERROR,
                                                  "access", access, nullptr));
     if (!image.Get()) return Damaged(name, reason);
-    return Finish(image, name, out, reason);
+    return Finish(image, name, cancel, out, reason);
 }
 
 } // namespace
 
 bool ImageDecode(const std::string& path, int32_t fitWidth, int32_t fitHeight, DecodedImage& image,
-                 std::string& reason, const ImageDecodeAdmit& admit) {
+                 std::string& reason, const ImageDecodeAdmit& admit,
+                 const ImageDecodeCancel& cancel) {
     image = DecodedImage{};
     if (!ImageDecodeStart(reason)) return false;
     decodedHere = true;
@@ -335,7 +340,7 @@ bool ImageDecode(const std::string& path, int32_t fitWidth, int32_t fitHeight, D
         return false;
     }
     if (!S_ISREG(info.st_mode)) {
-        reason = PackFileKind(info.st_mode) + ", not an image file";
+        reason = ImageFileKind(info.st_mode) + ", not an image file";
         return false;
     }
     if (info.st_size == 0) {
@@ -380,7 +385,7 @@ bool ImageDecode(const std::string& path, int32_t fitWidth, int32_t fitHeight, D
     for (const Format& format : Formats)
         if (std::strcmp(loader, format.loader) == 0)
             return DecodeVips(source.Get(), format, signature.empty() ? format.name : signature,
-                              fitWidth, fitHeight, admit, image, reason);
+                              fitWidth, fitHeight, admit, cancel, image, reason);
     // "VipsForeignLoadPdfSource" -> "PDF"
     std::string name = loader;
     for (const char* part : {"VipsForeignLoad", "Source"}) {

@@ -1,4 +1,5 @@
-// ImageDecode: image files to plain 24-bit pixels, through libvips, for the pack builder.
+// ImageDecode: image files to plain 24-bit pixels, through libvips, for the pack builder and
+// the show's photo folder.
 //
 // Reads PNG, JPEG (also CMYK and progressive), GIF (first frame), BMP (also RLE and top-down),
 // TGA, TIFF, WebP, HEIC and AVIF. The picture comes out upright (EXIF orientation applied),
@@ -52,6 +53,12 @@ void ImageDecodeThreadEnd();
 // free to use.
 using ImageDecodeAdmit = std::function<void(int64_t bytes)>;
 
+// Asked between strips of rows while the pixels are decoded; true ends the decode with the
+// reason "stopped". The header, and a picture that must be turned (read whole at its first
+// strip), are not cut short.
+using ImageDecodeCancel = std::function<bool()>;
+
 // Decodes `path`. On failure `reason` says why in plain words, without the file name.
 bool ImageDecode(const std::string& path, int32_t fitWidth, int32_t fitHeight, DecodedImage& image,
-                 std::string& reason, const ImageDecodeAdmit& admit = {});
+                 std::string& reason, const ImageDecodeAdmit& admit = {},
+                 const ImageDecodeCancel& cancel = {});

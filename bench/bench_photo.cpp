@@ -1,0 +1,192 @@
+// Photo folder benchmark: how soon the show gets its first picture from a folder of 10,000
+// photos, and the memory it holds meanwhile, against a pack read in the same run.
+//
+// The folder is made here: the 12 JPEGs of mate-backgrounds' nature folder (1280 x 1024 to
+// 2560 x 1920; scripts/install-deps.sh --bench) linked under 10,000 names in 100 subfolders.
+// Each measurement runs in a child process of its own, which asks for picture 0 once a
+// millisecond as the show asks once a frame:
+//   - pack (the baseline): the 12 photos built into a pack with vorlapack's build; the first
+//     picture read from it;
+//   - cold: an empty cache; the first picture converted, then `seconds` of background
+//     conversion (photos per second);
+//   - warm: every photo already in the cache; the first picture, then the walk through all
+//     10,000 with every picture listed.
+// The near-duplicate step is off, so that every copy is listed as a picture of its own. Each
+// line gives the peak resident memory of its child. Targets: cold first picture within 1 s,
+// warm within 0.3 s, peak resident memory below 128 MB.
+//   build/bench/bench/bench_photo [photos, default 10000] [seconds of cold conversion, 20]
+#include "framework/pack/ImagePipe.h"
+#include "framework/pack/ShowPicture.h"
+#include "framework/photo/PhotoFolder.h"
+#include "framework/runtime/Lifecycle.h"
+#include "tools/PackBuild.h"
+
+#include <glob.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Figures a child sends back through a pipe, and its peak resident memory.
+struct Result {
+    double first = 0; // seconds to the first picture
+    double after = 0; // seconds to the end of the second phase
+    double count = 0; // pictures listed at that end
+    long peakKb = 0;
+};
+
+Result InChild(const std::function<void(Result&)>& work) {
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) std::exit(1);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(pipeEnds[0]);
+        Result result;
+        work(result);
+        if (write(pipeEnds[1], &result, sizeof result) != ssize_t(sizeof result)) _exit(1);
+        _exit(0); // without waiting for a decode the folder may have left running
+    }
+    close(pipeEnds[1]);
+    Result result;
+    if (read(pipeEnds[0], &result, sizeof result) != ssize_t(sizeof result))
+        std::fprintf(stderr, "a measurement failed\n");
+    close(pipeEnds[0]);
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    result.peakKb = usage.ru_maxrss;
+    return result;
+}
+
+// Asks for picture 0 once a millisecond until the folder gives it.
+double FirstPicture(PhotoFolder& photos, Clock::time_point start) {
+    QownedImage picture;
+    for (;;) {
+        if (photos.Count() > 0 && photos.TryTake(0, picture.img) == PhotoTake::Ready)
+            return Since(start);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+PhotoFolderOptions Options(const std::string& work) {
+    PhotoFolderOptions options;
+    options.folder = work + "/photos";
+    options.cacheFolder = work + "/cache";
+    options.cacheLimit = int64_t(8) << 30; // all of them
+    options.steps.dedupe = false;
+    return options;
+}
+
+void Print(const char* name, const Result& result, double baseline, const char* after) {
+    std::printf("%-6s first picture %8.1f ms (%6.1fx the pack's)   %s   peak RSS %6.1f MB\n", name,
+                result.first * 1000, result.first / baseline, after, result.peakKb / 1024.0);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int count = argc > 1 ? std::atoi(argv[1]) : 10000;
+    const double seconds = argc > 2 ? std::atof(argv[2]) : 20;
+    glob_t found{};
+    if (glob("/usr/share/backgrounds/mate/nature/*.jpg", 0, nullptr, &found) != 0) {
+        std::fprintf(stderr, "no MATE nature photos: run scripts/install-deps.sh --bench\n");
+        return 1;
+    }
+    const std::vector<std::string> sources(found.gl_pathv, found.gl_pathv + found.gl_pathc);
+    globfree(&found);
+    char pattern[] = "/tmp/bench-photo-XXXXXX";
+    const std::string work = mkdtemp(pattern);
+    std::vector<std::string> photos;
+    for (int i = 0; i < count; ++i) {
+        const std::string folder = work + "/photos/" + std::to_string(i % 100);
+        std::filesystem::create_directories(folder);
+        photos.push_back(folder + "/photo-" + std::to_string(i) + ".jpg");
+        std::filesystem::create_hard_link(sources[size_t(i) % sources.size()], photos.back());
+    }
+    std::printf("%d photos (links to %zu MATE photos), cache in %s\n", count, sources.size(),
+                work.c_str());
+
+    const Result pack = InChild([&](Result& result) {
+        PackBuildOptions quiet;
+        quiet.quiet = true;
+        if (PackBuild(work + "/pack.dat", sources, quiet, stderr) != 0) std::exit(1);
+        RuntimeStart(RuntimeOrder::ErrorsFirst);
+        const auto start = Clock::now();
+        QpipeFile file;
+        QownedImage picture;
+        if (!PipeOpen(file, work + "/pack.dat") || !PipeReadImage(file, picture.img)) std::exit(1);
+        ImgToShow(picture.img);
+        result.first = Since(start);
+        PipeClose(file);
+    });
+
+    const Result cold = InChild([&](Result& result) {
+        RuntimeStart(RuntimeOrder::ErrorsFirst);
+        const auto start = Clock::now();
+        PhotoFolder folder(Options(work));
+        result.first = FirstPicture(folder, start);
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+        result.count = double(folder.Count());
+        result.after = Since(start);
+    });
+
+    // The cache filled for every photo: each source converted once, stored under every name.
+    InChild([&](Result&) {
+        const PhotoFolderOptions options = Options(work);
+        PhotoCache cache(options.cacheFolder, options.cacheLimit);
+        std::vector<PhotoPicture> converted(sources.size());
+        std::string reason;
+        for (size_t i = 0; i < sources.size(); ++i)
+            if (!PhotoConvert(sources[i], options.steps, converted[i], reason)) std::exit(1);
+        for (size_t i = 0; i < photos.size(); ++i) {
+            struct stat info {};
+            stat(photos[i].c_str(), &info);
+            const uint64_t key = PhotoCacheKey(
+                photos[i], info.st_size,
+                int64_t(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec, options.steps);
+            if (!cache.Store(key, converted[i % sources.size()], reason)) std::exit(1);
+        }
+    });
+
+    const Result warm = InChild([&](Result& result) {
+        RuntimeStart(RuntimeOrder::ErrorsFirst);
+        const auto start = Clock::now();
+        PhotoFolder folder(Options(work));
+        result.first = FirstPicture(folder, start);
+        while (!folder.FirstWalkDone())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        result.count = double(folder.Count());
+        result.after = Since(start);
+    });
+
+    std::printf("%-6s first picture %8.1f ms                            peak RSS %6.1f MB\n",
+                "pack", pack.first * 1000, pack.peakKb / 1024.0);
+    char text[128];
+    std::snprintf(text, sizeof text, "%5.0f converted in %4.0f s (%5.1f/s)", cold.count, cold.after,
+                  cold.count / cold.after);
+    Print("cold", cold, pack.first, text);
+    std::snprintf(text, sizeof text, "%5.0f listed in %4.1f s            ", warm.count, warm.after);
+    Print("warm", warm, pack.first, text);
+    std::printf("targets: cold %s (1 s), warm %s (0.3 s), memory %s (128 MB)\n",
+                cold.first <= 1 ? "met" : "MISSED", warm.first <= 0.3 ? "met" : "MISSED",
+                std::max(cold.peakKb, warm.peakKb) < 128 * 1024 ? "met" : "MISSED");
+    std::filesystem::remove_all(work);
+    return 0;
+}

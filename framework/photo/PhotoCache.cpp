@@ -1,0 +1,226 @@
+#include "framework/photo/PhotoCache.h"
+
+#include "framework/image/ImgBasic.h"
+#include "framework/pack/ImagePipe.h"
+#include "framework/pack/ShowPicture.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr char EntrySuffix[] = ".dat";
+constexpr size_t KeyDigits = 16;
+// Changed whenever the conversion changes, so that old entries are no longer found.
+constexpr uint64_t RecipeVersion = 1;
+constexpr int32_t PictureBytes = ShowWidth * ShowHeight;
+constexpr int32_t ThumbBytes = PhotoThumbWidth * PhotoThumbHeight;
+// A temporary file older than this was left by a show that ended while writing it: seconds.
+constexpr time_t StaleSeconds = 600;
+
+uint64_t Fnv(uint64_t hash, const void* bytes, size_t count) {
+    const auto* p = static_cast<const uint8_t*>(bytes);
+    for (size_t i = 0; i < count; ++i)
+        hash = (hash ^ p[i]) * 0x100000001b3ull;
+    return hash;
+}
+
+// An 8-bit grey record over a buffer the caller owns, for the pack writer.
+Qimage GreyRecord(const uint8_t* pixels, int32_t width, int32_t height) {
+    Qimage record;
+    ImgClear(record);
+    record.data = const_cast<uint8_t*>(pixels);
+    record.size = width * height;
+    record.width = width;
+    record.height = height;
+    record.bytesPerPixel = 1;
+    record.bitsPerPixel = 8;
+    record.externalBuffer = true;
+    ImgGreyPalette(record.palette);
+    return record;
+}
+
+bool IsRecord(QpipeFile& file, int32_t width, int32_t height, int64_t& pixelsAt) {
+    int64_t at = 0;
+    QpipeHeader header{};
+    if (PipeIndexRecord(file, at, header) != PipeFault::None) return false;
+    pixelsAt = at + PipeHeaderSize;
+    return header.width == width && header.height == height && header.bitsPerPixel == 8 &&
+           header.paletteSize == 0 && header.dataSize == width * height;
+}
+
+bool ReadAt(QpipeFile& file, int64_t offset, void* into, size_t bytes) {
+    return PipeSeek(file, offset) && std::fread(into, 1, bytes, file.handle) == bytes;
+}
+
+bool IsEntryName(const std::string& name) {
+    return name.size() == KeyDigits + std::strlen(EntrySuffix) &&
+           name.compare(KeyDigits, std::string::npos, EntrySuffix) == 0 &&
+           name.find_first_not_of("0123456789abcdef") == KeyDigits;
+}
+
+bool IsTempName(const std::string& name) {
+    return name.size() > 4 && name[0] == '.' && name.compare(name.size() - 4, 4, ".tmp") == 0;
+}
+
+// Makes `folder` and the folders above it that are missing ($XDG_CACHE_HOME itself may be), for
+// this user alone.
+bool MakeFolders(const std::string& folder) {
+    for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+        const std::string part = folder.substr(0, slash);
+        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+        if (slash == std::string::npos) return true;
+    }
+}
+
+} // namespace
+
+std::string PhotoCacheFolder() {
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    if (cache && cache[0] == '/') return std::string(cache) + "/vorlatic-effect";
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/') return std::string(home) + "/.cache/vorlatic-effect";
+    return "";
+}
+
+uint64_t PhotoCacheKey(const std::string& path, int64_t bytes, int64_t modifiedNs,
+                       const PhotoSteps& steps) {
+    char real[PATH_MAX];
+    const std::string name = realpath(path.c_str(), real) ? std::string(real) : path;
+    uint64_t hash = 0xcbf29ce484222325ull;
+    hash = Fnv(hash, name.data(), name.size() + 1);
+    hash = Fnv(hash, &bytes, sizeof bytes);
+    hash = Fnv(hash, &modifiedNs, sizeof modifiedNs);
+    const uint8_t recipe[] = {uint8_t(RecipeVersion), steps.stretch, steps.smooth};
+    return Fnv(hash, recipe, sizeof recipe);
+}
+
+PhotoCache::PhotoCache(const std::string& folder, int64_t limit) : folder_(folder), limit_(limit) {}
+
+std::string PhotoCache::EntryPath(uint64_t key) const {
+    char name[KeyDigits + 1];
+    std::snprintf(name, sizeof name, "%016llx", static_cast<unsigned long long>(key));
+    return folder_ + "/" + name + EntrySuffix;
+}
+
+bool PhotoCache::Load(uint64_t key, PhotoPicture& picture, bool pixels) {
+    const std::string path = EntryPath(key);
+    QpipeFile file;
+    if (!PipeOpen(file, path)) return false;
+    int64_t pictureAt = 0, thumbAt = 0, end = 0;
+    QpipeHeader last{};
+    const bool sound = IsRecord(file, ShowWidth, ShowHeight, pictureAt) &&
+                       IsRecord(file, PhotoThumbWidth, PhotoThumbHeight, thumbAt) &&
+                       PipeIndexRecord(file, end, last) == PipeFault::PipeEnd &&
+                       ReadAt(file, thumbAt, picture.thumbnail.data(), ThumbBytes);
+    bool read = sound;
+    if (sound && pixels) {
+        picture.grey.resize(PictureBytes);
+        read = ReadAt(file, pictureAt, picture.grey.data(), PictureBytes);
+    }
+    PipeClose(file);
+    if (!sound) {
+        std::lock_guard<std::mutex> hold(lock_);
+        struct stat info {};
+        if (stat(path.c_str(), &info) == 0 && unlink(path.c_str()) == 0 && bytes_ >= 0)
+            bytes_ -= info.st_size;
+        return false;
+    }
+    if (read && pixels) utimensat(AT_FDCWD, path.c_str(), nullptr, 0); // used now
+    return read;
+}
+
+bool PhotoCache::Store(uint64_t key, const PhotoPicture& picture, std::string& reason) {
+    if (folder_.empty()) {
+        reason = "no cache folder (neither XDG_CACHE_HOME nor HOME is set)";
+        return false;
+    }
+    if (picture.grey.size() != size_t(PictureBytes)) {
+        reason = "not a show picture";
+        return false;
+    }
+    if (!MakeFolders(folder_)) {
+        reason = "cannot make the cache folder: " + std::string(std::strerror(errno));
+        return false;
+    }
+    const std::string path = EntryPath(key);
+    const std::string temp = folder_ + "/." + path.substr(folder_.size() + 1) + "." +
+                             std::to_string(getpid()) + "." + std::to_string(gettid()) + ".tmp";
+    QpipeFile file;
+    bool ok = PipeCreate(file, temp);
+    if (ok) {
+        ok = PipeWriteImage(file, GreyRecord(picture.grey.data(), ShowWidth, ShowHeight)) &&
+             PipeWriteImage(
+                 file, GreyRecord(picture.thumbnail.data(), PhotoThumbWidth, PhotoThumbHeight));
+        ok = PipeFinish(file) && ok;
+        ok = ok && std::rename(temp.c_str(), path.c_str()) == 0;
+    }
+    if (!ok) {
+        reason = "cannot write the cache entry: " + std::string(std::strerror(errno));
+        std::remove(temp.c_str());
+        return false;
+    }
+    std::lock_guard<std::mutex> hold(lock_);
+    if (bytes_ < 0) {
+        Trim(limit_);
+    } else {
+        bytes_ += PipeHeaderSize * 2 + PictureBytes + ThumbBytes;
+        if (bytes_ > limit_) Trim(limit_ - limit_ / 10); // room for a while
+    }
+    return true;
+}
+
+int64_t PhotoCache::Bytes() {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (bytes_ < 0) Trim(limit_);
+    return bytes_;
+}
+
+void PhotoCache::Trim(int64_t keep) {
+    struct Entry {
+        std::string path;
+        int64_t bytes;
+        timespec used;
+    };
+    std::vector<Entry> entries;
+    int64_t total = 0;
+    const time_t now = time(nullptr);
+    if (DIR* dir = opendir(folder_.c_str())) {
+        while (const dirent* item = readdir(dir)) {
+            const std::string name = item->d_name;
+            const bool entry = IsEntryName(name);
+            if (!entry && !IsTempName(name)) continue;
+            const std::string path = folder_ + "/" + name;
+            struct stat info {};
+            if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+            if (!entry) {
+                if (now - info.st_mtime > StaleSeconds) unlink(path.c_str());
+                continue;
+            }
+            entries.push_back({path, int64_t(info.st_size), info.st_mtim});
+            total += info.st_size;
+        }
+        closedir(dir);
+    }
+    if (total > keep) {
+        std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+            return a.used.tv_sec != b.used.tv_sec ? a.used.tv_sec < b.used.tv_sec
+                                                  : a.used.tv_nsec < b.used.tv_nsec;
+        });
+        for (const Entry& entry : entries) {
+            if (total <= keep) break;
+            if (unlink(entry.path.c_str()) == 0) total -= entry.bytes;
+        }
+    }
+    bytes_ = total;
+}

@@ -1,0 +1,68 @@
+// PhotoCache: converted photos kept on disk, so that the next start of the show is instant.
+//
+// One file per picture in the cache folder ($XDG_CACHE_HOME/vorlatic-effect, by default
+// ~/.cache/vorlatic-effect), named by a 64-bit key of the photo's real path, its size, its
+// modification time and the flow steps it went through: a photo that changes gets a new key, and
+// its old entry ages out. An entry is a small pack of two records, written with the pack writer:
+// the show picture (ShowWidth x ShowHeight, 8-bit grey) and its thumbnail (PhotoThumbnail).
+// Nothing in an entry is trusted: it is read through the pack reader's checks and must hold
+// exactly those two records; anything else (damaged, cut short, another program's file) is
+// removed and the caller converts the photo again.
+//
+// Entries are written to a temporary file and renamed, so several shows (one per monitor) may
+// share the folder. The folder keeps below a size limit: the entries least recently used go
+// first (reading a picture's pixels marks its entry as used).
+//
+// Safe to use from several threads at once.
+//
+//   PhotoCache cache(PhotoCacheFolder(), PhotoCacheDefaultLimit);
+//   const uint64_t key = PhotoCacheKey(path, size, modified, steps);
+//   if (!cache.Load(key, picture, true) && PhotoConvert(path, steps, picture, reason))
+//       cache.Store(key, picture, reason);
+#pragma once
+
+#include "framework/photo/PhotoConvert.h"
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+// Bytes: about 3,400 pictures.
+constexpr int64_t PhotoCacheDefaultLimit = int64_t(1) << 30;
+
+// $XDG_CACHE_HOME/vorlatic-effect, else $HOME/.cache/vorlatic-effect; empty when neither is set.
+std::string PhotoCacheFolder();
+
+// The key of a photo: `path` is resolved to its real path first, so that the same file reached
+// by another name (a relative path, a link) has the same entry. `modifiedNs`: nanoseconds since
+// the epoch.
+uint64_t PhotoCacheKey(const std::string& path, int64_t bytes, int64_t modifiedNs,
+                       const PhotoSteps& steps);
+
+class PhotoCache {
+  public:
+    // The folder (and any missing folder above it) is made when the first entry is stored.
+    // `limit`: bytes.
+    PhotoCache(const std::string& folder, int64_t limit);
+
+    // Reads the entry of `key`: its thumbnail, and its pixels too when `pixels` is set. False
+    // when there is none or it is not sound (then it is removed).
+    bool Load(uint64_t key, PhotoPicture& picture, bool pixels);
+
+    // Writes the entry of `key`, then removes the oldest entries while the folder holds more
+    // than the limit. False with the reason when it cannot be written.
+    bool Store(uint64_t key, const PhotoPicture& picture, std::string& reason);
+
+    // The bytes of entries in the folder, as last counted.
+    int64_t Bytes();
+
+  private:
+    std::string EntryPath(uint64_t key) const;
+    // Counts the entries, removing the oldest while there are more bytes than `keep`.
+    void Trim(int64_t keep);
+
+    const std::string folder_;
+    const int64_t limit_;
+    std::mutex lock_;
+    int64_t bytes_ = -1; // not counted yet
+};

@@ -1,0 +1,31 @@
+// PhotoConvert: one image file to the show's picture, off the show's thread.
+//
+// The same steps as vorlapack's build: decoded upright through ImageDecode (bounded by its
+// header, at a reduced scale where that stays at least the show's size), resized by nearest
+// neighbour to ShowWidth x ShowHeight and made grey exactly as ImgToShow makes them, so that the
+// plain picture is byte for byte a pack record's. Then the flow steps asked for (PhotoSteps.h).
+// No framework state is touched: the pixels stay in plain buffers until the show's thread copies
+// them into a picture record.
+//
+//   PhotoPicture picture;
+//   std::string reason;
+//   if (!PhotoConvert("photo.jpg", PhotoSteps::All(), picture, reason)) skip(reason);
+#pragma once
+
+#include "framework/photo/ImageDecode.h"
+#include "framework/photo/PhotoSteps.h"
+
+#include <string>
+#include <vector>
+
+struct PhotoPicture {
+    std::vector<uint8_t> grey; // ShowWidth x ShowHeight levels, rows from the top
+    PhotoThumbnail thumbnail{};
+};
+
+// Brings a decoded picture to the show's picture and runs `steps` on it.
+void PhotoFromDecoded(const DecodedImage& image, const PhotoSteps& steps, PhotoPicture& picture);
+
+// Decodes and converts `path`; false with the reason ("stopped" when `cancel` said so).
+bool PhotoConvert(const std::string& path, const PhotoSteps& steps, PhotoPicture& picture,
+                  std::string& reason, const ImageDecodeCancel& cancel = {});

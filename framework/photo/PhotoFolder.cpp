@@ -1,0 +1,286 @@
+#include "framework/photo/PhotoFolder.h"
+
+#include "framework/pack/ShowPicture.h"
+#include "framework/photo/PhotoWalk.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace {
+
+constexpr size_t None = size_t(-1);
+constexpr int LowestPriority = 19; // nice value of the converter's thread
+
+struct Listed {
+    std::string path;
+    uint64_t key;
+    bool rebuilding = false; // its cache entry was not sound; being converted again
+    bool gone = false;       // could not be converted again
+};
+
+std::string Quoted(const std::string& path) {
+    return "'" + path + "'";
+}
+
+} // namespace
+
+struct PhotoFolder::State {
+    explicit State(const PhotoFolderOptions& chosen)
+        : options(chosen), cache(chosen.cacheFolder, chosen.cacheLimit) {}
+
+    const PhotoFolderOptions options;
+    PhotoCache cache;
+    std::atomic<bool> stopping{false};
+
+    std::mutex lock; // guards everything below
+    std::condition_variable changed;
+    int running = 0;
+    bool walked = false;
+    std::vector<Listed> listed;
+    std::deque<size_t> rebuild; // indices whose entries the converter makes again
+    size_t wanted = None;       // asked for by the show, for the loader
+    size_t loadedIndex = None;  // the picture the loader holds for the show
+    std::vector<uint8_t> loaded;
+    std::deque<std::string> notes;
+    size_t notesLeftOut = 0;
+
+    // The converter's own: thumbnails of the listed pictures, and the keys of files handled.
+    std::vector<PhotoThumbnail> thumbnails;
+    std::unordered_set<uint64_t> handled;
+    std::unordered_map<std::string, size_t> indexOf; // of each listed path
+
+    void Note(const std::string& line) {
+        std::lock_guard<std::mutex> hold(lock);
+        if (notes.size() < PhotoMaxNotes)
+            notes.push_back("Photo folder: " + line);
+        else
+            ++notesLeftOut;
+    }
+    void Finished() {
+        std::lock_guard<std::mutex> hold(lock);
+        --running;
+        changed.notify_all();
+    }
+};
+
+namespace {
+
+using State = PhotoFolder::State;
+
+// Converts `path` and stores it under `key`; false with a note when it cannot.
+bool ConvertInto(State& state, const std::string& path, uint64_t key, PhotoPicture& picture) {
+    std::string reason;
+    if (!PhotoConvert(path, state.options.steps, picture, reason,
+                      [&state] { return state.stopping.load(); })) {
+        if (!state.stopping) state.Note("skipped " + Quoted(path) + ": " + reason);
+        return false;
+    }
+    if (!state.cache.Store(key, picture, reason)) {
+        state.Note("skipped " + Quoted(path) + ": " + reason);
+        return false;
+    }
+    return true;
+}
+
+// True when the picture is near-identical to one listed other than `self`; notes which.
+bool Duplicate(State& state, const std::string& path, const PhotoThumbnail& thumbnail,
+               size_t self) {
+    if (!state.options.steps.dedupe) return false;
+    for (size_t i = 0; i < state.thumbnails.size(); ++i) {
+        if (i == self || !PhotoNearDuplicate(thumbnail, state.thumbnails[i])) continue;
+        std::string other;
+        {
+            std::lock_guard<std::mutex> hold(state.lock);
+            other = state.listed[i].path;
+        }
+        state.Note("skipped " + Quoted(path) + ": the same picture as " + Quoted(other));
+        return true;
+    }
+    return false;
+}
+
+// A file found on a walk: listed, or skipped with a note. A listed file that changed keeps its
+// place in the list with its new picture.
+void Consider(State& state, const PhotoEntry& entry) {
+    const uint64_t key =
+        PhotoCacheKey(entry.path, entry.bytes, entry.modifiedNs, state.options.steps);
+    if (!state.handled.insert(key).second) return; // seen on an earlier walk, unchanged
+    if (!entry.problem.empty()) {
+        state.Note("skipped " + Quoted(entry.path) + ": " + entry.problem);
+        return;
+    }
+    PhotoPicture picture;
+    if (!state.cache.Load(key, picture, false) && !ConvertInto(state, entry.path, key, picture))
+        return;
+    const auto listed = state.indexOf.find(entry.path);
+    const size_t self = listed != state.indexOf.end() ? listed->second : None;
+    if (Duplicate(state, entry.path, picture.thumbnail, self)) return;
+    std::lock_guard<std::mutex> hold(state.lock);
+    if (self != None) {
+        state.thumbnails[self] = picture.thumbnail;
+        state.listed[self].key = key;
+        state.listed[self].gone = false;
+        if (state.loadedIndex == self) state.loadedIndex = None;
+        return;
+    }
+    state.indexOf.emplace(entry.path, state.listed.size());
+    state.thumbnails.push_back(picture.thumbnail);
+    state.listed.push_back({entry.path, key});
+    state.changed.notify_all();
+}
+
+// Converts again the pictures whose cache entries the loader found damaged or missing.
+void Rebuild(State& state) {
+    for (;;) {
+        size_t index = 0;
+        std::string path;
+        uint64_t key = 0;
+        {
+            std::lock_guard<std::mutex> hold(state.lock);
+            if (state.rebuild.empty() || state.stopping) return;
+            index = state.rebuild.front();
+            state.rebuild.pop_front();
+            path = state.listed[index].path;
+            key = state.listed[index].key;
+        }
+        PhotoPicture picture;
+        const bool ok = ConvertInto(state, path, key, picture);
+        std::lock_guard<std::mutex> hold(state.lock);
+        state.listed[index].rebuilding = false;
+        state.listed[index].gone = !ok && !state.stopping;
+        state.changed.notify_all();
+    }
+}
+
+void Convert(std::shared_ptr<State> shared) {
+    State& state = *shared;
+    setpriority(PRIO_PROCESS, id_t(gettid()), LowestPriority);
+    while (!state.stopping) {
+        PhotoWalk walk(state.options.folder);
+        PhotoEntry entry;
+        while (!state.stopping && walk.Next(entry)) {
+            Rebuild(state);
+            Consider(state, entry);
+        }
+        std::unique_lock<std::mutex> hold(state.lock);
+        state.walked = true;
+        state.changed.notify_all();
+        const auto next =
+            std::chrono::steady_clock::now() + std::chrono::seconds(state.options.rescanSeconds);
+        while (!state.stopping && std::chrono::steady_clock::now() < next) {
+            state.changed.wait_until(hold, next,
+                                     [&] { return state.stopping || !state.rebuild.empty(); });
+            hold.unlock();
+            Rebuild(state);
+            hold.lock();
+        }
+    }
+    ImageDecodeThreadEnd();
+    state.Finished();
+}
+
+// Reads the picture the show asks for from the cache.
+void Load(std::shared_ptr<State> shared) {
+    State& state = *shared;
+    std::unique_lock<std::mutex> hold(state.lock);
+    for (;;) {
+        state.changed.wait(hold, [&] {
+            return state.stopping ||
+                   (state.wanted != None && state.wanted != state.loadedIndex &&
+                    !state.listed[state.wanted].rebuilding && !state.listed[state.wanted].gone);
+        });
+        if (state.stopping) break;
+        const size_t index = state.wanted;
+        const uint64_t key = state.listed[index].key;
+        hold.unlock();
+        PhotoPicture picture;
+        const bool ok = state.cache.Load(key, picture, true);
+        hold.lock();
+        if (ok) {
+            state.loaded = std::move(picture.grey);
+            state.loadedIndex = index;
+        } else {
+            state.listed[index].rebuilding = true;
+            state.rebuild.push_back(index);
+            state.changed.notify_all();
+        }
+    }
+    hold.unlock();
+    state.Finished();
+}
+
+} // namespace
+
+PhotoFolder::PhotoFolder(const PhotoFolderOptions& options)
+    : state_(std::make_shared<State>(options)) {
+    // libvips must not start on two threads at once; a failure reaches each file's note.
+    std::string ignored;
+    ImageDecodeStart(ignored);
+    state_->running = 2;
+    std::thread(Convert, state_).detach();
+    std::thread(Load, state_).detach();
+}
+
+PhotoFolder::~PhotoFolder() {
+    std::unique_lock<std::mutex> hold(state_->lock);
+    state_->stopping = true;
+    state_->changed.notify_all();
+    state_->changed.wait_for(hold, std::chrono::milliseconds(PhotoStopWaitMs),
+                             [&] { return state_->running == 0; });
+}
+
+size_t PhotoFolder::Count() {
+    std::lock_guard<std::mutex> hold(state_->lock);
+    return state_->listed.size();
+}
+
+std::string PhotoFolder::Name(size_t index) {
+    std::lock_guard<std::mutex> hold(state_->lock);
+    return index < state_->listed.size() ? state_->listed[index].path : std::string();
+}
+
+bool PhotoFolder::FirstWalkDone() {
+    std::lock_guard<std::mutex> hold(state_->lock);
+    return state_->walked;
+}
+
+PhotoTake PhotoFolder::TryTake(size_t index, Qimage& picture) {
+    std::lock_guard<std::mutex> hold(state_->lock);
+    State& state = *state_;
+    if (index >= state.listed.size() || state.listed[index].gone) return PhotoTake::Gone;
+    if (state.loadedIndex == index) {
+        ImgAlloc(picture, ShowWidth, ShowHeight, ShowBits);
+        std::memcpy(picture.data, state.loaded.data(), state.loaded.size());
+        ImgGreyPalette(picture.palette);
+        state.loadedIndex = None;
+        std::vector<uint8_t>().swap(state.loaded);
+        return PhotoTake::Ready;
+    }
+    if (state.wanted != index) {
+        state.wanted = index;
+        state.changed.notify_all();
+    }
+    return PhotoTake::Pending;
+}
+
+void PhotoFolder::TakeNotes(std::vector<std::string>& lines) {
+    std::lock_guard<std::mutex> hold(state_->lock);
+    State& state = *state_;
+    for (std::string& line : state.notes)
+        lines.push_back(std::move(line));
+    state.notes.clear();
+    if (state.notesLeftOut > 0)
+        lines.push_back("Photo folder: " + std::to_string(state.notesLeftOut) +
+                        " more notes left out");
+    state.notesLeftOut = 0;
+}

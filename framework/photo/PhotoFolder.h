@@ -1,0 +1,100 @@
+// PhotoFolder: the show plays a folder of photos directly, converted in the background.
+//
+// A PhotoFolder walks its folder recursively (PhotoWalk) on a thread of its own at the lowest
+// priority, converts each photo into the show's picture format (PhotoConvert: the same decoder
+// and steps as vorlapack, then the flow steps) and keeps the result in the picture cache
+// (PhotoCache), so that a later start finds it there at once. Converted pictures join a list
+// that only grows: indices stay valid, and Count() and Name() tell the show what has been found
+// so far. Pictures live on disk, not in memory: the memory held is one picture being
+// converted, one being handed over, and a few dozen bytes per file found, whatever the size of
+// the folder. Files that cannot be pictures are skipped, each with a note for the trace.
+// Near-identical pictures (the same wallpaper at several sizes) are listed once. After each walk
+// the folder is walked again every `rescanSeconds`; files added or changed meanwhile join the
+// list then.
+//
+// The show's thread never waits for the converter. It asks for a picture with TryTake, which
+// answers at once: Ready with the picture filled in, Pending while a second background thread
+// reads it from the cache (ask again at a later frame; a damaged cache entry is converted again
+// meanwhile), or Gone when the file can no longer be read. The notes for the trace are handed to
+// the show's thread (TakeNotes), which writes them: the trace is not safe to write from other
+// threads.
+//
+// Stopping: the destructor asks both threads to stop and waits for them at most PhotoStopWaitMs.
+// A decode in progress is cut short between strips of rows; the few steps that cannot be cut (a
+// file's header, a picture that must be turned, read whole) keep running on a detached thread
+// that owns everything it touches, so the show may end its process at once without waiting for
+// them. libvips is started once by the constructor, on the calling thread, before either thread.
+//
+// How the show uses it (a picker that shows every picture once before any repeats chooses
+// among the indices 0 .. Count() - 1, and remembers names across restarts):
+//
+//   PhotoFolderOptions options;
+//   options.folder = "/home/me/Pictures";
+//   PhotoFolder photos(options);
+//   ...at each frame:
+//   std::vector<std::string> notes;
+//   photos.TakeNotes(notes);
+//   for (const std::string& line : notes) TraceLine(line);
+//   if (photos.FirstWalkDone() && photos.Count() == 0) fallBackToThePack();
+//   if (needPicture && photos.Count() > 0) {
+//       const size_t next = picker.Next(photos.Count());   // a new index joins the next round
+//       switch (photos.TryTake(next, picture)) {
+//       case PhotoTake::Ready: show(picture); needPicture = false; break;
+//       case PhotoTake::Pending: break;                     // ask again next frame
+//       case PhotoTake::Gone: picker.Drop(next); break;     // photos.Name(next) for the trace
+//       }
+//   }
+#pragma once
+
+#include "framework/image/ImgBasic.h"
+#include "framework/photo/PhotoCache.h"
+#include "framework/photo/PhotoSteps.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+constexpr int32_t PhotoStopWaitMs = 150; // the destructor's wait for its threads, at most
+
+struct PhotoFolderOptions {
+    std::string folder;
+    std::string cacheFolder = PhotoCacheFolder();
+    int64_t cacheLimit = PhotoCacheDefaultLimit; // bytes
+    PhotoSteps steps = PhotoSteps::All();
+    int32_t rescanSeconds = 60; // between the end of one walk and the next
+};
+
+enum class PhotoTake { Ready, Pending, Gone };
+
+// Notes waiting for TakeNotes, at most; beyond that they are counted, and one line says how many
+// were left out.
+constexpr size_t PhotoMaxNotes = 10000;
+
+class PhotoFolder {
+  public:
+    explicit PhotoFolder(const PhotoFolderOptions& options);
+    ~PhotoFolder();
+    PhotoFolder(const PhotoFolder&) = delete;
+    PhotoFolder& operator=(const PhotoFolder&) = delete;
+
+    // Pictures converted and listed so far; the list only grows.
+    size_t Count();
+    // The file of picture `index` (below Count()).
+    std::string Name(size_t index);
+    // True once the folder has been walked and converted through once: a Count() of 0 then
+    // means that it holds no picture that can be shown.
+    bool FirstWalkDone();
+
+    // Never waits; see above. `picture` (a cleared or allocated record) receives ShowWidth x
+    // ShowHeight x 8 grey pixels with the grey palette when Ready.
+    PhotoTake TryTake(size_t index, Qimage& picture);
+
+    // Moves the notes for the trace into `lines`, oldest first.
+    void TakeNotes(std::vector<std::string>& lines);
+
+    struct State;
+
+  private:
+    std::shared_ptr<State> state_;
+};

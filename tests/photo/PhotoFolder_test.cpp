@@ -1,0 +1,280 @@
+#include "framework/photo/PhotoFolder.h"
+
+#include "framework/pack/ShowPicture.h"
+#include "tests/support/ChildRun.h"
+#include "tests/support/ImageFiles.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer's count of the bytes allocated now (sanitizer/allocator_interface.h).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+#include <fcntl.h>
+#include <malloc.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Polls `done` until it holds or `seconds` pass (a hang, not a speed limit).
+bool WaitFor(const std::function<bool()>& done, int seconds = 60) {
+    const auto end = Clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (Clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// The picture the show gets for `index`, asked for as the show asks: once a frame.
+std::vector<uint8_t> Take(PhotoFolder& photos, size_t index) {
+    QownedImage picture;
+    PhotoTake answer = PhotoTake::Pending;
+    WaitFor([&] { return (answer = photos.TryTake(index, picture.img)) != PhotoTake::Pending; });
+    if (answer != PhotoTake::Ready) return {};
+    EXPECT_EQ(picture.img.width, ShowWidth);
+    EXPECT_EQ(picture.img.height, ShowHeight);
+    EXPECT_EQ(picture.img.bitsPerPixel, ShowBits);
+    return std::vector<uint8_t>(picture.img.data, picture.img.data + size_t(picture.img.size));
+}
+
+std::vector<uint8_t> Converted(const std::string& path, const PhotoSteps& steps) {
+    PhotoPicture picture;
+    std::string reason;
+    EXPECT_TRUE(PhotoConvert(path, steps, picture, reason)) << reason;
+    return picture.grey;
+}
+
+std::string Notes(PhotoFolder& photos) {
+    std::vector<std::string> lines;
+    photos.TakeNotes(lines);
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+PhotoFolderOptions Options(const TempDir& folder) {
+    PhotoFolderOptions options;
+    options.folder = folder.File("photos");
+    options.cacheFolder = folder.File("cache");
+    std::filesystem::create_directories(options.folder);
+    return options;
+}
+
+std::string Png(const std::string& path, int seed, int width = 320, int height = 240) {
+    EXPECT_TRUE(SaveVips(Waves(width, height, seed), path, VipsPng));
+    return path;
+}
+
+TestPicture Noise(int width, int height) {
+    TestPicture picture{width, height, {}};
+    uint32_t seed = 1;
+    for (int i = 0; i < width * height; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        picture.pixels.push_back({uint8_t(seed >> 24), uint8_t(seed >> 16), uint8_t(seed >> 8)});
+    }
+    return picture;
+}
+
+// Bytes of heap in use now (under AddressSanitizer, its own count: freed blocks wait in its
+// quarantine, which the process's resident size would include).
+size_t HeapBytes() {
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
+
+} // namespace
+
+// Everything but two photos is skipped, each with its reason; the walk ends, the photos play,
+// and memory stays bounded. Run as an ordinary user, to whom a file without rights is unreadable.
+TEST(PhotoFolder, HostileFolderIsWalkedAndSkippedWithNotes) {
+    TempDir folder;
+    const PhotoFolderOptions options = Options(folder);
+    const std::string photos = options.folder;
+    const std::string good = Png(photos + "/good.png", 1);
+    std::filesystem::create_directories(photos + "/sub/many");
+    const std::string nested = Png(photos + "/sub/nested.png", 2);
+    std::filesystem::create_directory_symlink("..", photos + "/sub/loop");
+    ASSERT_EQ(mkfifo((photos + "/pipe.png").c_str(), 0644), 0);
+    WriteBytes(photos + "/huge.png", HostilePngBytes(40000, 40000));
+    std::vector<uint8_t> jpeg;
+    {
+        const std::string whole = folder.File("whole.jpg");
+        ASSERT_TRUE(SaveVips(Waves(320, 240, 3), whole, VipsJpeg));
+        jpeg = ReadAll(whole);
+    }
+    WriteBytes(photos + "/cut.jpg", PackBytes(jpeg.begin(), jpeg.begin() + long(jpeg.size() / 2)));
+    const std::string locked = Png(photos + "/locked.png", 4);
+    chmod(locked.c_str(), 0);
+    for (int i = 0; i < 100000; ++i)
+        close(open((photos + "/sub/many/" + std::to_string(i)).c_str(), O_CREAT | O_WRONLY, 0644));
+    for (const auto& item : std::filesystem::recursive_directory_iterator(folder.Path()))
+        if (item.is_directory()) chmod(item.path().c_str(), 0777);
+    chmod(folder.Path().c_str(), 0777);
+
+    const std::vector<std::string> expected = {
+        "'" + photos + "/pipe.png': a FIFO, not an image file",
+        "'" + photos + "/huge.png': declares 40000 x 40000 pixels",
+        "'" + photos + "/cut.jpg': truncated or damaged JPEG file",
+        "'" + locked + "': Permission denied", "'" + photos + "/sub/many/99999': empty file"};
+    const int status = RunInChild(
+        [&] {
+            const size_t before = HeapBytes();
+            size_t peak = before;
+            std::vector<bool> noted(expected.size());
+            PhotoFolder folderShow(options);
+            // The notes are taken at every poll, as the show takes them at every frame.
+            const auto poll = [&] {
+                std::vector<std::string> lines;
+                folderShow.TakeNotes(lines);
+                for (const std::string& line : lines)
+                    for (size_t i = 0; i < expected.size(); ++i)
+                        noted[i] = noted[i] || line.find(expected[i]) != std::string::npos;
+                peak = std::max(peak, HeapBytes());
+                return folderShow.FirstWalkDone();
+            };
+            if (!WaitFor(poll)) return 1;
+            poll();
+            std::set<std::string> names;
+            for (size_t i = 0; i < folderShow.Count(); ++i)
+                names.insert(folderShow.Name(i));
+            if (names != std::set<std::string>{good, nested}) return 2;
+            for (size_t i = 0; i < expected.size(); ++i)
+                if (!noted[i]) {
+                    std::fprintf(stderr, "no note %s\n", expected[i].c_str());
+                    return 3;
+                }
+            for (size_t i = 0; i < folderShow.Count(); ++i)
+                if (Take(folderShow, i) != Converted(folderShow.Name(i), options.steps)) return 4;
+            // A hundred thousand names are never held at once: they would take tens of MB.
+            if (peak - before > size_t(32) << 20) {
+                std::fprintf(stderr, "heap grew by %zu bytes\n", peak - before);
+                return 5;
+            }
+            return 0;
+        },
+        Unprivileged, 120);
+    EXPECT_EQ(status, 0);
+}
+
+TEST(PhotoFolder, CacheIsReusedInvalidatedByAChangeAndRebuiltWhenDamaged) {
+    TempDir folder;
+    PhotoFolderOptions options = Options(folder);
+    const std::string first = Png(options.folder + "/a.png", 1);
+    Png(options.folder + "/b.png", 2);
+    std::set<ino_t> entries;
+    {
+        PhotoFolder photos(options);
+        ASSERT_TRUE(WaitFor([&] { return photos.FirstWalkDone(); }));
+        ASSERT_EQ(photos.Count(), 2u);
+        entries = InodesIn(options.cacheFolder);
+        ASSERT_EQ(entries.size(), 2u);
+    }
+    {
+        // Reused: nothing written again.
+        PhotoFolder photos(options);
+        ASSERT_TRUE(WaitFor([&] { return photos.FirstWalkDone(); }));
+        EXPECT_EQ(photos.Count(), 2u);
+        EXPECT_EQ(InodesIn(options.cacheFolder), entries);
+    }
+    // A changed file gets a new entry and its new picture.
+    Png(first, 3);
+    const timespec later[2] = {{0, UTIME_OMIT}, {time(nullptr) + 5, 0}};
+    utimensat(AT_FDCWD, first.c_str(), later, 0);
+    {
+        PhotoFolder photos(options);
+        ASSERT_TRUE(WaitFor([&] { return photos.FirstWalkDone(); }));
+        ASSERT_EQ(photos.Count(), 2u);
+        EXPECT_EQ(InodesIn(options.cacheFolder).size(), 3u);
+        for (size_t i = 0; i < photos.Count(); ++i)
+            EXPECT_EQ(Take(photos, i), Converted(photos.Name(i), options.steps)) << i;
+    }
+    // Damaged entries: the show still gets the right pictures, and the entries are sound again.
+    {
+        PhotoFolder photos(options);
+        ASSERT_TRUE(WaitFor([&] { return photos.FirstWalkDone(); }));
+        for (const auto& item : std::filesystem::directory_iterator(options.cacheFolder))
+            std::filesystem::resize_file(item.path(), 1000);
+        for (size_t i = 0; i < photos.Count(); ++i)
+            EXPECT_EQ(Take(photos, i), Converted(photos.Name(i), options.steps)) << i;
+    }
+    PhotoCache cache(options.cacheFolder, options.cacheLimit);
+    for (const std::string name : {"a.png", "b.png"}) {
+        const std::string path = options.folder + "/" + name;
+        struct stat info {};
+        ASSERT_EQ(stat(path.c_str(), &info), 0);
+        PhotoPicture picture;
+        EXPECT_TRUE(
+            cache.Load(PhotoCacheKey(path, info.st_size,
+                                     info.st_mtim.tv_sec * 1'000'000'000 + info.st_mtim.tv_nsec,
+                                     options.steps),
+                       picture, true))
+            << name;
+    }
+}
+
+TEST(PhotoFolder, NearDuplicatesAreListedOnceAndNewFilesJoinLater) {
+    TempDir folder;
+    PhotoFolderOptions options = Options(folder);
+    options.rescanSeconds = 0;
+    Png(options.folder + "/wall-1920.png", 5, 1920, 1200);
+    Png(options.folder + "/wall-1280.png", 5, 1280, 800);
+    Png(options.folder + "/wall-800.png", 5, 800, 500);
+    PhotoFolder photos(options);
+    ASSERT_TRUE(WaitFor([&] { return photos.FirstWalkDone(); }));
+    EXPECT_EQ(photos.Count(), 1u);
+    EXPECT_NE(Notes(photos).find(": the same picture as '" + options.folder + "/wall-"),
+              std::string::npos);
+
+    const std::string added = Png(options.folder + "/added.png", 6);
+    ASSERT_TRUE(WaitFor([&] { return photos.Count() == 2; }));
+    EXPECT_EQ(photos.Name(1), added);
+    EXPECT_EQ(Take(photos, 1), Converted(added, options.steps));
+    QownedImage none;
+    EXPECT_EQ(photos.TryTake(2, none.img), PhotoTake::Gone);
+}
+
+TEST(PhotoFolder, AFileRewrittenWhileDecodedEndsAsItsNewPicture) {
+    TempDir folder;
+    PhotoFolderOptions options = Options(folder);
+    options.rescanSeconds = 0;
+    const std::string path = options.folder + "/photo.png";
+    ASSERT_TRUE(SaveVips(Noise(2000, 2000), path, VipsPng));
+    const PackBytes replacement = ReadAll(Png(folder.File("other.png"), 7));
+    PhotoFolder photos(options);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    WriteBytes(path, replacement); // in place, under the decoder's feet
+    const std::vector<uint8_t> expected = Converted(path, options.steps);
+    EXPECT_TRUE(WaitFor([&] { return photos.Count() == 1 && Take(photos, 0) == expected; }));
+    EXPECT_EQ(photos.Count(), 1u);
+}
+
+// The process ends at once after the folder is let go, even while a large picture is decoded:
+// the decode stops at its next strip or is left to a thread the process need not wait for.
+TEST(PhotoFolder, StopReturnsPromptlyInTheMiddleOfADecode) {
+    TempDir folder;
+    const PhotoFolderOptions options = Options(folder);
+    ASSERT_TRUE(SaveVips(Noise(3000, 3000), options.folder + "/large.png", VipsPng));
+    const int status = RunInChild([&] {
+        auto photos = std::make_unique<PhotoFolder>(options);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const auto start = Clock::now();
+        photos.reset();
+        return Clock::now() - start < std::chrono::seconds(1) ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0);
+}
