@@ -16,7 +16,8 @@
 
 namespace {
 
-using SdlInputTest = DummyScreen;
+using SdlInputTest = SdlDummyPlayer;
+using SdlScreen = SdlDummyPlayer;
 
 SDL_Event Motion(int x, int y) {
     SDL_Event e{};
@@ -26,11 +27,11 @@ SDL_Event Motion(int x, int y) {
     return e;
 }
 
-Qinput Poll() {
+Qinput Poll(QmouseOrigin& mouse) {
     Qinput input{};
     input.Key = -1;
     input.Button = -1;
-    bool result = InputPoll(DummyScreen::screen.Mouse, input);
+    bool result = InputPoll(mouse, input);
     EXPECT_EQ(result, input.Any);
     return input;
 }
@@ -46,7 +47,7 @@ TEST_F(SdlInputTest, MouseMovesCountFromTheFirstPositionSeen) {
     for (const Step& s : steps) {
         SDL_Event e = Motion(s.x, s.y);
         SDL_PushEvent(&e);
-        Qinput input = Poll();
+        Qinput input = Poll(screen.Mouse);
         EXPECT_EQ(input.Moved, s.moved) << s.x << "," << s.y;
         EXPECT_EQ(input.Any, s.moved);
     }
@@ -59,14 +60,14 @@ TEST_F(SdlInputTest, KeysButtonsAndCloseRequests) {
     key.type = SDL_KEYDOWN;
     key.key.keysym.sym = SDLK_UP;
     SDL_PushEvent(&key);
-    Qinput input = Poll();
+    Qinput input = Poll(screen.Mouse);
     EXPECT_TRUE(input.Any && input.KeyDown);
     EXPECT_EQ(input.Key, KeyUp);
 
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     SDL_PushEvent(&quit);
-    input = Poll();
+    input = Poll(screen.Mouse);
     EXPECT_TRUE(input.Any && input.KeyDown);
     EXPECT_EQ(input.Key, KeyEscape);
 
@@ -79,7 +80,7 @@ TEST_F(SdlInputTest, KeysButtonsAndCloseRequests) {
         press.type = SDL_MOUSEBUTTONDOWN;
         press.button.button = Uint8(sdl);
         SDL_PushEvent(&press);
-        input = Poll();
+        input = Poll(screen.Mouse);
         EXPECT_TRUE(input.Any && input.ButtonDown);
         EXPECT_EQ(input.Button, ours) << sdl;
     }
@@ -90,40 +91,40 @@ TEST_F(SdlInputTest, ReleasesAndOtherEventsReportNothing) {
         SDL_Event e{};
         e.type = type;
         SDL_PushEvent(&e);
-        Qinput input = Poll();
+        Qinput input = Poll(screen.Mouse);
         EXPECT_FALSE(input.Any || input.KeyDown || input.ButtonDown || input.Moved);
         EXPECT_EQ(input.Key, -1); // left as it was
     }
-    EXPECT_FALSE(Poll().Any); // nothing pending
+    EXPECT_FALSE(Poll(screen.Mouse).Any); // nothing pending
 }
 
 TEST_F(SdlInputTest, ParkingTheCursorNeverCountsAsAMove) {
     SDL_Event e = Motion(10, 10);
     SDL_PushEvent(&e);
-    Poll();
+    Poll(screen.Mouse);
     InputParkCursor(screen.Mouse, screen.Output->Scale(), 656, 496);
-    EXPECT_FALSE(Poll().Any);
+    EXPECT_FALSE(Poll(screen.Mouse).Any);
     // The parked position, as SDL clamps it to the screen, is the new origin: the user's own
     // moves count from there.
     EXPECT_EQ(screen.Mouse.FirstX, 639);
     EXPECT_EQ(screen.Mouse.FirstY, 479);
     e = Motion(639 - 32, 479);
     SDL_PushEvent(&e);
-    EXPECT_FALSE(Poll().Any);
+    EXPECT_FALSE(Poll(screen.Mouse).Any);
     e = Motion(639 - 33, 479);
     SDL_PushEvent(&e);
-    EXPECT_TRUE(Poll().Moved);
+    EXPECT_TRUE(Poll(screen.Mouse).Moved);
 }
 
 // Writes a ramp into index rows 10..12 of the open screen.
-void WriteBand() {
+void WriteBand(uint8_t* index) {
     for (int32_t y = 10; y < 13; ++y)
         for (int32_t x = 0; x < ShowWidth; ++x)
-            DummyScreen::Pixels()[y * ShowWidth + x] = uint8_t(x + y);
+            index[y * ShowWidth + x] = uint8_t(x + y);
 }
 
-TEST_F(DummyScreen, SdlIndexRowsReachTheOutputOnlyWhenPresented) {
-    WriteBand();
+TEST_F(SdlScreen, SdlIndexRowsReachTheOutputOnlyWhenPresented) {
+    WriteBand(Pixels());
     SDL_Surface* surface = static_cast<SdlPresenter&>(*screen.Output).Surface();
     // The dummy driver knows no desktop size: the output is the index screen's, 1:1.
     ASSERT_EQ(surface->w, 640);
@@ -132,7 +133,7 @@ TEST_F(DummyScreen, SdlIndexRowsReachTheOutputOnlyWhenPresented) {
         return static_cast<uint8_t*>(surface->pixels)[y * surface->pitch + x];
     };
     EXPECT_EQ(output(5, 11), 0) << "written rows showed before they were presented";
-    PresentRows(10, 3);
+    PresentRows(show, 10, 3);
     for (int32_t y = 9; y < 14; ++y)
         for (int32_t x = 0; x < 640; ++x)
             ASSERT_EQ(output(x, y), y >= 10 && y < 13 ? uint8_t(x + y) : 0) << x << "," << y;
