@@ -34,7 +34,7 @@ bool ShowInterrupted(Qplayer& show) {
 }
 
 bool InWindow(const Qplayer& show) {
-    return show.Screen.Host != 0;
+    return show.Screen.Host != 0 || show.Screen.OwnWindow;
 }
 
 int32_t SpeedStep(int32_t value, int32_t percent) {
@@ -44,7 +44,7 @@ int32_t SpeedStep(int32_t value, int32_t percent) {
 bool OpenScreen(Qplayer& show) {
     Qscreen& screen = show.Screen;
     screen.Index.assign(size_t(ShowWidth) * size_t(ShowHeight), 0);
-    if (!screen.Output) screen.Output = PresenterFor(screen.Host, true);
+    if (!screen.Output) screen.Output = PresenterFor(screen.Host, !screen.OwnWindow);
     if (screen.Output->Open(screen.Index.data(), ShowWidth, ShowHeight)) return true;
     screen.Error = screen.Output->Error();
     screen.Output.reset();

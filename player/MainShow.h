@@ -31,7 +31,7 @@ constexpr int32_t ParkX = 320;
 constexpr int32_t ParkY = 240;
 // Follows the output (a resize is rebuilt by the presenter, an output gone ends the show), then
 // reads one input event: the arrow keys and Home change the speed, anything else ends the show.
-// A lent window has no input: it only changes size or goes away.
+// A window has no input: it only changes size or goes away.
 void HandleInput(Qplayer& show);
 // Ends the show (show.Quit) and arms the stop watchdog.
 void EndShow(Qplayer& show);
@@ -45,5 +45,5 @@ bool ShowInterrupted(Qplayer& show);
 constexpr int32_t ShowCheckMs = 10; // milliseconds
 // Sleeps `ms` milliseconds, less when a quit signal arrives.
 void PlayerSleep(int32_t ms);
-// True when the show runs in a window rather than on the full screen.
+// True when the show runs in a window (lent or its own) rather than on the full screen.
 bool InWindow(const Qplayer& show);

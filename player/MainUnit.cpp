@@ -122,9 +122,12 @@ void SayNoPictures(const std::string& problem) {
     ErrorBox("No pictures to show: " + problem + ".");
 }
 
-// The show in a window lent by a screen-saver daemon: one per window, so no marker.
+// The show in a window lent by a screen-saver daemon (one per window, so no marker), or in a
+// window of its own for trying it by hand.
 int PlayInWindow(Qplayer& show, const Qtarget& target, const QplayerOptions& options) {
     ErrorBoxToStderr(true);
+    show.Screen.OwnWindow = target.Own;
+    if (target.Own) return PlayFromDataFolder(show, options) ? 0 : 1;
     show.Screen.Host = target.Root ? HostRootWindow() : target.Id;
     if (show.Screen.Host == 0) {
         std::fprintf(stderr, "%s: cannot open the display \"%s\"\n", AppTitle().c_str(),

@@ -17,6 +17,9 @@ bool ShowTargetFrom(const QplayerOptions& options, const char* environmentWindow
     } else if (options.Root) {
         target.Window = true;
         target.Root = true;
+    } else if (options.OwnWindow) {
+        target.Window = true;
+        target.Own = true;
     }
     return true;
 }

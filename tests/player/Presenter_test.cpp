@@ -3,6 +3,7 @@
 #include "DummyScreen.h"
 #include "framework/runtime/Basic.h"
 #include "player/MemoryPresenter.h"
+#include "player/OwnWindowPresenter.h"
 #include "player/SDL.h"
 #include "player/WindowPresenter.h"
 #include "tests/support/TestKit.h"
@@ -301,6 +302,58 @@ TEST(WindowPresenter, RefusesClearlyWhatItCannotShow) {
     WindowPresenter missing(0x7654321);
     EXPECT_FALSE(missing.Open(index.data(), 640, 480));
     EXPECT_EQ(missing.Error(), "Cannot use window 0x7654321: no such window");
+    XCloseDisplay(display);
+    unsetenv("DISPLAY");
+}
+
+// --window: the player's own top-level window at the index screen's size, drawn like a lent one,
+// and gone for the show when the window manager passes on the user's close request.
+TEST(OwnWindowPresenter, DrawsInItsOwnWindowAndEndsOnTheCloseRequest) {
+    Xvfb server{"800x600x24"};
+    ASSERT_TRUE(server.Running());
+    setenv("DISPLAY", server.Display().c_str(), 1);
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    std::vector<uint8_t> index(640 * 480, 9);
+    OwnWindowPresenter out;
+    ASSERT_TRUE(out.Open(index.data(), 640, 480)) << out.Error();
+    Qpalette palette{};
+    reinterpret_cast<uint8_t*>(&palette)[3 * 9 + 2] = 0xFF; // entry 9 red
+    out.SetPalette(palette);
+    // The window as other clients see it: a top-level one with the show's name and size.
+    Window root = 0, parent = 0, *children = nullptr, own = 0;
+    unsigned count = 0;
+    XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
+    for (unsigned i = 0; i < count; ++i) {
+        char* name = nullptr;
+        if (XFetchName(display, children[i], &name) != 0 && name != nullptr) {
+            if (std::string(name) == "Vorlatic Effect") own = children[i];
+            XFree(name);
+        }
+    }
+    if (children != nullptr) XFree(children);
+    ASSERT_NE(own, 0u);
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display, own, &attributes);
+    EXPECT_EQ(attributes.width, 640);
+    EXPECT_EQ(attributes.height, 480);
+    XImage* image = XGetImage(display, own, 320, 240, 1, 1, AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(XGetPixel(image, 0, 0) & 0xFFFFFF, 0xFF0000u);
+    XDestroyImage(image);
+    EXPECT_EQ(out.Poll(), OutputSame);
+
+    // What a window manager sends when the user closes the window.
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = own;
+    close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    XSendEvent(display, own, False, NoEventMask, &close);
+    XSync(display, False);
+    EXPECT_TRUE(WaitFor([&] { return out.Poll() == OutputGone; }, 2000));
+    out.Close();
     XCloseDisplay(display);
     unsetenv("DISPLAY");
 }
