@@ -6,6 +6,7 @@
 #include "player/PlayerState.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 
 namespace {
@@ -31,6 +32,24 @@ bool ShowInterrupted(Qplayer& show) {
         HandleInput(show);
     }
     return show.Quit;
+}
+
+void CountFrame(Qplayer& show) {
+    QrateMeter& meter = show.Rate;
+    if (!meter.Shown || !show.Screen.Output) return;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    if (meter.Frames == 0) meter.Since = now;
+    ++meter.Frames;
+    const double seconds =
+        double(now.tv_sec - meter.Since.tv_sec) + double(now.tv_nsec - meter.Since.tv_nsec) / 1e9;
+    if (seconds < 1) return;
+    char text[32];
+    // Frames - 1 intervals lie between the frame counted at Since and this one.
+    std::snprintf(text, sizeof text, "%.1f fps", double(meter.Frames - 1) / seconds);
+    show.Screen.Output->ShowRate(text);
+    meter.Frames = 1;
+    meter.Since = now;
 }
 
 bool InWindow(const Qplayer& show) {

@@ -43,6 +43,9 @@ int32_t SpeedStep(int32_t value, int32_t percent);
 // often costs little.
 bool ShowInterrupted(Qplayer& show);
 constexpr int32_t ShowCheckMs = 10; // milliseconds
+// With --fps: counts a frame, and about once a second hands the presenter the rate measured
+// ("58.8 fps").
+void CountFrame(Qplayer& show);
 // Sleeps `ms` milliseconds, less when a quit signal arrives.
 void PlayerSleep(int32_t ms);
 // True when the show runs in a window (lent or its own) rather than on the full screen.

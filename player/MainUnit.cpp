@@ -89,6 +89,7 @@ void ShowLoop(Qplayer& show) {
             SnapshotPicks(show);
         }
         PalStep(show);
+        CountFrame(show);
         PlayerSleep(show.FrameDelay);
         HandleInput(show);
     } while (!show.Quit);
@@ -226,6 +227,7 @@ QshowEnd RunPlayback(Qplayer& show, const QplayerOptions& options) {
     if (options.Log) StartLog(show);
     TraceIgnoredOptions(options);
     show.FrameDelay = options.Delay != 0 ? options.Delay : ReadFrameDelay();
+    show.Rate.Shown = options.Fps;
     show.FirstPicture = true;
     show.Quit = false;
     SeqInit(show);

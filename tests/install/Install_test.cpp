@@ -74,8 +74,9 @@ TEST_F(InstallTree, LaysOutProgramsHackPicturesAndDescriptions) {
     const std::string xml = At("share/xscreensaver/config/vorlatic-effect.xml");
     EXPECT_TRUE(Succeeds({"/usr/bin/xmllint", "--noout", xml}, log)) << ReadFile(log);
     const std::string description = ReadFile(xml);
-    for (const char* part : {"<screensaver name=\"vorlatic-effect\"", "<command arg=\"--root\"/>",
-                             "arg=\"--delay %\"", "low=\"1\" high=\"40\" default=\"17\""})
+    for (const char* part :
+         {"<screensaver name=\"vorlatic-effect\"", "<command arg=\"--root\"/>", "arg=\"--delay %\"",
+          "low=\"1\" high=\"40\" default=\"17\"", "arg-set=\"--fps\""})
         EXPECT_NE(description.find(part), std::string::npos) << part;
 
     const std::string theme = At("share/applications/screensavers/vorlatic-effect.desktop");

@@ -70,13 +70,15 @@ TEST(PlayerOptions, BadValuesAndUnknownOptionsAreRefusedWithTheirName) {
 TEST(PlayerOptions, EveryRowSetsItsField) {
     QplayerOptions options;
     std::string error;
-    ASSERT_TRUE(PlayerOptionsParse({"-root", "--window-id", "77", "--install", "-visual",
-                                    "TrueColor", "--mono", "log", "--version", "-h"},
+    ASSERT_TRUE(PlayerOptionsParse({"-root", "--window-id", "77", "--window", "--fps", "--install",
+                                    "-visual", "TrueColor", "--mono", "log", "--version", "-h"},
                                    options, error))
         << error;
     EXPECT_TRUE(options.Root);
     EXPECT_TRUE(options.HasWindowId);
     EXPECT_EQ(options.WindowId, 77u);
+    EXPECT_TRUE(options.OwnWindow);
+    EXPECT_TRUE(options.Fps);
     EXPECT_TRUE(options.Install);
     EXPECT_EQ(options.Visual, "TrueColor");
     EXPECT_TRUE(options.Mono);
@@ -88,8 +90,9 @@ TEST(PlayerOptions, EveryRowSetsItsField) {
 TEST(PlayerOptions, UsageNamesTheProgramAndEveryOption) {
     const std::string usage = PlayerUsage("my-hack");
     EXPECT_EQ(usage.rfind("Usage: my-hack ", 0), 0u) << usage;
-    for (const char* option : {"--root", "--window-id N", "--delay MS", "--install", "--visual X",
-                               "--mono", "log", "--version", "--help, -h"})
+    for (const char* option :
+         {"--root", "--window-id N", "--window", "--delay MS", "--fps", "--install", "--visual X",
+          "--mono", "log", "--version", "--help, -h"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 

@@ -4,6 +4,7 @@
 #include "framework/runtime/Basic.h"
 #include "player/MemoryPresenter.h"
 #include "player/OwnWindowPresenter.h"
+#include "player/RateOverlay.h"
 #include "player/SDL.h"
 #include "player/WindowPresenter.h"
 #include "tests/support/TestKit.h"
@@ -356,6 +357,50 @@ TEST(OwnWindowPresenter, DrawsInItsOwnWindowAndEndsOnTheCloseRequest) {
     out.Close();
     XCloseDisplay(display);
     unsetenv("DISPLAY");
+}
+
+// --fps: the rate is drawn on the output after scaling, so it keeps its size whatever the
+// output's, and it survives the rows presented and palette steps after it; an empty text
+// gives the picture back.
+TEST(RateOverlay, DrawnOnTheOutputAtItsOwnSizeAndKeptUntilChanged) {
+    std::vector<uint8_t> index(640 * 480, 200);
+    for (const int32_t width : {640, 1280}) {
+        MemoryPresenter out(width, width * 3 / 4);
+        ASSERT_TRUE(out.Open(index.data(), 640, 480));
+        out.ShowRate("1");
+        const QrateBox box = RateBox(out.Scale(), "1");
+        ASSERT_GT(box.Width, 0);
+        // Font pixel by font pixel, 2 x 2 output pixels each, at every output size.
+        std::string drawn;
+        for (int32_t y = 0; y < box.Height; ++y) {
+            for (int32_t x = 0; x < box.Width; ++x)
+                drawn += out.Output()[size_t(box.Top + y) * size_t(width) + size_t(box.Left + x)]
+                             ? '.'
+                             : '#';
+            drawn += '\n';
+        }
+        EXPECT_EQ(drawn, "..........\n"
+                         "..........\n"
+                         "....##....\n"
+                         "....##....\n"
+                         "..####....\n"
+                         "..####....\n"
+                         "....##....\n"
+                         "....##....\n"
+                         "....##....\n"
+                         "....##....\n"
+                         "..######..\n"
+                         "..######..\n"
+                         "..........\n"
+                         "..........\n")
+            << width;
+        const size_t ink = size_t(box.Top + 2) * size_t(width) + size_t(box.Left + 4);
+        out.Present(0, 480);
+        out.SetPalette(Qpalette{});
+        EXPECT_EQ(out.Output()[ink], 0) << "rows presented again lost the rate";
+        out.ShowRate("");
+        EXPECT_EQ(out.Output()[ink], 200) << "the old rate stayed";
+    }
 }
 
 } // namespace

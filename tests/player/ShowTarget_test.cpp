@@ -57,6 +57,8 @@ TEST(ShowTarget, WindowOptionsEnvironmentAndRoot) {
         {{"--window-id"}, nullptr, false, false, false, 0},
         {{"--window-id", "root"}, nullptr, false, false, false, 0},
         {{"--root"}, "garbage", false, false, false, 0},
+        // A window of its own, for trying the show by hand.
+        {{"--window"}, nullptr, true, true, false, 0},
     };
     for (const Case& c : cases) {
         Qtarget target;
