@@ -53,6 +53,15 @@ bool HostParseId(const std::string& text, unsigned long& window) {
     return true;
 }
 
+Display* HostOpenDisplay(std::string& error) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        const char* name = std::getenv("DISPLAY");
+        error = "cannot open the display \"" + std::string(name != nullptr ? name : "") + "\"";
+    }
+    return display;
+}
+
 unsigned long HostRootWindow() {
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) return 0;
@@ -63,12 +72,8 @@ unsigned long HostRootWindow() {
 
 bool HostWindow::Open(unsigned long window, std::string& error) {
     Close();
-    connection = XOpenDisplay(nullptr);
-    if (connection == nullptr) {
-        const char* name = std::getenv("DISPLAY");
-        error = "cannot open the display \"" + std::string(name != nullptr ? name : "") + "\"";
-        return false;
-    }
+    connection = HostOpenDisplay(error);
+    if (connection == nullptr) return false;
     errors = 0;
     forgiven = 0;
     destroyed = false;

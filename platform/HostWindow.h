@@ -28,6 +28,8 @@ struct _XDisplay;
 // A window number as daemons write it: decimal or 0x hexadecimal, 1..2^32-1 (X ids are
 // 32-bit); false for anything else.
 bool HostParseId(const std::string& text, unsigned long& window);
+// A connection of its own to $DISPLAY; nullptr, with the reason in `error`, without one.
+_XDisplay* HostOpenDisplay(std::string& error);
 // The root window of $DISPLAY's default screen; 0 without a display.
 unsigned long HostRootWindow();
 

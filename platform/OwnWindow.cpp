@@ -1,18 +1,14 @@
 #include "platform/OwnWindow.h"
 
+#include "platform/HostWindow.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include <cstdlib>
-
 bool OwnWindow::Open(int32_t width, int32_t height, const std::string& title, std::string& error) {
     Close();
-    connection = XOpenDisplay(nullptr);
-    if (connection == nullptr) {
-        const char* name = std::getenv("DISPLAY");
-        error = "cannot open the display \"" + std::string(name != nullptr ? name : "") + "\"";
-        return false;
-    }
+    connection = HostOpenDisplay(error);
+    if (connection == nullptr) return false;
     const int screen = DefaultScreen(connection);
     window = XCreateSimpleWindow(connection, RootWindow(connection, screen), 0, 0, unsigned(width),
                                  unsigned(height), 0, BlackPixel(connection, screen),

@@ -2,6 +2,7 @@
 // for a lent window (Xlib only, on Xvfb, in each pixel format it serves) and the memory one.
 #include "DummyScreen.h"
 #include "framework/runtime/Basic.h"
+#include "platform/HostWindow.h"
 #include "player/MemoryPresenter.h"
 #include "player/OwnWindowPresenter.h"
 #include "player/RateOverlay.h"
@@ -401,6 +402,44 @@ TEST(RateOverlay, DrawnOnTheOutputAtItsOwnSizeAndKeptUntilChanged) {
         out.ShowRate("");
         EXPECT_EQ(out.Output()[ink], 200) << "the old rate stayed";
     }
+}
+
+// The host's error handler counts only its own connection's errors: another connection's error
+// still reaches the handler that was there before, and does not end the show.
+int othersSeen = 0;
+int CountOthers(Display*, XErrorEvent*) {
+    ++othersSeen;
+    return 0;
+}
+
+TEST(HostWindow, ErrorsOfOtherConnectionsGoToTheHandlerBefore) {
+    Xvfb server{"320x240x24"};
+    ASSERT_TRUE(server.Running());
+    setenv("DISPLAY", server.Display().c_str(), 1);
+    Display* other = XOpenDisplay(nullptr);
+    ASSERT_NE(other, nullptr);
+    const Window window =
+        XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 100, 100, 0, 0, 0);
+    XSync(other, False);
+    const XErrorHandler before = XSetErrorHandler(CountOthers);
+    {
+        HostWindow host;
+        std::string error;
+        ASSERT_TRUE(host.Open(window, error)) << error;
+        othersSeen = 0;
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(other, 0x1fffff, &attributes); // no such window
+        XSync(other, False);
+        EXPECT_EQ(othersSeen, 1);
+        EXPECT_FALSE(host.Failed()) << "another connection's error ended the host";
+        XDestroyWindow(other, window);
+        XSync(other, False);
+        int32_t width = 0, height = 0;
+        EXPECT_TRUE(WaitFor([&] { return host.Poll(width, height) == HostGone; }, 2000));
+    }
+    EXPECT_EQ(XSetErrorHandler(before), CountOthers) << "Close did not put the handler back";
+    XCloseDisplay(other);
+    unsetenv("DISPLAY");
 }
 
 } // namespace
