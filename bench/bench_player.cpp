@@ -30,6 +30,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -65,16 +66,18 @@ void BenchLoad(const char* label, int32_t width, int32_t height, int32_t bits) {
     int32_t loaded = 0;
     Qimage picture;
     ImgClear(picture);
+    Qcache cache;
+    Qrandom random{};
     for (int run = 0; run < 3; ++run) {
         double wall = WallSeconds();
-        CacheLoad(path);
-        loaded = CacheCount();
+        CacheLoad(cache, random, path);
+        loaded = CacheCount(cache);
         best = std::min(best, WallSeconds() - wall);
         wall = WallSeconds();
         for (int32_t i = 0; i < loaded; ++i)
-            CacheNextPicture(picture);
+            CacheNextPicture(cache, random, picture);
         bestPicks = std::min(bestPicks, WallSeconds() - wall);
-        CacheFree();
+        CacheFree(cache);
     }
     ImgFree(picture);
     std::printf("index of 50 x %s: %d pictures in %.2f ms; each pick %.2f ms; all 50 picks / "
@@ -101,31 +104,33 @@ int main(int argc, char** argv) {
     const pid_t server = xvfb.Pid();
     const std::string pack = "/tmp/vorla-bench-show-" + std::to_string(getpid()) + ".dat";
     MakePack(pack, 8, 640, 480, 8);
-    Player.FrameDelay = 17;
-    Player.FirstRun = false;
-    Player.FirstPicture = true;
-    SeqInit();
-    PalInit();
-    bool open = OpenScreen();
+    const auto owned = std::make_unique<Qplayer>();
+    Qplayer& show = *owned;
+    show.FrameDelay = 17;
+    show.FirstRun = false;
+    show.FirstPicture = true;
+    SeqInit(show);
+    PalInit(show);
+    bool open = OpenScreen(show);
     for (int retry = 0; !open && retry < 5; ++retry) {
         usleep(200000); // a fresh server may still be setting up
-        open = OpenScreen();
+        open = OpenScreen(show);
     }
     if (!open) {
-        std::fprintf(stderr, "bench_player: no screen: %s\n", Player.Screen.Error.c_str());
+        std::fprintf(stderr, "bench_player: no screen: %s\n", show.Screen.Error.c_str());
         return 1;
     }
-    BlankScreen();
-    InputReset(Player.Screen.Mouse);
-    CacheLoad(pack);
-    CacheSetSeed(1);
+    BlankScreen(show);
+    InputReset(show.Screen.Mouse);
+    CacheLoad(show.Cache, show.Random, pack);
+    CacheSetSeed(show.Cache, 1);
 
     double worst = 0;
     double cpu0 = CpuSeconds(), wall0 = WallSeconds(), x0 = ProcessCpu(server);
     for (int i = 0; i < frames; ++i) {
         double t = CpuSeconds();
-        SeqStep();
-        PalStep();
+        SeqStep(show);
+        PalStep(show);
         worst = std::max(worst, CpuSeconds() - t);
     }
     double cpu = (CpuSeconds() - cpu0) / frames, wall = (WallSeconds() - wall0) / frames;
@@ -148,9 +153,9 @@ int main(int argc, char** argv) {
     std::printf("  baseline memcpy of one 640 x 480 screen %.3f ms; frame / baseline %.1f\n",
                 baseline * 1e3, cpu / baseline);
 
-    CacheFree();
-    SeqDone();
-    CloseScreen();
+    CacheFree(show.Cache);
+    SeqDone(show);
+    CloseScreen(show);
     std::remove(pack.c_str());
     return 0;
 }

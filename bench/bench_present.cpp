@@ -31,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -53,28 +54,35 @@ struct Cost {
     double client, server; // seconds of CPU per frame
 };
 
-Cost ShowInWindow(unsigned long window, pid_t server, int frames) {
-    Player = Qplayer{};
-    Player.FrameDelay = 17;
-    Player.FirstPicture = true;
-    Player.Screen.Host = window;
-    SeqInit();
-    PalInit();
+// The pack's pictures are indexed before the timing starts; the file must stay until then.
+Cost ShowInWindow(const std::string& pack, unsigned long window, pid_t server, int frames) {
+    const auto owned = std::make_unique<Qplayer>();
+    Qplayer& show = *owned;
+    show.FrameDelay = 17;
+    show.FirstPicture = true;
+    show.Screen.Host = window;
+    SeqInit(show);
+    PalInit(show);
     Cost cost{0, 0};
-    if (!OpenScreen()) {
-        std::fprintf(stderr, "bench_present: no screen: %s\n", Player.Screen.Error.c_str());
+    if (!CacheLoad(show.Cache, show.Random, pack)) {
+        std::fprintf(stderr, "bench_present: no pictures: %s\n", show.Cache.Problem.c_str());
         return cost;
     }
-    BlankScreen();
-    CacheSetSeed(1);
+    if (!OpenScreen(show)) {
+        std::fprintf(stderr, "bench_present: no screen: %s\n", show.Screen.Error.c_str());
+        return cost;
+    }
+    BlankScreen(show);
+    CacheSetSeed(show.Cache, 1);
     const double cpu0 = CpuSeconds(), x0 = ProcessCpu(server);
     for (int i = 0; i < frames; ++i) {
-        SeqStep();
-        PalStep();
+        SeqStep(show);
+        PalStep(show);
     }
     cost = {(CpuSeconds() - cpu0) / frames, (ProcessCpu(server) - x0) / frames};
-    SeqDone();
-    CloseScreen();
+    SeqDone(show);
+    CloseScreen(show);
+    CacheFree(show.Cache);
     return cost;
 }
 
@@ -103,8 +111,8 @@ Cost SdlUploadOnly(unsigned long window, int width, int height, pid_t server, in
 
 // The full-screen show on the display of $DISPLAY, whose server is `server`: prints the cost per
 // frame in ms (client, X server) and the SDL library this process runs on.
-int FullScreenChild(pid_t server, int frames) {
-    const Cost cost = ShowInWindow(0, server, frames);
+int FullScreenChild(const std::string& pack, pid_t server, int frames) {
+    const Cost cost = ShowInWindow(pack, 0, server, frames);
     if (cost.client == 0) return 1;
     std::printf("%f %f %s\n", cost.client * 1e3, cost.server * 1e3, MappedSdl(getpid()).c_str());
     return 0;
@@ -178,10 +186,12 @@ int main(int argc, char** argv) {
     const int frames = std::atoi(count) > 0 ? std::atoi(count) : 600;
     const std::string pack = "/tmp/vorla-bench-present-" + std::to_string(getpid()) + ".dat";
     MakePack(pack);
-    if (!CacheLoad(pack)) return 1;
-    std::remove(pack.c_str());
     SDL_Init(0);
-    if (child) return FullScreenChild(pid_t(std::atoi(argv[2])), frames);
+    if (child) {
+        const int status = FullScreenChild(pack, pid_t(std::atoi(argv[2])), frames);
+        std::remove(pack.c_str());
+        return status;
+    }
 
     struct Size {
         int width, height;
@@ -206,7 +216,7 @@ int main(int argc, char** argv) {
         XMapWindow(display, window);
         XSync(display, False);
 
-        const Cost show = ShowInWindow(window, server, frames);
+        const Cost show = ShowInWindow(pack, window, server, frames);
         const Cost sdl = SdlUploadOnly(window, size.width, size.height, server, frames);
 
         // One frame's typical reveal: 4 source rows newly uncovered.
@@ -232,6 +242,6 @@ int main(int argc, char** argv) {
         XCloseDisplay(display);
     }
     FullScreenTable(argv[0], frames);
-    CacheFree();
+    std::remove(pack.c_str());
     return 0;
 }

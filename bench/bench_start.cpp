@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -62,27 +63,30 @@ void MakePack(const std::string& path, int32_t count) {
 // the pictures indexed, the frames run and the peak resident memory, then ends at once.
 int ShowFirstRows(const std::string& pack) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
-    Player.FrameDelay = 17;
-    Player.FirstRun = false;
-    Player.FirstPicture = true;
-    SeqInit();
-    PalInit();
-    if (!OpenScreen()) return 1;
-    BlankScreen();
-    InputReset(Player.Screen.Mouse);
-    if (!CacheLoad(pack, ShowInterrupted)) return 1;
-    CacheRestorePicks("");
-    CacheSetSeed(uint32_t(Player.Sequencer.PickerSeed));
-    const std::vector<uint8_t>& screen = Player.Screen.Index;
+    const auto owned = std::make_unique<Qplayer>();
+    Qplayer& show = *owned;
+    show.FrameDelay = 17;
+    show.FirstRun = false;
+    show.FirstPicture = true;
+    SeqInit(show);
+    PalInit(show);
+    if (!OpenScreen(show)) return 1;
+    BlankScreen(show);
+    InputReset(show.Screen.Mouse);
+    if (!CacheLoad(show.Cache, show.Random, pack, [&show] { return ShowInterrupted(show); }))
+        return 1;
+    CacheRestorePicks(show.Cache, show.Random, "");
+    CacheSetSeed(show.Cache, uint32_t(show.Sequencer.PickerSeed));
+    const std::vector<uint8_t>& screen = show.Screen.Index;
     int frames = 0;
     while (std::all_of(screen.begin(), screen.end(), [](uint8_t v) { return v == 0; })) {
-        SeqStep();
-        PalStep();
-        PlayerSleep(Player.FrameDelay);
-        HandleInput();
+        SeqStep(show);
+        PalStep(show);
+        PlayerSleep(show.FrameDelay);
+        HandleInput(show);
         ++frames;
     }
-    std::printf("%d %d %ld\n", CacheCount(), frames, StatusKb("self", "VmHWM"));
+    std::printf("%d %d %ld\n", CacheCount(show.Cache), frames, StatusKb("self", "VmHWM"));
     std::fflush(stdout);
     std::_Exit(0);
 }

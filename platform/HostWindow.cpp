@@ -8,19 +8,31 @@
 
 namespace {
 
-// Xlib's error handler is process-wide, so what it records is too: one host per process.
-volatile int32_t errors = 0;
-int32_t forgiven = 0;
-bool destroyed = false;
+// Xlib's error handler is one plain function for the whole process and is told only the
+// connection, so these two are forced: the open host the handler records for, and the handler
+// it replaced, which still serves every other connection.
+HostWindow* openHost = nullptr;
 XErrorHandler previousHandler = nullptr;
 
-// The only window the show touches that can vanish is the host, so an error means it is gone
-// (or refused us): record it and let the show end in order, where Xlib's default handler would
-// exit on the spot.
-int RecordError(Display*, XErrorEvent*) {
-    errors = errors + 1;
-    return 0;
+} // namespace
+
+struct HostErrorRecorder {
+    static int Record(Display* display, XErrorEvent* event);
+};
+
+// The only window the show touches that can vanish is the host, so an error on the host's
+// connection means it is gone (or refused us): record it and let the show end in order, where
+// Xlib's default handler would exit on the spot. Errors on other connections go where they
+// went before.
+int HostErrorRecorder::Record(Display* display, XErrorEvent* event) {
+    if (openHost != nullptr && display == openHost->connection) {
+        openHost->errors = openHost->errors + 1;
+        return 0;
+    }
+    return previousHandler != nullptr ? previousHandler(display, event) : 0;
 }
+
+namespace {
 
 std::string Hex(unsigned long window) {
     char text[32];
@@ -41,6 +53,15 @@ bool HostParseId(const std::string& text, unsigned long& window) {
     return true;
 }
 
+Display* HostOpenDisplay(std::string& error) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        const char* name = std::getenv("DISPLAY");
+        error = "cannot open the display \"" + std::string(name != nullptr ? name : "") + "\"";
+    }
+    return display;
+}
+
 unsigned long HostRootWindow() {
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) return 0;
@@ -51,16 +72,13 @@ unsigned long HostRootWindow() {
 
 bool HostWindow::Open(unsigned long window, std::string& error) {
     Close();
-    connection = XOpenDisplay(nullptr);
-    if (connection == nullptr) {
-        const char* name = std::getenv("DISPLAY");
-        error = "cannot open the display \"" + std::string(name != nullptr ? name : "") + "\"";
-        return false;
-    }
+    connection = HostOpenDisplay(error);
+    if (connection == nullptr) return false;
     errors = 0;
     forgiven = 0;
     destroyed = false;
-    previousHandler = XSetErrorHandler(RecordError);
+    openHost = this;
+    previousHandler = XSetErrorHandler(HostErrorRecorder::Record);
     XWindowAttributes attributes{};
     if (XGetWindowAttributes(connection, window, &attributes) == 0 || Failed()) {
         error = "Cannot use window " + Hex(window) + ": no such window";
@@ -119,6 +137,7 @@ void HostWindow::Close() {
     if (connection == nullptr) return;
     XCloseDisplay(connection);
     XSetErrorHandler(previousHandler);
+    openHost = nullptr;
     connection = nullptr;
     host = 0;
 }

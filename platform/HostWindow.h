@@ -7,9 +7,11 @@
 //   per client: other clients' selections and the window's attributes stay as they are, and
 //   the selection ends with the connection);
 // - while a host is open, Xlib's process-wide error handler is replaced (Xlib allows only one)
-//   by one that records the failure instead of exiting, so that the show can end in order
-//   (and store its progress) when the daemon takes the window away; Close puts the previous
-//   handler back. One host per process.
+//   by one that records a failure on the host's own connection instead of exiting, so that the
+//   show can end in order (and store its progress) when the daemon takes the window away, and
+//   hands every other connection's errors to the handler it replaced; Close puts that handler
+//   back. Because the handler is told only the connection, the unit keeps two process-wide
+//   values, the open host and the replaced handler: one open host per process.
 // It never sets the window's colormap, attributes, cursor or properties.
 //
 //   HostWindow host;
@@ -26,6 +28,8 @@ struct _XDisplay;
 // A window number as daemons write it: decimal or 0x hexadecimal, 1..2^32-1 (X ids are
 // 32-bit); false for anything else.
 bool HostParseId(const std::string& text, unsigned long& window);
+// A connection of its own to $DISPLAY; nullptr, with the reason in `error`, without one.
+_XDisplay* HostOpenDisplay(std::string& error);
 // The root window of $DISPLAY's default screen; 0 without a display.
 unsigned long HostRootWindow();
 
@@ -59,7 +63,13 @@ class HostWindow {
     void Forgive();
 
   private:
+    friend struct HostErrorRecorder; // Xlib's error handler, in HostWindow.cpp
+
     _XDisplay* connection = nullptr;
     unsigned long host = 0;
     int32_t width = 0, height = 0;
+    // Written by the error handler, which runs inside Xlib calls on this thread.
+    volatile int32_t errors = 0;
+    int32_t forgiven = 0;
+    bool destroyed = false;
 };

@@ -3,12 +3,10 @@
 
 #include "framework/image/TextGen.h"
 #include "framework/runtime/Errors.h"
-#include "player/RandomPick.h"
 
 #include <algorithm>
 
 QftSettings FtSettings = {"Tahoma", 24, 0, 255};
-std::vector<std::string> Captions;
 
 void FtSetFont(const std::string& name) {
     FtSettings.FontName = name;
@@ -54,22 +52,22 @@ void FtGradient(Qimage& image, int32_t index) {
             if (row[x] == match) row[x] = column[static_cast<size_t>(x)];
 }
 
-void CaptionsInit() {
-    Captions = {"Vorlatic Effect"};
+void CaptionsInit(std::vector<std::string>& captions) {
+    captions = {"Vorlatic Effect"};
 }
 
-void CaptionsDone() {
-    std::vector<std::string>().swap(Captions);
+void CaptionsDone(std::vector<std::string>& captions) {
+    std::vector<std::string>().swap(captions);
 }
 
-void AddCaption(Qimage& picture) {
-    if (Captions.empty()) return;
+void AddCaption(const std::vector<std::string>& captions, Qrandom& random, Qimage& picture) {
+    if (captions.empty()) return;
     QownedImage held;
     Qimage& caption = held.img;
     MonGuard([&] {
-        const int32_t pick = RandomBelow(static_cast<int32_t>(Captions.size()));
-        FtMake(caption, Captions[static_cast<size_t>(pick)]);
-        const int32_t corner = RandomBelow(4);
+        const int32_t pick = RandomBelow(random, static_cast<int32_t>(captions.size()));
+        FtMake(caption, captions[static_cast<size_t>(pick)]);
+        const int32_t corner = RandomBelow(random, 4);
         const int32_t right = picture.width - caption.width - FtMargin;
         const int32_t bottom = picture.height - caption.height - FtMargin;
         const int32_t x = (corner == 1 || corner == 3) ? right : FtMargin;

@@ -2,19 +2,21 @@
 // filled with a left-to-right gradient of palette indices, so their colours flow with the
 // animated palette like the rest of the picture.
 //
-// Main state: FtSettings (font name, height and gradient range, one set for the program) and
-// Captions (the texts to choose from, alive from CaptionsInit to CaptionsDone).
+// Main state: FtSettings (font name, height and gradient range, one set for the program). The
+// texts to choose from belong to the show (Qplayer::Captions, alive from CaptionsInit to
+// CaptionsDone), and so does the generator that chooses.
 //
 //   FtSetFont("Tahoma"); FtSetHeight(12); FtSetRange(16, 224);   // at start-up
-//   CaptionsInit();                  // the playback's list: "Vorlatic Effect"
-//   AddCaption(picture);             // into a random corner of a 640 x 480 picture
-//   CaptionsDone();
+//   CaptionsInit(captions);                  // the playback's list: "Vorlatic Effect"
+//   AddCaption(captions, random, picture);   // into a random corner of a 640 x 480 picture
+//   CaptionsDone(captions);
 //
 // A caption picture, as FtMake makes it, is 8-bit: index 1 background, index 0 outline, the
 // glyph pixels the gradient's indices.
 #pragma once
 
 #include "framework/image/ImgBasic.h"
+#include "player/RandomPick.h"
 
 #include <cstdint>
 #include <string>
@@ -28,7 +30,6 @@ struct QftSettings {
 };
 
 extern QftSettings FtSettings;
-extern std::vector<std::string> Captions;
 
 // Palette indices of a caption picture.
 constexpr int32_t FtOutlineIndex = 0;
@@ -48,8 +49,8 @@ void FtMake(Qimage& image, const std::string& text);
 // Low + (High - Low + 1) * x / W; other pixels are kept.
 void FtGradient(Qimage& image, int32_t index);
 
-void CaptionsInit();
-void CaptionsDone();
+void CaptionsInit(std::vector<std::string>& captions);
+void CaptionsDone(std::vector<std::string>& captions);
 // Pastes a caption, chosen at random, into a random corner of `picture`, leaving out its
 // background. A caption too big for the picture is cut at the picture's edges.
-void AddCaption(Qimage& picture);
+void AddCaption(const std::vector<std::string>& captions, Qrandom& random, Qimage& picture);

@@ -1,10 +1,8 @@
 #include "player/LocalCache.h"
 
-#include "framework/pack/ImagePipe.h"
 #include "framework/pack/ShowPicture.h"
 #include "framework/runtime/Basic.h"
 #include "framework/runtime/Trace.h"
-#include "player/RandomPick.h"
 
 #include <sys/stat.h>
 
@@ -17,15 +15,6 @@ namespace {
 // Picks tried by one CacheNextPicture when records fail to read: enough to step over a bad
 // record, few enough that a pack gone from under the show costs little per picture.
 constexpr int MaxPickTries = 4;
-
-struct Qcache {
-    bool Loaded = false;
-    QpipeFile File;
-    std::vector<int64_t> Starts; // byte offset of each picture's record, in file order
-    QrndPick Picks{};
-    std::string Problem;
-};
-Qcache Cache;
 
 std::string Quoted(const std::string& path) {
     return "\"" + path + "\"";
@@ -43,62 +32,62 @@ void TraceRefused(int64_t at, PipeFault fault, const QpipeHeader& header) {
     TraceLine(line);
 }
 
-// Opens the pack for the index; false with Cache.Problem set when it cannot be read at all.
-bool OpenPack(const std::string& path) {
+// Opens the pack for the index; false with cache.Problem set when it cannot be read at all.
+bool OpenPack(Qcache& cache, const std::string& path) {
     struct stat info {};
     if (stat(path.c_str(), &info) != 0) {
-        Cache.Problem = Quoted(path) +
+        cache.Problem = Quoted(path) +
                         (errno == ENOENT ? " does not exist"
                                          : " cannot be read: " + std::string(std::strerror(errno)));
         return false;
     }
     // Only a regular file: a FIFO would block the open, a folder cannot be read as bytes.
     if (!S_ISREG(info.st_mode)) {
-        Cache.Problem = Quoted(path) + " is not a regular file";
+        cache.Problem = Quoted(path) + " is not a regular file";
         return false;
     }
-    if (!PipeOpen(Cache.File, path)) {
-        Cache.Problem = Quoted(path) + " cannot be read: " + std::strerror(errno);
+    if (!PipeOpen(cache.File, path)) {
+        cache.Problem = Quoted(path) + " cannot be read: " + std::strerror(errno);
         return false;
     }
     return true;
 }
 
 // Notes where every sound record starts, up to the first one the reader would refuse.
-void IndexPack(const std::string& path, bool (*interrupted)()) {
-    if (!OpenPack(path)) return;
+void IndexPack(Qcache& cache, const std::string& path, const std::function<bool()>& stop) {
+    if (!OpenPack(cache, path)) return;
     for (;;) {
-        if (interrupted && interrupted()) {
-            TraceLine("Pack loading interrupted at record " + std::to_string(Cache.Starts.size()));
-            Cache.Starts.clear();
+        if (stop && stop()) {
+            TraceLine("Pack loading interrupted at record " + std::to_string(cache.Starts.size()));
+            cache.Starts.clear();
             return;
         }
         int64_t at = 0;
         QpipeHeader header{};
-        const PipeFault fault = PipeIndexRecord(Cache.File, at, header);
+        const PipeFault fault = PipeIndexRecord(cache.File, at, header);
         if (fault == PipeFault::None) {
-            Cache.Starts.push_back(at);
+            cache.Starts.push_back(at);
             continue;
         }
         if (fault != PipeFault::PipeEnd) TraceRefused(at, fault, header);
-        if (!Cache.Starts.empty()) return;
+        if (!cache.Starts.empty()) return;
         if (fault == PipeFault::PipeEnd)
-            Cache.Problem = Quoted(path) + " is empty";
+            cache.Problem = Quoted(path) + " is empty";
         else if (fault == PipeFault::ReadError)
-            Cache.Problem = Quoted(path) + " cannot be read: " + PipeFaultText(fault);
+            cache.Problem = Quoted(path) + " cannot be read: " + PipeFaultText(fault);
         else
-            Cache.Problem = Quoted(path) + " is damaged: the record at byte " + std::to_string(at) +
+            cache.Problem = Quoted(path) + " is damaged: the record at byte " + std::to_string(at) +
                             " is refused: " + PipeFaultText(fault);
         return;
     }
 }
 
 // Reads the picture of the record at Starts[index] into `picture` (cleared, no buffer).
-bool ReadPicture(size_t index, Qimage& picture) {
-    int64_t at = Cache.Starts[index];
+bool ReadPicture(Qcache& cache, size_t index, Qimage& picture) {
+    int64_t at = cache.Starts[index];
     QpipeHeader header{};
     PipeFault fault = PipeFault::ReadError;
-    if (PipeSeek(Cache.File, at)) fault = PipeReadRecord(Cache.File, picture, at, header);
+    if (PipeSeek(cache.File, at)) fault = PipeReadRecord(cache.File, picture, at, header);
     if (fault == PipeFault::None) return true;
     TraceRefused(at, fault, header);
     return false;
@@ -106,47 +95,44 @@ bool ReadPicture(size_t index, Qimage& picture) {
 
 } // namespace
 
-bool CacheLoad(const std::string& path, bool (*interrupted)()) {
-    CacheFree();
-    Cache.Loaded = true;
-    Cache.Problem.clear();
-    IndexPack(path, interrupted);
-    RndPickInit(Cache.Picks, CacheCount());
-    TraceLine("ImgCount=" + std::to_string(CacheCount()));
-    return CacheCount() > 0;
+bool CacheLoad(Qcache& cache, Qrandom& random, const std::string& path,
+               const std::function<bool()>& stop) {
+    CacheFree(cache);
+    cache.Loaded = true;
+    cache.Problem.clear();
+    IndexPack(cache, path, stop);
+    RndPickInit(cache.Picks, CacheCount(cache), random);
+    TraceLine("ImgCount=" + std::to_string(CacheCount(cache)));
+    return CacheCount(cache) > 0;
 }
 
-const std::string& CacheProblem() {
-    return Cache.Problem;
-}
-
-void CacheFree() {
-    if (!Cache.Loaded) return;
-    PipeClose(Cache.File);
+void CacheFree(Qcache& cache) {
+    if (!cache.Loaded) return;
+    PipeClose(cache.File);
     // Give the index's memory back, not just its elements.
-    std::vector<int64_t>().swap(Cache.Starts);
-    Cache.Loaded = false;
-    RndPickClear(Cache.Picks);
+    std::vector<int64_t>().swap(cache.Starts);
+    cache.Loaded = false;
+    RndPickClear(cache.Picks);
 }
 
-void CacheRestorePicks(const std::string& state) {
-    RndPickSetState(Cache.Picks, state);
+void CacheRestorePicks(Qcache& cache, Qrandom& random, const std::string& state) {
+    RndPickSetState(cache.Picks, state, random);
 }
 
-void CacheGetPicks(std::string& state) {
-    state = RndPickGetState(Cache.Picks);
+void CacheGetPicks(const Qcache& cache, std::string& state) {
+    state = RndPickGetState(cache.Picks);
 }
 
-void CacheSetSeed(uint32_t seed) {
-    RndPickSetSeed(Cache.Picks, seed);
+void CacheSetSeed(Qcache& cache, uint32_t seed) {
+    RndPickSetSeed(cache.Picks, seed);
 }
 
-bool CacheNextPicture(Qimage& picture) {
+bool CacheNextPicture(Qcache& cache, Qrandom& random, Qimage& picture) {
     for (int tries = 0; tries < MaxPickTries; ++tries) {
-        const int32_t index = RndPickNext(Cache.Picks);
+        const int32_t index = RndPickNext(cache.Picks, random);
         if (index == NoValue) return false;
         QownedImage loaded;
-        if (!ReadPicture(size_t(index), loaded.img)) continue;
+        if (!ReadPicture(cache, size_t(index), loaded.img)) continue;
         ImgToShow(loaded.img);
         ImgCopy(loaded.img, picture);
         return true;
@@ -154,6 +140,6 @@ bool CacheNextPicture(Qimage& picture) {
     return false;
 }
 
-int32_t CacheCount() {
-    return int32_t(Cache.Starts.size());
+int32_t CacheCount(const Qcache& cache) {
+    return int32_t(cache.Starts.size());
 }

@@ -7,33 +7,48 @@
 // format (ImgToShow: ShowWidth x ShowHeight x ShowBits). The index keeps the file's order and
 // the picker's indices refer to it.
 //
-//   if (CacheLoad(folder + "data.dat", StopAsked)) {
-//       CacheRestorePicks(stored); CacheSetSeed(seed);
-//       CacheNextPicture(picture);   // once per picture
-//       CacheGetPicks(marks); CacheFree();
-//   } else if (!CacheProblem().empty()) { ...tell the user... }
+// The index belongs to the show (Qplayer::Cache); the picker's fresh seeds come from the show's
+// generator.
+//
+//   if (CacheLoad(cache, random, folder + "data.dat", [&] { return StopAsked(); })) {
+//       CacheRestorePicks(cache, random, stored); CacheSetSeed(cache, seed);
+//       CacheNextPicture(cache, random, picture);   // once per picture
+//       CacheGetPicks(cache, marks); CacheFree(cache);
+//   } else if (!cache.Problem.empty()) { ...tell the user... }
 #pragma once
 
 #include "framework/image/ImgBasic.h"
+#include "framework/pack/ImagePipe.h"
+#include "player/RandomPick.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
+
+struct Qcache {
+    bool Loaded = false;
+    QpipeFile File;
+    std::vector<int64_t> Starts; // byte offset of each picture's record, in file order
+    QrndPick Picks{};
+    // Why the last CacheLoad found no picture, in plain words naming the file ("\"<path>\" is
+    // empty"); empty after a load that found one or that was interrupted.
+    std::string Problem;
+};
 
 // True if at least one picture was found. Writes the trace line "ImgCount=<n>", and one line
 // naming the record (byte offset, reason) where the indexing stopped short of the pack's end.
-// `interrupted`, when given, is asked before each record; once it says true, the loading is
+// `stop`, when given, is asked before each record; once it says true, the loading is
 // abandoned and gives no picture.
-bool CacheLoad(const std::string& path, bool (*interrupted)() = nullptr);
-// Why the last CacheLoad found no picture, in plain words naming the file ("\"<path>\" is
-// empty"); empty after a load that found one or that was interrupted.
-const std::string& CacheProblem();
-void CacheFree();
-void CacheRestorePicks(const std::string& state);
-void CacheGetPicks(std::string& state);
-void CacheSetSeed(uint32_t seed);
+bool CacheLoad(Qcache& cache, Qrandom& random, const std::string& path,
+               const std::function<bool()>& stop = {});
+void CacheFree(Qcache& cache);
+void CacheRestorePicks(Qcache& cache, Qrandom& random, const std::string& state);
+void CacheGetPicks(const Qcache& cache, std::string& state);
+void CacheSetSeed(Qcache& cache, uint32_t seed);
 // Reads the next picked picture into `picture`; false (picture untouched) when none. A record
 // that cannot be read now (the file changed or failed under the show) is traced and the next
 // pick taken instead, a few times at most.
-bool CacheNextPicture(Qimage& picture);
+bool CacheNextPicture(Qcache& cache, Qrandom& random, Qimage& picture);
 // Number of pictures in the index; 0 without one.
-int32_t CacheCount();
+int32_t CacheCount(const Qcache& cache);

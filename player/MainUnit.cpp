@@ -4,6 +4,7 @@
 #include "framework/runtime/Basic.h"
 #include "framework/runtime/ErrorBox.h"
 #include "framework/runtime/Trace.h"
+#include "framework/runtime/Version.h"
 #include "framework/settings/Common1.h"
 #include "framework/settings/InstallPaths.h"
 #include "framework/settings/MiscProcs.h"
@@ -11,7 +12,6 @@
 #include "platform/HostWindow.h"
 #include "platform/QuitSignal.h"
 #include "platform/StopWatchdog.h"
-#include "player/Common2.h"
 #include "player/FancyText.h"
 #include "player/LocalCache.h"
 #include "player/LogPlace.h"
@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <mutex>
 
 const char* const PlayerSemaphore = "Vorlatic Effect 1.0";
@@ -36,8 +37,6 @@ namespace {
 constexpr int32_t PromoEvery = 9; // days between promotional pages
 const char* const LogName = "ErrorLog.txt";
 
-bool LogStarted = false;
-
 // How long a stop request may take before the watchdog ends the process.
 constexpr int32_t StopGraceMs = 1000;
 
@@ -47,9 +46,9 @@ std::timed_mutex picksGuard;
 std::string picksSnapshot;
 bool picksTaken = false;
 
-void SnapshotPicks() {
+void SnapshotPicks(const Qplayer& show) {
     std::string marks;
-    CacheGetPicks(marks);
+    CacheGetPicks(show.Cache, marks);
     std::lock_guard<std::timed_mutex> hold(picksGuard);
     picksSnapshot = marks;
     picksTaken = true;
@@ -78,37 +77,40 @@ int64_t DaysFromCivil(int64_t year, int64_t month, int64_t day) {
     return era * 146097 + dayOfEra - 719468;
 }
 
-void ShowLoop() {
-    int32_t started = Player.Sequencer.Started;
+void ShowLoop(Qplayer& show) {
+    int32_t started = show.Sequencer.Started;
     do {
-        SeqStep();
-        if (Player.Sequencer.Started != started) {
-            started = Player.Sequencer.Started;
-            SnapshotPicks();
+        SeqStep(show);
+        if (show.Sequencer.Started != started) {
+            // A new picture: the cursor goes back to its hiding place, and the picker's
+            // progress is noted for the watchdog.
+            started = show.Sequencer.Started;
+            ParkCursor(show, ParkX, ParkY);
+            SnapshotPicks(show);
         }
-        PalStep();
-        PlayerSleep(Player.FrameDelay);
-        HandleInput();
-    } while (!Player.Quit);
+        PalStep(show);
+        CountFrame(show);
+        PlayerSleep(show.FrameDelay);
+        HandleInput(show);
+    } while (!show.Quit);
 }
 
 // One playback with the data folder checked; false when the show could not start.
-bool PlayFromDataFolder(const std::vector<std::string>& args) {
-    DataFolder = ReadDataFolder();
-    if (!DirExists(DataFolder)) {
-        ErrorBox(DataFolderMessage(DataFolder));
+bool PlayFromDataFolder(Qplayer& show, const QplayerOptions& options) {
+    show.DataFolder = ReadDataFolder();
+    if (!DirExists(show.DataFolder)) {
+        ErrorBox(DataFolderMessage(show.DataFolder));
         return false;
     }
-    Player.FirstRun = ReadFirstRun();
+    show.FirstRun = ReadFirstRun();
     FtSetFont("Tahoma");
     FtSetHeight(12);
     FtSetRange(16, 224);
-    const QshowEnd end = RunPlayback(args);
-    if (Player.FirstRun) WriteFirstRun(false);
+    const QshowEnd end = RunPlayback(show, options);
+    if (show.FirstRun) WriteFirstRun(false);
     if (end == ShowNoScreen && !QuitSignalled())
         std::fprintf(stderr, "%s: cannot open the screen: %s\n", AppTitle().c_str(),
-                     Player.Screen.Error.empty() ? "no usable display"
-                                                 : Player.Screen.Error.c_str());
+                     show.Screen.Error.empty() ? "no usable display" : show.Screen.Error.c_str());
     return end == ShowPlayed || QuitSignalled();
 }
 
@@ -121,22 +123,31 @@ void SayNoPictures(const std::string& problem) {
     ErrorBox("No pictures to show: " + problem + ".");
 }
 
-// The show in a window lent by a screen-saver daemon: one per window, so no marker.
-int PlayInWindow(const Qtarget& target, const std::vector<std::string>& args) {
+// The show in a window lent by a screen-saver daemon (one per window, so no marker), or in a
+// window of its own for trying it by hand.
+int PlayInWindow(Qplayer& show, const Qtarget& target, const QplayerOptions& options) {
     ErrorBoxToStderr(true);
-    Player.Screen.Host = target.Root ? HostRootWindow() : target.Id;
-    if (Player.Screen.Host == 0) {
+    show.Screen.OwnWindow = target.Own;
+    if (target.Own) return PlayFromDataFolder(show, options) ? 0 : 1;
+    show.Screen.Host = target.Root ? HostRootWindow() : target.Id;
+    if (show.Screen.Host == 0) {
         std::fprintf(stderr, "%s: cannot open the display \"%s\"\n", AppTitle().c_str(),
                      std::getenv("DISPLAY") != nullptr ? std::getenv("DISPLAY") : "");
         return 1;
     }
-    return PlayFromDataFolder(args) ? 0 : 1;
+    return PlayFromDataFolder(show, options) ? 0 : 1;
 }
 
 } // namespace
 
 std::vector<std::string> PlayerArgs(int argc, char** argv) {
     return std::vector<std::string>(argv + std::min(argc, 1), argv + argc);
+}
+
+std::string ProgramName(int argc, char** argv) {
+    if (argc < 1 || argv[0] == nullptr || argv[0][0] == '\0') return "VorlaMain";
+    const std::string path(argv[0]);
+    return path.substr(path.rfind('/') + 1);
 }
 
 int32_t DayNumber(int64_t when) {
@@ -147,32 +158,33 @@ int32_t DayNumber(int64_t when) {
                    DaysFromCivil(1899, 12, 30));
 }
 
-QshowEnd RunShow() {
-    if (QuitSignalled() || !OpenScreen()) return ShowNoScreen;
+QshowEnd RunShow(Qplayer& show) {
+    if (QuitSignalled() || !OpenScreen(show)) return ShowNoScreen;
     std::string problem;
     try {
-        BlankScreen();
-        InputReset(Player.Screen.Mouse);
+        BlankScreen(show);
+        InputReset(show.Screen.Mouse);
         std::string state = RegGetStr(HKEY_LOCAL_MACHINE, SettingsKey, "PicRndState", "");
-        if (CacheLoad(DataFolder + "data.dat", ShowInterrupted)) {
-            CacheRestorePicks(state);
-            CacheSetSeed(uint32_t(Player.Sequencer.PickerSeed));
-            SnapshotPicks();
-            ShowLoop();
+        if (CacheLoad(show.Cache, show.Random, show.DataFolder + "data.dat",
+                      [&show] { return ShowInterrupted(show); })) {
+            CacheRestorePicks(show.Cache, show.Random, state);
+            CacheSetSeed(show.Cache, uint32_t(show.Sequencer.PickerSeed));
+            SnapshotPicks(show);
+            ShowLoop(show);
             // A lent window is about to vanish, and a stop request wants the player gone at
             // once: no fade there.
-            if (!InWindow() && !QuitSignalled()) PalFadeOut();
+            if (!InWindow(show) && !QuitSignalled()) PalFadeOut(show);
             std::string marks;
-            CacheGetPicks(marks);
-            CacheFree();
+            CacheGetPicks(show.Cache, marks);
+            CacheFree(show.Cache);
             RegPutStr(HKEY_LOCAL_MACHINE, SettingsKey, "PicRndState", marks);
         }
-        problem = CacheProblem();
-        CacheFree();
-        CloseScreen();
+        problem = show.Cache.Problem;
+        CacheFree(show.Cache);
+        CloseScreen(show);
     } catch (...) {
-        CloseScreen();
-        CacheFree();
+        CloseScreen(show);
+        CacheFree(show.Cache);
         TraceException();
     }
     if (problem.empty()) return ShowPlayed;
@@ -184,19 +196,19 @@ void WatchStops() {
     WatchdogStart(StoreSnapshotPicks, StopGraceMs);
 }
 
-void StartLog() {
+void StartLog(Qplayer& show) {
     const std::string path = ChooseLogFile(ProgramFolder(), LogName);
     if (path.empty()) return;
     TraceSetFile(path);
     // The trace's first line keeps the name its readers know the display layer by.
     TraceStart("SDLWrapper");
-    LogStarted = TraceActive();
+    show.LogStarted = TraceActive();
 }
 
-void StopLog() {
+void StopLog(Qplayer& show) {
     TraceStop();
-    if (!InWindow()) OpenDocument(TraceFile());
-    LogStarted = false;
+    if (!InWindow(show)) OpenDocument(TraceFile());
+    show.LogStarted = false;
 }
 
 void CheckPromoPage() {
@@ -211,43 +223,54 @@ void CheckPromoPage() {
         OpenWithRegistered(".html", "open", PromoPageUrl, true);
 }
 
-QshowEnd RunPlayback(const std::vector<std::string>& args) {
-    if (!args.empty() && args[0] == "log") StartLog();
-    Player.FrameDelay = ReadFrameDelay();
-    PlayerDelayOption(args, Player.FrameDelay);
-    Player.FirstPicture = true;
-    Player.Quit = false;
-    SeqInit();
-    PalInit();
-    CaptionsInit();
-    const QshowEnd end = RunShow();
-    SeqDone();
-    CaptionsDone();
-    if (!InWindow()) CheckPromoPage();
-    if (LogStarted) StopLog();
+QshowEnd RunPlayback(Qplayer& show, const QplayerOptions& options) {
+    if (options.Log) StartLog(show);
+    TraceIgnoredOptions(options);
+    show.FrameDelay = options.Delay != 0 ? options.Delay : ReadFrameDelay();
+    show.Rate.Shown = options.Fps;
+    show.FirstPicture = true;
+    show.Quit = false;
+    SeqInit(show);
+    PalInit(show);
+    CaptionsInit(show.Captions);
+    const QshowEnd end = RunShow(show);
+    SeqDone(show);
+    CaptionsDone(show.Captions);
+    if (!InWindow(show)) CheckPromoPage();
+    if (show.LogStarted) StopLog(show);
     return end;
 }
 
-int PlayerMain(const std::vector<std::string>& args) {
+int PlayerMain(const std::string& program, const std::vector<std::string>& args) {
+    QplayerOptions options;
     Qtarget target;
-    if (!ShowTargetParse(args, std::getenv("XSCREENSAVER_WINDOW"), target)) {
-        std::fprintf(stderr, "%s: %s\n%s", AppTitle().c_str(), target.Error.c_str(),
-                     ShowTargetUsage(AppTitle()).c_str());
+    std::string error;
+    if (!PlayerOptionsParse(args, options, error) ||
+        !ShowTargetFrom(options, std::getenv("XSCREENSAVER_WINDOW"), target)) {
+        std::fprintf(stderr, "%s: %s\n%s", program.c_str(),
+                     error.empty() ? target.Error.c_str() : error.c_str(),
+                     PlayerUsage(program).c_str());
         return 2;
     }
-    if (target.Help) {
-        std::fputs(ShowTargetUsage(AppTitle()).c_str(), stdout);
+    if (options.Help) {
+        std::fputs(PlayerUsage(program).c_str(), stdout);
+        return 0;
+    }
+    if (options.Version) {
+        std::fputs(VersionLine(program).c_str(), stdout);
         return 0;
     }
     // From here on a SIGTERM is a request to end, even before the screen is open.
     QuitSignalCatch();
     WatchStops();
-    if (target.Window) return PlayInWindow(target, args);
+    // Made once and never moved: the tracked memory records the address of its picture.
+    const auto show = std::make_unique<Qplayer>();
+    if (target.Window) return PlayInWindow(*show, target, options);
     if (SemExists(PlayerSemaphore)) return 0;
     // Create-or-fail: a 0 means another player took the marker first.
     SemHandle semaphore = SemCreate(PlayerSemaphore);
     if (semaphore == 0) return 0;
-    bool played = PlayFromDataFolder(args);
+    bool played = PlayFromDataFolder(*show, options);
     SemClose(semaphore);
     return played ? 0 : 1;
 }

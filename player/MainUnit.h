@@ -11,12 +11,20 @@
 // installation a promotional page opens in the registered browser. From the first stop request
 // on, a watchdog bounds the time to the end (WatchStops).
 //
-//   int main(int argc, char** argv) { return PlayerMain(PlayerArgs(argc, argv)); }
+// The show's state is one Qplayer (PlayerState), made once by PlayerMain and handed down.
+//
+//   int main(int argc, char** argv) {
+//       return PlayerMain(ProgramName(argc, argv), PlayerArgs(argc, argv));
+//   }
 #pragma once
+
+#include "player/PlayerOptions.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+struct Qplayer;
 
 // Name of the single-instance marker.
 extern const char* const PlayerSemaphore;
@@ -25,15 +33,17 @@ extern const char* const PromoPageUrl;
 
 // The command-line arguments after the program name.
 std::vector<std::string> PlayerArgs(int argc, char** argv);
-// The process exit status: 0 after a show (or when another player runs), 1 when the show
-// could not start (no data folder, no screen, no picture), 2 for a command line it does not
-// understand.
-int PlayerMain(const std::vector<std::string>& args);
+// The name the program was started as: argv[0]'s base name ("VorlaMain" without one).
+std::string ProgramName(int argc, char** argv);
+// The process exit status: 0 after a show (or when another player runs, or after --help and
+// --version), 1 when the show could not start (no data folder, no screen, no picture), 2 for a
+// command line it does not understand (said on standard error with the usage).
+int PlayerMain(const std::string& program, const std::vector<std::string>& args);
 // How a show ended: it ran (or the user ended it while it loaded), the screen could not be
 // opened, or the pack gave no picture (the user has been told which file and why).
 enum QshowEnd { ShowPlayed, ShowNoScreen, ShowNoPictures };
-QshowEnd RunPlayback(const std::vector<std::string>& args);
-QshowEnd RunShow();
+QshowEnd RunPlayback(Qplayer& show, const QplayerOptions& options);
+QshowEnd RunShow(Qplayer& show);
 void CheckPromoPage();
 // The last resort after a stop request (a signal, the window gone, the user's input): if the
 // process is still alive 1 s later, whatever blocks it, the picker's progress is stored as of
@@ -41,5 +51,5 @@ void CheckPromoPage();
 void WatchStops();
 // Whole days from 30 December 1899 to the local date of `when` (seconds since the epoch).
 int32_t DayNumber(int64_t when);
-void StartLog();
-void StopLog();
+void StartLog(Qplayer& show);
+void StopLog(Qplayer& show);

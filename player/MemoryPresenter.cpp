@@ -1,5 +1,7 @@
 #include "player/MemoryPresenter.h"
 
+#include "player/RateOverlay.h"
+
 #include <unistd.h>
 
 bool MemoryPresenter::Open(const uint8_t* screen, int32_t screenWidth, int32_t screenHeight) {
@@ -9,6 +11,7 @@ bool MemoryPresenter::Open(const uint8_t* screen, int32_t screenWidth, int32_t s
     output.assign(size_t(width) * size_t(height), 0);
     ScaleSetup(scale, indexWidth, indexHeight, width, height);
     ScaleFill(scale, index, indexWidth, output.data(), width);
+    RateDraw<uint8_t>(output.data(), width, scale, rate, 0, nullptr, 0, height);
     open = true;
     return true;
 }
@@ -24,7 +27,9 @@ void MemoryPresenter::Present(int32_t top, int32_t rows) {
     BlockIfDue();
     int32_t outTop = 0, outRows = 0;
     ScaleRowsFor(scale, top, rows, outTop, outRows);
-    if (outRows > 0) ScaleRows(scale, index, indexWidth, output.data(), width, outTop, outRows);
+    if (outRows <= 0) return;
+    ScaleRows(scale, index, indexWidth, output.data(), width, outTop, outRows);
+    RateDraw<uint8_t>(output.data(), width, scale, rate, 0, nullptr, scale.Top + outTop, outRows);
 }
 
 void MemoryPresenter::SetPalette(const Qpalette& colours) {

@@ -3,7 +3,6 @@
 #include "player/MainShow.h"
 #include "player/PlayerState.h"
 #include "player/RandomPick.h"
-#include "player/Sequencer.h"
 
 #include <algorithm>
 #include <cstring>
@@ -43,32 +42,32 @@ void PalZero(Qpalette& colours, int32_t a, int32_t b) {
     if (0 <= a && a <= b && b <= 255) std::memset(PalEntry(colours, a), 0, size_t(3 * (b - a + 1)));
 }
 
-void PalInit() {
-    QpalAnim& pal = Player.Palette;
+void PalInit(Qplayer& show) {
+    QpalAnim& pal = show.Palette;
     PalZero(pal.Colours, 0, 255);
     for (int32_t i = 1; i <= 255; ++i) {
-        int32_t green = RandomBelow(20);
-        int32_t blue = RandomBelow(40);
+        int32_t green = RandomBelow(show.Random, 20);
+        int32_t blue = RandomBelow(show.Random, 40);
         SetEntry(pal.Colours, i, 0, green, blue);
     }
     pal.FromRed = pal.FromGreen = pal.FromBlue = 0;
-    pal.ToRed = RandomBelow(96);
-    pal.ToGreen = RandomBelow(96);
-    pal.ToBlue = RandomBelow(96);
+    pal.ToRed = RandomBelow(show.Random, 96);
+    pal.ToGreen = RandomBelow(show.Random, 96);
+    pal.ToBlue = RandomBelow(show.Random, 96);
     pal.Length = 150;
     pal.Countdown = 0;
-    pal.Upward = Player.FirstRun ? false : RandomBelow(5) > 0;
+    pal.Upward = show.FirstRun ? false : RandomBelow(show.Random, 5) > 0;
     pal.Active = true;
 }
 
-void PalRetarget() {
-    QpalAnim& pal = Player.Palette;
+void PalRetarget(Qplayer& show) {
+    QpalAnim& pal = show.Palette;
     pal.FromRed = pal.ToRed;
     pal.FromGreen = pal.ToGreen;
     pal.FromBlue = pal.ToBlue;
     // While the first picture of a first run is on screen, plain random colours dominate.
-    int32_t n = Player.FirstRun && Player.Sequencer.Started == 1 ? 35 : 12;
-    int32_t k = RandomBelow(n);
+    int32_t n = show.FirstRun && show.Sequencer.Started == 1 ? 35 : 12;
+    int32_t k = RandomBelow(show.Random, n);
     if (k == 0) {
         pal.ToRed = pal.ToGreen = pal.ToBlue = 0;
         pal.Countdown = 0;
@@ -83,25 +82,25 @@ void PalRetarget() {
     } else if (k <= 7) {
         // Contrast: a dark colour goes to a bright one and a bright colour to a dark one.
         int32_t base = pal.FromRed + pal.FromGreen + pal.FromBlue <= 384 ? 128 : 0;
-        pal.ToRed = base + RandomBelow(128);
-        pal.ToGreen = base + RandomBelow(128);
-        pal.ToBlue = base + RandomBelow(128);
+        pal.ToRed = base + RandomBelow(show.Random, 128);
+        pal.ToGreen = base + RandomBelow(show.Random, 128);
+        pal.ToBlue = base + RandomBelow(show.Random, 128);
     } else {
-        pal.ToRed = RandomBelow(256);
-        pal.ToGreen = RandomBelow(256);
-        pal.ToBlue = RandomBelow(256);
+        pal.ToRed = RandomBelow(show.Random, 256);
+        pal.ToGreen = RandomBelow(show.Random, 256);
+        pal.ToBlue = RandomBelow(show.Random, 256);
     }
     pal.Step = 1;
 }
 
-void PalRetime() {
-    QpalAnim& pal = Player.Palette;
-    pal.Length = std::max(RandomFrames(-1, 1), 6);
-    pal.Countdown = RandomFrames(2, 10);
+void PalRetime(Qplayer& show) {
+    QpalAnim& pal = show.Palette;
+    pal.Length = std::max(RandomFrames(show, -1, 1), 6);
+    pal.Countdown = RandomFrames(show, 2, 10);
 }
 
-void PalBlend() {
-    QpalAnim& pal = Player.Palette;
+void PalBlend(Qplayer& show) {
+    QpalAnim& pal = show.Palette;
     int32_t e;
     if (pal.Upward) {
         PalShift(pal.Colours, 1, 2, 255);
@@ -116,21 +115,21 @@ void PalBlend() {
              BlendChannel(pal.FromBlue, pal.ToBlue, t));
 }
 
-void PalStep() {
-    QpalAnim& pal = Player.Palette;
+void PalStep(Qplayer& show) {
+    QpalAnim& pal = show.Palette;
     if (!pal.Active) return;
     pal.Countdown -= 1;
     if (pal.Step > pal.Length) {
-        PalRetarget();
-        if (pal.Countdown <= 0) PalRetime();
+        PalRetarget(show);
+        if (pal.Countdown <= 0) PalRetime(show);
     }
-    PalBlend();
-    PutPalette(pal.Colours);
+    PalBlend(show);
+    PutPalette(show, pal.Colours);
     pal.Step += 1;
 }
 
-void PalFadeOut() {
-    QpalAnim& pal = Player.Palette;
+void PalFadeOut(Qplayer& show) {
+    QpalAnim& pal = show.Palette;
     for (int32_t step = 0; step < FadeSteps; ++step) {
         int32_t e;
         if (pal.Upward) {
@@ -145,8 +144,8 @@ void PalFadeOut() {
         for (int32_t i = 0; i < 768; ++i)
             bytes[i] = uint8_t(bytes[i] * 90 / 100);
         PalZero(pal.Colours, e, e);
-        PutPalette(pal.Colours);
-        PlayerSleep(std::min(Player.FrameDelay, FadeStepMaxMs));
+        PutPalette(show, pal.Colours);
+        PlayerSleep(std::min(show.FrameDelay, FadeStepMaxMs));
     }
-    BlankScreen();
+    BlankScreen(show);
 }

@@ -6,9 +6,9 @@
 // stays black. Durations are drawn in seconds and turned into frames with the frame delay in
 // force (RandomFrames). At the end of the show the palette fades to black in 20 steps.
 //
-//   PalInit();                 // once before the show
-//   each frame: PalStep();     // after the sequencer step; uploads the palette
-//   PalFadeOut();              // once after the show loop
+//   PalInit(show);                 // once before the show
+//   each frame: PalStep(show);     // after the sequencer step; uploads the palette
+//   PalFadeOut(show);              // once after the show loop
 #pragma once
 
 #include "framework/image/ImgBasic.h"
@@ -26,12 +26,14 @@ struct QpalAnim {
     Qpalette Colours;  // the working palette: blue, green, red per entry
 };
 
-void PalInit();
-void PalStep();
-void PalFadeOut();
-void PalRetarget();
-void PalRetime();
-void PalBlend();
+struct Qplayer;
+
+void PalInit(Qplayer& show);
+void PalStep(Qplayer& show);
+void PalFadeOut(Qplayer& show);
+void PalRetarget(Qplayer& show);
+void PalRetime(Qplayer& show);
+void PalBlend(Qplayer& show);
 // from + (to - from) * t / 1000, truncating towards zero, clamped to 0..255.
 int32_t BlendChannel(int32_t from, int32_t to, int32_t t);
 // Moves the entries from a onwards to b onwards, last - max(a, b) + 1 entries, as one

@@ -3,6 +3,7 @@
 #include "framework/runtime/Trace.h"
 #include "platform/InputGrab.h"
 #include "platform/QuitSignal.h"
+#include "player/RateOverlay.h"
 #include "player/SDL.h"
 #include "player/SdlHints.h"
 
@@ -108,6 +109,8 @@ void SdlPresenter::PresentAll() {
     ScaleSetup(scale, indexWidth, indexHeight, surface->w, surface->h);
     if (SD_NeedsLock(surface) && SDL_LockSurface(surface) != 0) return;
     ScaleFill(scale, index, indexWidth, static_cast<uint8_t*>(surface->pixels), surface->pitch);
+    RateDraw<uint8_t>(static_cast<uint8_t*>(surface->pixels), surface->pitch, scale, rate, 0,
+                      nullptr, 0, surface->h);
     if (SD_NeedsLock(surface)) SDL_UnlockSurface(surface);
     if ((surface->flags & SDL_HWSURFACE) == 0) SDL_UpdateRect(surface, 0, 0, 0, 0);
 }
@@ -119,6 +122,8 @@ void SdlPresenter::Present(int32_t top, int32_t rows) {
     if (SD_NeedsLock(surface) && SDL_LockSurface(surface) != 0) return;
     ScaleRows(scale, index, indexWidth, static_cast<uint8_t*>(surface->pixels), surface->pitch,
               outTop, outRows);
+    RateDraw<uint8_t>(static_cast<uint8_t*>(surface->pixels), surface->pitch, scale, rate, 0,
+                      nullptr, scale.Top + outTop, outRows);
     if (SD_NeedsLock(surface)) SDL_UnlockSurface(surface);
     if ((surface->flags & SDL_HWSURFACE) != 0) return;
     SDL_UpdateRect(surface, scale.Left, scale.Top + outTop, Uint32(scale.Width), Uint32(outRows));

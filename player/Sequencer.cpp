@@ -4,7 +4,6 @@
 #include "framework/runtime/Basic.h"
 #include "player/FancyText.h"
 #include "player/LocalCache.h"
-#include "player/MainShow.h"
 #include "player/PlayerState.h"
 #include "player/RandomPick.h"
 
@@ -13,98 +12,90 @@
 
 namespace {
 
-// Where the hidden cursor waits while the show runs: the centre of the screen. A position
-// outside the picture would be clamped to its corner, where moves to the right or down could
-// never reach the 32 pixels that end the show.
-constexpr int32_t ParkX = 320;
-constexpr int32_t ParkY = 240;
-
 int32_t RoundEven(double value) {
     return int32_t(std::nearbyint(value));
 }
 
-void StartTimeline() {
-    Qsequencer& seq = Player.Sequencer;
-    RevealCmd(RevealFree);
-    RevealCmd(RevealStart);
-    if (Player.FirstPicture) {
+void StartTimeline(Qplayer& show) {
+    Qsequencer& seq = show.Sequencer;
+    RevealCmd(show, RevealFree);
+    RevealCmd(show, RevealStart);
+    if (show.FirstPicture) {
         // The first picture starts on a black screen: one full reveal, then a short hold.
         seq.MaskLow = 0;
         seq.MaskHigh = 255;
         seq.PauseEnd = seq.PartialEnd;
         seq.FullEnd = seq.PartialEnd;
-        seq.HoldEnd = seq.FullEnd + RandomFrames(12, 12);
-        Player.FirstPicture = false;
+        seq.HoldEnd = seq.FullEnd + RandomFrames(show, 12, 12);
+        show.FirstPicture = false;
     } else {
-        seq.MaskLow = RandomBelow(128);
+        seq.MaskLow = RandomBelow(show.Random, 128);
         seq.MaskHigh = seq.MaskLow + 128;
     }
 }
 
-void NextPicture() {
-    Qsequencer& seq = Player.Sequencer;
-    ParkCursor(ParkX, ParkY);
-    PreparePicture(seq.Picture);
+void NextPicture(Qplayer& show) {
+    Qsequencer& seq = show.Sequencer;
+    PreparePicture(show, seq.Picture);
     seq.Started += 1;
-    seq.PartialEnd = RandomFrames(8, 10);
-    seq.PauseEnd = seq.PartialEnd + RandomFrames(10, 10);
-    seq.FullEnd = seq.PauseEnd + RandomFrames(8, 10);
-    seq.HoldEnd = seq.FullEnd + RandomFrames(30, 40);
+    seq.PartialEnd = RandomFrames(show, 8, 10);
+    seq.PauseEnd = seq.PartialEnd + RandomFrames(show, 10, 10);
+    seq.FullEnd = seq.PauseEnd + RandomFrames(show, 8, 10);
+    seq.HoldEnd = seq.FullEnd + RandomFrames(show, 30, 40);
     seq.Frame = 0;
 }
 
 } // namespace
 
-int32_t FramesFor(int32_t ms) {
-    return std::max(RoundEven(double(ms) / double(Player.FrameDelay)), 1);
+int32_t FramesFor(const Qplayer& show, int32_t ms) {
+    return std::max(RoundEven(double(ms) / double(show.FrameDelay)), 1);
 }
 
-int32_t RandomFrames(double low, double high) {
+int32_t RandomFrames(Qplayer& show, double low, double high) {
     int32_t lo = RoundEven(low * 1000);
     int32_t hi = RoundEven(high * 1000);
-    return FramesFor(lo + RandomBelow(hi - lo + 1));
+    return FramesFor(show, lo + RandomBelow(show.Random, hi - lo + 1));
 }
 
-void SeqInit() {
-    Qsequencer& seq = Player.Sequencer;
+void SeqInit(Qplayer& show) {
+    Qsequencer& seq = show.Sequencer;
     ImgClear(seq.Picture);
     seq.Reveal = nullptr;
     seq.Frame = SeqFirstFrame;
     seq.Started = 0;
-    RandomizeFromClock();
-    seq.PickerSeed = Player.FirstRun ? 0 : RandomBelow(SeedRange);
+    RandomizeFromClock(show.Random);
+    seq.PickerSeed = show.FirstRun ? 0 : RandomBelow(show.Random, SeedRange);
 }
 
-void SeqDone() {
-    Qsequencer& seq = Player.Sequencer;
-    ImgFree(seq.Picture);
-    RevealCmd(RevealFree);
+void SeqDone(Qplayer& show) {
+    ImgFree(show.Sequencer.Picture);
+    RevealCmd(show, RevealFree);
 }
 
-void SeqStep() {
-    Qsequencer& seq = Player.Sequencer;
+void SeqStep(Qplayer& show) {
+    Qsequencer& seq = show.Sequencer;
     seq.Frame += 1;
     if (seq.Frame <= 1) {
-        StartTimeline();
+        StartTimeline(show);
     } else if (seq.Frame <= seq.PartialEnd) {
         seq.Progress = double(seq.Frame) / double(seq.PartialEnd);
-        RevealCmd(RevealAdvance);
+        RevealCmd(show, RevealAdvance);
     } else if (seq.PauseEnd < seq.Frame && seq.Frame <= seq.FullEnd) {
         if (seq.MaskLow > 0 || seq.MaskHigh < 255) {
-            RevealCmd(RevealFree);
-            RevealCmd(RevealStart);
+            RevealCmd(show, RevealFree);
+            RevealCmd(show, RevealStart);
             seq.MaskLow = 0;
             seq.MaskHigh = 255;
         }
         seq.Progress = double(seq.Frame - seq.PauseEnd + 1) / double(seq.FullEnd - seq.PauseEnd);
-        RevealCmd(RevealAdvance);
+        RevealCmd(show, RevealAdvance);
     } else if (seq.Frame > seq.HoldEnd) {
-        NextPicture();
+        NextPicture(show);
     }
 }
 
-void RevealCmd(int32_t mode) {
-    Qsequencer& seq = Player.Sequencer;
+void RevealCmd(Qplayer& show, int32_t mode) {
+    Qsequencer& seq = show.Sequencer;
     const int32_t height = seq.Picture.height;
     switch (mode) {
     case RevealStart:
@@ -120,10 +111,10 @@ void RevealCmd(int32_t mode) {
         double ext = half * seq.Progress;
         int32_t newTop = RoundEven(half - ext);
         int32_t newBottom = RoundEven(half + ext);
-        CopyMasked(seq.Picture, 0, newTop, seq.MaskHigh, seq.MaskLow, newTop, 0, band.Top - newTop,
-                   seq.Picture.width);
-        CopyMasked(seq.Picture, 0, band.Bottom + 1, seq.MaskHigh, seq.MaskLow, band.Bottom + 1, 0,
-                   newBottom - band.Bottom, seq.Picture.width);
+        CopyMasked(show.Screen, seq.Picture, 0, newTop, seq.MaskHigh, seq.MaskLow, newTop, 0,
+                   band.Top - newTop, seq.Picture.width);
+        CopyMasked(show.Screen, seq.Picture, 0, band.Bottom + 1, seq.MaskHigh, seq.MaskLow,
+                   band.Bottom + 1, 0, newBottom - band.Bottom, seq.Picture.width);
         band.Top = newTop;
         band.Bottom = newBottom;
         break;
@@ -133,10 +124,10 @@ void RevealCmd(int32_t mode) {
     }
 }
 
-void CopyMasked(const Qimage& picture, int32_t sx, int32_t sy, int32_t high, int32_t low,
-                int32_t dy, int32_t dx, int32_t rows, int32_t cols) {
-    if (Player.Screen.Index.empty()) return;
-    uint8_t* screen = Player.Screen.Index.data();
+void CopyMasked(Qscreen& screen, const Qimage& picture, int32_t sx, int32_t sy, int32_t high,
+                int32_t low, int32_t dy, int32_t dx, int32_t rows, int32_t cols) {
+    if (screen.Index.empty()) return;
+    uint8_t* index = screen.Index.data();
     const int32_t pitch = ShowWidth;
     const int32_t width = picture.width;
     const int32_t height = picture.height;
@@ -151,7 +142,7 @@ void CopyMasked(const Qimage& picture, int32_t sx, int32_t sy, int32_t high, int
     if (cols > 0 && rows > 0) {
         const uint8_t* source = reinterpret_cast<const uint8_t*>(picture.data) +
                                 size_t(sy) * size_t(width) + size_t(sx);
-        uint8_t* target = screen + size_t(dy) * size_t(pitch) + size_t(dx);
+        uint8_t* target = index + size_t(dy) * size_t(pitch) + size_t(dx);
         for (int32_t r = 0; r < rows; ++r, source += width, target += pitch) {
             for (int32_t c = 0; c < cols; ++c) {
                 uint8_t value = source[c];
@@ -159,19 +150,19 @@ void CopyMasked(const Qimage& picture, int32_t sx, int32_t sy, int32_t high, int
             }
         }
     }
-    PresentRows(dy, rows);
+    if (screen.Output) screen.Output->Present(dy, rows);
 }
 
-void VaryPicture(Qimage& picture) {
-    int32_t r = RandomBelow(3);
+void VaryPicture(Qplayer& show, Qimage& picture) {
+    int32_t r = RandomBelow(show.Random, 3);
     if (r == 0)
         ImgMirror(picture, picture);
     else if (r == 1)
         ImgFlip(picture, picture);
-    if (RandomBelow(3) == 0) AddCaption(picture);
+    if (RandomBelow(show.Random, 3) == 0) AddCaption(show.Captions, show.Random, picture);
 }
 
-void PreparePicture(Qimage& picture) {
-    CacheNextPicture(picture);
-    VaryPicture(picture);
+void PreparePicture(Qplayer& show, Qimage& picture) {
+    CacheNextPicture(show.Cache, show.Random, picture);
+    VaryPicture(show, picture);
 }

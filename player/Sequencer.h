@@ -7,11 +7,11 @@
 // first picture of a playback is revealed once in full and held for 12 s. The band grows from
 // the centre outward; each frame copies only the rows newly uncovered, straight into the
 // index screen, and the presenter shows just those rows. The screen is never cleared between
-// pictures.
+// pictures. The sequencer works on the index screen only: the cursor belongs to the show loop.
 //
-//   SeqInit();                 // before the show
-//   each frame: SeqStep();     // before the palette step
-//   SeqDone();                 // after the show
+//   SeqInit(show);                 // before the show
+//   each frame: SeqStep(show);     // before the palette step
+//   SeqDone(show);                 // after the show
 #pragma once
 
 #include "framework/image/ImgBasic.h"
@@ -42,18 +42,22 @@ struct Qsequencer {
 // Frame counter value before the first picture: the first step then prepares it.
 constexpr int32_t SeqFirstFrame = INT32_MAX - 10;
 
-void SeqInit();
-void SeqStep();
-void SeqDone();
+struct Qplayer;
+struct Qscreen;
+
+void SeqInit(Qplayer& show);
+void SeqStep(Qplayer& show);
+void SeqDone(Qplayer& show);
 enum RevealMode { RevealStart = 0, RevealFree = 1, RevealAdvance = 2 };
-void RevealCmd(int32_t mode);
+void RevealCmd(Qplayer& show, int32_t mode);
 // Copies a rectangle of an 8-bit picture into the screen, only pixels with
 // low <= value <= high; the rectangle is clamped to the picture and to the 640 x 480 screen.
-void CopyMasked(const Qimage& picture, int32_t sx, int32_t sy, int32_t high, int32_t low,
-                int32_t dy, int32_t dx, int32_t rows, int32_t cols);
-void PreparePicture(Qimage& picture);
-void VaryPicture(Qimage& picture);
+// The rows it wrote are presented.
+void CopyMasked(Qscreen& screen, const Qimage& picture, int32_t sx, int32_t sy, int32_t high,
+                int32_t low, int32_t dy, int32_t dx, int32_t rows, int32_t cols);
+void PreparePicture(Qplayer& show, Qimage& picture);
+void VaryPicture(Qplayer& show, Qimage& picture);
 // ms / FrameDelay to the nearest whole number (halves to even), at least 1.
-int32_t FramesFor(int32_t ms);
+int32_t FramesFor(const Qplayer& show, int32_t ms);
 // A random duration between low and high seconds, in frames; draws exactly one number.
-int32_t RandomFrames(double low, double high);
+int32_t RandomFrames(Qplayer& show, double low, double high);

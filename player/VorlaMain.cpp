@@ -4,5 +4,5 @@
 
 int main(int argc, char** argv) {
     RuntimeStart(RuntimeOrder::ErrorsFirst);
-    return PlayerMain(PlayerArgs(argc, argv));
+    return PlayerMain(ProgramName(argc, argv), PlayerArgs(argc, argv));
 }

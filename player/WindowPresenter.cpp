@@ -1,5 +1,7 @@
 #include "player/WindowPresenter.h"
 
+#include "player/RateOverlay.h"
+
 #include <cstring>
 
 bool WindowPresenter::Open(const uint8_t* screen, int32_t width, int32_t height) {
@@ -38,6 +40,20 @@ void WindowPresenter::Colour(int32_t top, int32_t rows) {
             uint16_t* to = reinterpret_cast<uint16_t*>(image.Row(y));
             for (int32_t x = 0; x < width; ++x)
                 to[x] = uint16_t(pixels[from[x]]);
+        }
+    }
+    if (!rate.empty()) {
+        const int32_t pitch = image.Height() > 1
+                                  ? int32_t((image.Row(1) - image.Row(0)) / image.BytesPerPixel())
+                                  : width;
+        if (image.BytesPerPixel() == 4) {
+            const uint32_t paper = image.PixelOf(0, 0, 0);
+            RateDraw(reinterpret_cast<uint32_t*>(image.Row(0)), pitch, scale, rate,
+                     uint32_t(image.PixelOf(255, 255, 255)), &paper, top, rows);
+        } else {
+            const uint16_t paper = uint16_t(image.PixelOf(0, 0, 0));
+            RateDraw(reinterpret_cast<uint16_t*>(image.Row(0)), pitch, scale, rate,
+                     uint16_t(image.PixelOf(255, 255, 255)), &paper, top, rows);
         }
     }
     image.Put(top, rows);

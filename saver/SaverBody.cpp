@@ -5,6 +5,8 @@
 #include "framework/image/ImgDevice.h"
 #include "framework/process/WinUtils.h"
 #include "framework/runtime/ErrorBox.h"
+#include "framework/runtime/OptionTable.h"
+#include "framework/runtime/Version.h"
 #include "framework/settings/Common1.h"
 #include "framework/settings/InstallPaths.h"
 #include "framework/settings/MiscProcs.h"
@@ -22,38 +24,79 @@
 
 namespace {
 
-// The arguments with which a screen-saver daemon runs a hack: xscreensaver runs "--root",
-// and its settings preview adds "--window-id 0x...". The show then belongs in the daemon's
-// window.
-bool IsWindowMode(const std::vector<std::string>& arguments) {
-    for (const std::string& argument : arguments) {
-        if (argument == "--root" || argument == "-root" || argument == "--window-id" ||
-            argument == "-window-id")
-            return true;
-    }
-    return false;
+// What VorlaRun's own command line asks before any session exists. The switches themselves are
+// read by the session (SsParse), which keeps their Windows spellings and rules.
+struct QfrontOptions {
+    bool WindowMode = false; // a screen-saver daemon's arguments: the show belongs in its window
+    bool Help = false;
+    bool Version = false;
+};
+
+using Row = Qoption<QfrontOptions>;
+
+// A switch the session dispatches on; nothing to set before it.
+bool SessionSwitch(QfrontOptions&, const std::string&, std::string&) {
+    return true;
 }
 
-std::string UsageText() {
-    return "Usage: VorlaRun [switch]\n"
+const std::vector<Row>& Table() {
+    static const std::vector<Row> table = {
+        {"/s", nullptr, "run the show on the full screen", SessionSwitch},
+        {"/c", nullptr, "open the speed dialog (also with no switch or an unknown one)",
+         SessionSwitch},
+        {"/p", "<window>", "paint the preview into the X window of that decimal id", SessionSwitch},
+        {"/d", nullptr,
+         "make this program the screen saver; where xscreensaver is\n"
+         "installed, add the hack to ~/.xscreensaver and select it",
+         SessionSwitch},
+        {"/u", nullptr,
+         "take back what /d did to ~/.xscreensaver (run it before\n"
+         "removing the package): the hack's entry goes, the earlier\n"
+         "mode and selection return",
+         SessionSwitch},
+        // xscreensaver runs "--root", and its settings preview adds "--window-id 0x...".
+        {"--root", nullptr, "in $XSCREENSAVER_WINDOW, else the root window",
+         SetFlag(&QfrontOptions::WindowMode), "-root"},
+        {"--window-id", "N", "in the window N (decimal, or hex with 0x)",
+         SetFlag(&QfrontOptions::WindowMode), "-window-id"},
+        {"--help", nullptr, "print this text", SetFlag(&QfrontOptions::Help)},
+        {"--version", nullptr, "print the version", SetFlag(&QfrontOptions::Version)},
+    };
+    return table;
+}
+
+// Rows first to last in the usage: the session's switches, the daemon's options, the rest.
+std::string Rows(size_t first, size_t last) {
+    const std::vector<Row> part(Table().begin() + long(first), Table().begin() + long(last));
+    return OptionsUsage(part);
+}
+
+std::string UsageText(const std::string& program) {
+    return "Usage: " + program +
+           " [switch]\n"
            "The front-end of the Vorlatic Effect screen saver.\n"
-           "\n"
-           "  /s              run the show on the full screen\n"
-           "  /c              open the speed dialog (also with no switch or an unknown one)\n"
-           "  /p <window>     paint the preview into the X window of that decimal id\n"
-           "  /d              make this program the screen saver; where xscreensaver is\n"
-           "                  installed, add the hack to ~/.xscreensaver and select it\n"
-           "  /u              take back what /d did to ~/.xscreensaver (run it before\n"
-           "                  removing the package): the hack's entry goes, the earlier\n"
-           "                  mode and selection return\n"
+           "\n" +
+           Rows(0, 5) +
            "A switch may begin with \"-\" instead when the command line holds no \"/\".\n"
            "\n"
-           "As a screen-saver daemon's hack, the show runs in a window the daemon owns:\n"
-           "  --root, -root                  in $XSCREENSAVER_WINDOW, else the root window\n"
-           "  --window-id N, -window-id N    in the window N (decimal, or hex with 0x)\n"
+           "As a screen-saver daemon's hack, the show runs in a window the daemon owns:\n" +
+           Rows(5, 7) +
            "These run the player VorlaMain beside VorlaRun with the same arguments.\n"
-           "\n"
-           "  --help          print this text\n";
+           "\n" +
+           Rows(7, Table().size());
+}
+
+// The front end's own options, wherever they stand among the arguments; anything else is the
+// session's to read. A value the daemon's option takes is the daemon's business (the player
+// checks it).
+QfrontOptions FrontOptions(const std::vector<std::string>& arguments) {
+    QfrontOptions options;
+    std::string unused;
+    for (const std::string& argument : arguments) {
+        const Row* row = OptionFind(Table(), argument);
+        if (row != nullptr && argument[0] == '-') row->Set(options, "", unused);
+    }
+    return options;
 }
 
 // Replaces VorlaRun by the player beside it, which draws into the daemon's window; the
@@ -72,15 +115,20 @@ int RunWindowMode(const std::vector<std::string>& arguments) {
 
 int SaverStart(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-    for (const std::string& argument : arguments) {
-        if (argument == "--help") {
-            std::fputs(UsageText().c_str(), stdout);
-            return 0;
-        }
+    const QfrontOptions options = FrontOptions(arguments);
+    const std::string path = argc > 0 && argv[0] != nullptr ? argv[0] : "VorlaRun";
+    const std::string program = path.substr(path.rfind('/') + 1);
+    if (options.Help) {
+        std::fputs(UsageText(program).c_str(), stdout);
+        return 0;
+    }
+    if (options.Version) {
+        std::fputs(VersionLine(program).c_str(), stdout);
+        return 0;
     }
     // Before the session: one daemon runs one hack per monitor, and none of them may be
     // refused as a second instance.
-    if (IsWindowMode(arguments)) return RunWindowMode(arguments);
+    if (options.WindowMode) return RunWindowMode(arguments);
     return SaverMain(SsCommandLine(argc, argv));
 }
 

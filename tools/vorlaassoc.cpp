@@ -7,6 +7,7 @@
 // Writes "\<extension>" = <class> and "\<class>\shell\open\command" = the command line made
 // from the desktop file's Exec line, prints that command line, and exits with 0; with 1 when
 // the desktop file is unusable or the settings could not be written.
+#include "framework/runtime/Version.h"
 #include "framework/settings/RegWrap.h"
 #include "platform/DesktopEntry.h"
 
@@ -15,6 +16,7 @@
 #include <sstream>
 
 int main(int argc, char** argv) {
+    if (AnswerVersion(argc, argv)) return 0;
     if (argc != 4) {
         std::fprintf(stderr, "usage: vorlaassoc <extension> <class> <desktop file>\n");
         return 2;

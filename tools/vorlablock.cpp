@@ -5,6 +5,7 @@
 // OUT.cpp includes HEADER and defines `const uint8_t NAME[]`; a static_assert checks that the
 // size HEADER declares matches the picture.
 #include "framework/runtime/Lifecycle.h"
+#include "framework/runtime/Version.h"
 #include "tools/PackTool.h"
 
 #include <cstdint>
@@ -46,6 +47,7 @@ bool WriteSource(const std::string& path, const std::string& header, const std::
 } // namespace
 
 int main(int argc, char** argv) {
+    if (AnswerVersion(argc, argv)) return 0;
     RuntimeStart(RuntimeOrder::BasicFirst);
     if (argc != 5) {
         std::fputs("usage: vorlablock IMAGE OUT.cpp HEADER NAME\n", stderr);

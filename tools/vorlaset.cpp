@@ -4,12 +4,14 @@
 //   vorlaset InstFolder /home/me/.local/share/vorlatic-effect/
 //
 // Exits with 0 when the value is stored, 1 when it could not be, saying why.
+#include "framework/runtime/Version.h"
 #include "framework/settings/Common1.h"
 #include "framework/settings/RegWrap.h"
 
 #include <cstdio>
 
 int main(int argc, char** argv) {
+    if (AnswerVersion(argc, argv)) return 0;
     if (argc != 3) {
         std::fprintf(stderr, "usage: vorlaset <value name> <text>\n");
         return 2;

@@ -76,7 +76,8 @@ TEST_F(InstallTree, LaysOutProgramsHackPicturesAndDescriptions) {
     const std::string description = ReadFile(xml);
     for (const char* part :
          {"<screensaver name=\"vorlatic-effect\"", "<command arg=\"--root\"/>", "arg=\"--delay %\"",
-          "low=\"1\" high=\"40\" default=\"17\"", "\"Choose random images\""})
+          "low=\"1\" high=\"40\" default=\"17\"", "\"Choose random images\"",
+          "arg-set=\"--fps\""})
         EXPECT_NE(description.find(part), std::string::npos) << part;
 
     const std::string theme = At("share/applications/screensavers/vorlatic-effect.desktop");

@@ -1,9 +1,11 @@
-// The show's index screen on SDL's dummy video driver, for tests of the units that draw, and
-// the player's state record on it. On the dummy driver the output has the index screen's size.
+// A fresh show object for tests of the units that draw, with its index screen open on a
+// presenter: in memory by default (the output has the index screen's size), or on SDL's dummy
+// video driver where a test needs SDL itself (its event queue for the input unit).
 #pragma once
 
 #include "framework/pack/ShowPicture.h"
 #include "player/MainShow.h"
+#include "player/MemoryPresenter.h"
 #include "player/PlayerState.h"
 #include "player/SdlPresenter.h"
 
@@ -17,32 +19,43 @@
 class DummyScreen : public ::testing::Test {
   public:
     void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        screen.Output = std::make_unique<SdlPresenter>(false);
-        ASSERT_TRUE(OpenScreen()) << screen.Error;
+        screen.Output = MakeOutput();
+        ASSERT_TRUE(OpenScreen(show)) << screen.Error;
         InputReset(screen.Mouse);
         Clear();
     }
-    void TearDown() override { CloseScreen(); }
+    void TearDown() override { CloseScreen(show); }
 
-    // The player's own screen, so that the units drawing through Player see the same pixels.
-    static inline Qscreen& screen = Player.Screen;
-
-    static uint8_t* Pixels() { return screen.Index.data(); }
+    uint8_t* Pixels() { return screen.Index.data(); }
     static int32_t Pitch() { return ShowWidth; }
-    static uint8_t At(int32_t x, int32_t y) { return Pixels()[y * Pitch() + x]; }
-    static void Clear() { std::memset(Pixels(), 0, screen.Index.size()); }
+    uint8_t At(int32_t x, int32_t y) { return Pixels()[y * Pitch() + x]; }
+    void Clear() { std::memset(Pixels(), 0, screen.Index.size()); }
+
+  protected:
+    virtual std::unique_ptr<Qpresenter> MakeOutput() {
+        return std::make_unique<MemoryPresenter>(ShowWidth, ShowHeight);
+    }
+
+    // Made once per test and never moved, as the player makes its own.
+    std::unique_ptr<Qplayer> owned = std::make_unique<Qplayer>();
+    Qplayer& show = *owned;
+    Qscreen& screen = show.Screen;
 };
 
-// A fresh player state on the dummy screen, at the Home key's 17 ms a frame.
+// A fresh show on the screen, at the Home key's 17 ms a frame.
 class DummyPlayer : public DummyScreen {
   public:
     void SetUp() override {
-        // A fresh record first, made in place (its picture cannot be assigned): its screen is the
-        // one DummyScreen then opens.
-        std::destroy_at(&Player);
-        std::construct_at(&Player);
         DummyScreen::SetUp();
-        Player.FrameDelay = 17;
+        show.FrameDelay = 17;
+    }
+};
+
+// The same on SDL's dummy driver, for the tests that drive SDL's own calls.
+class SdlDummyPlayer : public DummyPlayer {
+  protected:
+    std::unique_ptr<Qpresenter> MakeOutput() override {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        return std::make_unique<SdlPresenter>(false);
     }
 };

@@ -2,6 +2,7 @@
 
 #include "framework/runtime/Basic.h"
 #include "platform/Font.h"
+#include "player/PlayerState.h"
 #include "player/RandomPick.h"
 #include "player/Sequencer.h"
 
@@ -20,14 +21,17 @@ class FancyTextTest : public ::testing::Test {
         FtSetFont("Tahoma");
         FtSetHeight(12);
         FtSetRange(16, 224);
-        CaptionsInit();
+        CaptionsInit(show.Captions);
     }
     void TearDown() override {
-        CaptionsDone();
+        CaptionsDone(show.Captions);
         FtSetFont("Tahoma");
         FtSetHeight(24);
         FtSetRange(0, 255);
     }
+
+    std::unique_ptr<Qplayer> owned = std::make_unique<Qplayer>();
+    Qplayer& show = *owned;
 };
 
 // Fills `image` in place: the tracked memory knows its buffer by the record's address.
@@ -112,9 +116,9 @@ TEST_F(FancyTextTest, CaptionLandsInTheDrawnCorner) {
         {16, 16}, {640 - w - 16, 16}, {16, 480 - h - 16}, {640 - w - 16, 480 - h - 16}};
     std::set<int32_t> seen;
     for (uint32_t seed = 1; seen.size() < 4 && seed < 200; ++seed) {
-        RandomSeed = seed;
-        RandomBelow(1);
-        const int32_t corner = RandomBelow(4);
+        show.Random.Seed = seed;
+        RandomBelow(show.Random, 1);
+        const int32_t corner = RandomBelow(show.Random, 4);
         seen.insert(corner);
         Qimage expected{};
         Filled(expected, 640, 480, Ground);
@@ -127,8 +131,8 @@ TEST_F(FancyTextTest, CaptionLandsInTheDrawnCorner) {
 
         Qimage picture{};
         Filled(picture, 640, 480, Ground);
-        RandomSeed = seed;
-        AddCaption(picture);
+        show.Random.Seed = seed;
+        AddCaption(show.Captions, show.Random, picture);
         ASSERT_EQ(picture.width, 640);
         ASSERT_EQ(picture.height, 480);
         ASSERT_EQ(picture.bitsPerPixel, 8);
@@ -141,12 +145,12 @@ TEST_F(FancyTextTest, CaptionLandsInTheDrawnCorner) {
 }
 
 TEST_F(FancyTextTest, NoCaptionsMeansNoChangeAndNoDraws) {
-    CaptionsDone();
+    CaptionsDone(show.Captions);
     Qimage picture{};
     Filled(picture, 640, 480, Ground);
-    RandomSeed = 12345;
-    AddCaption(picture);
-    EXPECT_EQ(RandomSeed, 12345u);
+    show.Random.Seed = 12345;
+    AddCaption(show.Captions, show.Random, picture);
+    EXPECT_EQ(show.Random.Seed, 12345u);
     for (int32_t i = 0; i < picture.size; ++i)
         ASSERT_EQ(picture.data[i], Ground);
     ImgFree(picture);
@@ -162,8 +166,9 @@ TEST_F(FancyTextTest, OversizedCaptionStaysInsideThePicture) {
         for (uint32_t seed = 1; seed < 12; ++seed) {
             Qimage picture{};
             Filled(picture, c.width, c.height, Ground);
-            RandomSeed = seed;
-            AddCaption(picture); // AddressSanitizer catches a write outside the buffer
+            show.Random.Seed = seed;
+            AddCaption(show.Captions, show.Random,
+                       picture); // AddressSanitizer catches a write outside the buffer
             ASSERT_EQ(picture.width, c.width);
             ASSERT_EQ(picture.height, c.height);
             int32_t written = 0;
@@ -188,23 +193,23 @@ TEST_F(FancyTextTest, VaryPictureCaptionsOnADrawOfZeroAfterTurning) {
     int32_t captioned = 0, plain = 0;
     for (uint32_t seed = 1; seed < 40; ++seed) {
         // What the sequencer should do: turn, then caption on a second draw of 0.
-        RandomSeed = seed;
-        const int32_t turn = RandomBelow(3);
-        const bool caption = RandomBelow(3) == 0;
+        show.Random.Seed = seed;
+        const int32_t turn = RandomBelow(show.Random, 3);
+        const bool caption = RandomBelow(show.Random, 3) == 0;
         Qimage expected;
         ImgClear(expected);
         ImgCopy(original, expected);
         if (turn == 0) ImgMirror(expected, expected);
         if (turn == 1) ImgFlip(expected, expected);
-        if (caption) AddCaption(expected);
-        const uint32_t seedAfter = RandomSeed;
+        if (caption) AddCaption(show.Captions, show.Random, expected);
+        const uint32_t seedAfter = show.Random.Seed;
 
         Qimage picture;
         ImgClear(picture);
         ImgCopy(original, picture);
-        RandomSeed = seed;
-        VaryPicture(picture);
-        EXPECT_EQ(RandomSeed, seedAfter) << "seed " << seed;
+        show.Random.Seed = seed;
+        VaryPicture(show, picture);
+        EXPECT_EQ(show.Random.Seed, seedAfter) << "seed " << seed;
         EXPECT_EQ(std::memcmp(picture.data, expected.data, 640 * 480), 0) << "seed " << seed;
         (caption ? captioned : plain) += 1;
         ImgFree(picture);

@@ -18,9 +18,11 @@ namespace {
 
 class CacheTest : public ::testing::Test {
   public:
+    Qcache cache;
+    Qrandom random{};
     std::string pack = "/tmp/vorla-cache-" + std::to_string(getpid()) + ".dat";
     void TearDown() override {
-        CacheFree();
+        CacheFree(cache);
         std::remove(pack.c_str());
     }
     // 30000 x 30000 x 8 bits with one byte of pixel data: 25 bytes asking for 900 MB.
@@ -34,12 +36,12 @@ class CacheTest : public ::testing::Test {
         return PatternRecord(640, 480, [value](int32_t, int32_t) { return value; });
     }
     // Every picture in pick order, by its first pixel.
-    static std::vector<int> FirstPixels(int count) {
+    std::vector<int> FirstPixels(int count) {
         std::vector<int> out;
         Qimage picture;
         ImgClear(picture);
         for (int i = 0; i < count; ++i) {
-            if (!CacheNextPicture(picture)) break;
+            if (!CacheNextPicture(cache, random, picture)) break;
             EXPECT_EQ(picture.width, 640);
             EXPECT_EQ(picture.height, 480);
             EXPECT_EQ(picture.bitsPerPixel, 8);
@@ -67,12 +69,12 @@ TEST_F(CacheTest, ABadRecordEndsLoadingAndKeepsThePicturesBefore) {
     };
     for (const Case& c : cases) {
         WritePack(pack, c.records);
-        EXPECT_EQ(CacheLoad(pack), c.count > 0) << c.name;
-        EXPECT_EQ(CacheCount(), c.count) << c.name;
+        EXPECT_EQ(CacheLoad(cache, random, pack), c.count > 0) << c.name;
+        EXPECT_EQ(CacheCount(cache), c.count) << c.name;
     }
     std::remove(pack.c_str());
-    EXPECT_FALSE(CacheLoad(pack));
-    EXPECT_EQ(CacheCount(), 0);
+    EXPECT_FALSE(CacheLoad(cache, random, pack));
+    EXPECT_EQ(CacheCount(cache), 0);
 }
 
 TEST_F(CacheTest, ACutRecordIsDropped) {
@@ -81,8 +83,8 @@ TEST_F(CacheTest, ACutRecordIsDropped) {
     std::string bytes((std::istreambuf_iterator<char>(in)), {});
     in.close();
     std::ofstream(pack, std::ios::binary | std::ios::trunc) << bytes.substr(0, bytes.size() - 100);
-    EXPECT_TRUE(CacheLoad(pack));
-    EXPECT_EQ(CacheCount(), 1);
+    EXPECT_TRUE(CacheLoad(cache, random, pack));
+    EXPECT_EQ(CacheCount(cache), 1);
 }
 
 TEST_F(CacheTest, PicturesAreBroughtToTheScreensSizeAndDepth) {
@@ -96,12 +98,13 @@ TEST_F(CacheTest, PicturesAreBroughtToTheScreensSizeAndDepth) {
         colour.pixels.insert(colour.pixels.end(), {255, 255, 255});
     RawRecord noPalette = Plain(5);
     WritePack(pack, {small, colour, noPalette});
-    ASSERT_TRUE(CacheLoad(pack));
-    ASSERT_EQ(CacheCount(), 3);
-    CacheRestorePicks(".XX");
+    ASSERT_TRUE(CacheLoad(cache, random, pack));
+    ASSERT_EQ(CacheCount(cache), 3);
+    CacheRestorePicks(cache, random, ".XX");
     Qimage picture;
     ImgClear(picture);
-    ASSERT_TRUE(CacheNextPicture(picture)); // the only unshown one: the small picture
+    ASSERT_TRUE(
+        CacheNextPicture(cache, random, picture)); // the only unshown one: the small picture
     EXPECT_EQ(picture.width, 640);
     EXPECT_EQ(picture.height, 480);
     EXPECT_EQ(picture.data[319], 10);
@@ -111,11 +114,11 @@ TEST_F(CacheTest, PicturesAreBroughtToTheScreensSizeAndDepth) {
     EXPECT_EQ(picture.palette[77][0], 77);
     EXPECT_EQ(picture.palette[77][2], 77);
     std::string marks;
-    CacheGetPicks(marks);
+    CacheGetPicks(cache, marks);
     EXPECT_EQ(marks, "XXX");
     ImgFree(picture);
-    CacheRestorePicks("X.X");
-    ASSERT_TRUE(CacheNextPicture(picture));
+    CacheRestorePicks(cache, random, "X.X");
+    ASSERT_TRUE(CacheNextPicture(cache, random, picture));
     EXPECT_EQ(picture.bitsPerPixel, 8);
     EXPECT_EQ(picture.width, 640);
     EXPECT_EQ(picture.data[0], 255); // white stays the brightest grey
@@ -124,16 +127,16 @@ TEST_F(CacheTest, PicturesAreBroughtToTheScreensSizeAndDepth) {
 
 TEST_F(CacheTest, PicksFollowTheSeedAndShowEachPictureOncePerCycle) {
     WritePack(pack, {Plain(0), Plain(1), Plain(2), Plain(3), Plain(4)});
-    ASSERT_TRUE(CacheLoad(pack));
-    CacheRestorePicks("");
-    CacheSetSeed(0);
+    ASSERT_TRUE(CacheLoad(cache, random, pack));
+    CacheRestorePicks(cache, random, "");
+    CacheSetSeed(cache, 0);
     std::vector<int> first = FirstPixels(5);
     EXPECT_EQ(std::set<int>(first.begin(), first.end()).size(), 5u);
 
-    ASSERT_TRUE(CacheLoad(pack));
-    CacheRestorePicks("");
-    CacheSetSeed(0);
-    RandomSeed = 12345; // the global generator's state does not matter
+    ASSERT_TRUE(CacheLoad(cache, random, pack));
+    CacheRestorePicks(cache, random, "");
+    CacheSetSeed(cache, 0);
+    random.Seed = 12345; // the show's generator's state does not matter
     EXPECT_EQ(FirstPixels(5), first);
 }
 
@@ -141,13 +144,13 @@ TEST_F(CacheTest, PicksFollowTheSeedAndShowEachPictureOncePerCycle) {
 TEST_F(CacheTest, LoadingHoldsNoPictureAndReadsThePickedOne) {
     WritePack(pack, {Plain(7), Plain(8), Plain(9)});
     const int32_t before = MemCount();
-    ASSERT_TRUE(CacheLoad(pack));
-    EXPECT_EQ(CacheCount(), 3);
+    ASSERT_TRUE(CacheLoad(cache, random, pack));
+    EXPECT_EQ(CacheCount(cache), 3);
     EXPECT_EQ(MemCount(), before);
-    CacheRestorePicks("X.X");
+    CacheRestorePicks(cache, random, "X.X");
     Qimage picture;
     ImgClear(picture);
-    ASSERT_TRUE(CacheNextPicture(picture));
+    ASSERT_TRUE(CacheNextPicture(cache, random, picture));
     EXPECT_EQ(picture.data[0], 8);
     EXPECT_EQ(MemCount(), before + 1) << "only the picture handed out";
     ImgFree(picture);
@@ -160,12 +163,12 @@ TEST_F(CacheTest, TenThousandPicturesAreNoLimit) {
     for (int32_t i = 0; i < count; ++i)
         AppendRecord(bytes, SoundRecord(i, 1, 1));
     WriteBytes(pack, bytes);
-    ASSERT_TRUE(CacheLoad(pack));
-    EXPECT_EQ(CacheCount(), count);
-    CacheRestorePicks(std::string(size_t(count - 1), 'X'));
+    ASSERT_TRUE(CacheLoad(cache, random, pack));
+    EXPECT_EQ(CacheCount(cache), count);
+    CacheRestorePicks(cache, random, std::string(size_t(count - 1), 'X'));
     Qimage picture;
     ImgClear(picture);
-    ASSERT_TRUE(CacheNextPicture(picture));
+    ASSERT_TRUE(CacheNextPicture(cache, random, picture));
     EXPECT_EQ(picture.data[0], uint8_t(count - 1));
     ImgFree(picture);
 }
@@ -193,9 +196,9 @@ TEST_F(CacheTest, TheRefusedRecordIsTracedWithItsOffsetAndReason) {
     for (const Case& c : cases) {
         TraceCapture trace;
         WritePack(pack, {Plain(1), c.bad});
-        EXPECT_TRUE(CacheLoad(pack)) << c.name;
-        EXPECT_EQ(CacheCount(), 1) << c.name;
-        EXPECT_TRUE(CacheProblem().empty()) << c.name;
+        EXPECT_TRUE(CacheLoad(cache, random, pack)) << c.name;
+        EXPECT_EQ(CacheCount(cache), 1) << c.name;
+        EXPECT_TRUE(cache.Problem.empty()) << c.name;
         const std::string log = trace.Raw();
         EXPECT_NE(log.find("Pack record at byte " + offset + " " + c.line), std::string::npos)
             << c.name << ":\n"
@@ -223,13 +226,13 @@ TEST_F(CacheTest, APackWithoutPicturesIsExplained) {
     };
     for (const Case& c : cases) {
         if (c.path == pack) WritePack(pack, c.records);
-        EXPECT_FALSE(CacheLoad(c.path)) << c.path;
-        EXPECT_EQ(CacheProblem().rfind("\"" + c.path + "\" " + c.says, 0), 0u)
-            << c.path << ": " << CacheProblem();
+        EXPECT_FALSE(CacheLoad(cache, random, c.path)) << c.path;
+        EXPECT_EQ(cache.Problem.rfind("\"" + c.path + "\" " + c.says, 0), 0u)
+            << c.path << ": " << cache.Problem;
     }
     WritePack(pack, {Plain(1)});
-    ASSERT_TRUE(CacheLoad(pack));
-    EXPECT_EQ(CacheProblem(), "");
+    ASSERT_TRUE(CacheLoad(cache, random, pack));
+    EXPECT_EQ(cache.Problem, "");
 }
 
 // A loading asked to stop gives no picture and nothing to explain.
@@ -237,27 +240,27 @@ TEST_F(CacheTest, AnInterruptedLoadingStops) {
     WritePack(pack, {Plain(1), Plain(2), Plain(3)});
     static int asked;
     asked = 0;
-    EXPECT_FALSE(CacheLoad(pack, [] { return ++asked == 2; }));
+    EXPECT_FALSE(CacheLoad(cache, random, pack, [] { return ++asked == 2; }));
     EXPECT_EQ(asked, 2) << "asked before each record until it said stop";
-    EXPECT_EQ(CacheCount(), 0);
-    EXPECT_EQ(CacheProblem(), "");
+    EXPECT_EQ(CacheCount(cache), 0);
+    EXPECT_EQ(cache.Problem, "");
     asked = 0;
-    EXPECT_TRUE(CacheLoad(pack, [] { return ++asked > 99; }));
-    EXPECT_EQ(CacheCount(), 3);
+    EXPECT_TRUE(CacheLoad(cache, random, pack, [] { return ++asked > 99; }));
+    EXPECT_EQ(CacheCount(cache), 3);
 }
 
 // A record that can no longer be read when picked (the pack was cut under the show) is traced
 // and the next pick shown instead.
 TEST_F(CacheTest, ARecordThatFailsWhenPickedIsSkipped) {
     WritePack(pack, {Plain(1), Plain(2)});
-    ASSERT_TRUE(CacheLoad(pack));
+    ASSERT_TRUE(CacheLoad(cache, random, pack));
     const PackBytes bytes = ReadAll(pack);
     WriteBytes(pack, PackBytes(bytes.begin(), bytes.end() - 100));
     TraceCapture trace;
-    CacheRestorePicks("X.");
+    CacheRestorePicks(cache, random, "X.");
     Qimage picture;
     ImgClear(picture);
-    ASSERT_TRUE(CacheNextPicture(picture));
+    ASSERT_TRUE(CacheNextPicture(cache, random, picture));
     EXPECT_EQ(picture.data[0], 1);
     EXPECT_NE(trace.Raw().find("Pack record at byte " + std::to_string(24 + 640 * 480) +
                                " refused: pixel data cut short"),
@@ -269,9 +272,9 @@ TEST_F(CacheTest, ARecordThatFailsWhenPickedIsSkipped) {
 TEST_F(CacheTest, EmptyCacheGivesNoPicture) {
     Qimage picture;
     ImgClear(picture);
-    EXPECT_FALSE(CacheNextPicture(picture));
+    EXPECT_FALSE(CacheNextPicture(cache, random, picture));
     EXPECT_EQ(picture.data, nullptr);
-    CacheFree(); // without a list: nothing to do
+    CacheFree(cache); // without a list: nothing to do
 }
 
 TEST_F(CacheTest, LoadingWritesThePictureCountToTheTrace) {
@@ -280,9 +283,9 @@ TEST_F(CacheTest, LoadingWritesThePictureCountToTheTrace) {
     TraceSetFile(log);
     TraceStart("test");
     WritePack(pack, {Plain(1), Plain(2)});
-    CacheLoad(pack);
+    CacheLoad(cache, random, pack);
     std::remove(pack.c_str());
-    CacheLoad(pack);
+    CacheLoad(cache, random, pack);
     TraceStop();
     std::ifstream in(log);
     std::stringstream text;

@@ -13,7 +13,7 @@
 
 namespace {
 
-class InputTest : public DummyPlayer {
+class InputTest : public SdlDummyPlayer {
   public:
     static void Push(const SDL_Event& e) {
         SDL_Event copy = e;
@@ -43,11 +43,11 @@ TEST_F(InputTest, ArrowKeysChangeTheDelayWithinItsLimits) {
                           {SDLK_UP, 1000, 900}, {SDLK_UP, 17, 16},     {SDLK_DOWN, 17, 18},
                           {SDLK_HOME, 40, 17},  {SDLK_HOME, 1000, 17}, {SDLK_DOWN, 995, 1000}};
     for (const Case& c : cases) {
-        Player.FrameDelay = c.before;
+        show.FrameDelay = c.before;
         Push(Key(c.key));
-        HandleInput();
-        EXPECT_EQ(Player.FrameDelay, c.after) << c.key << " from " << c.before;
-        EXPECT_FALSE(Player.Quit);
+        HandleInput(show);
+        EXPECT_EQ(show.FrameDelay, c.after) << c.key << " from " << c.before;
+        EXPECT_FALSE(show.Quit);
     }
 }
 
@@ -59,39 +59,39 @@ TEST_F(InputTest, OtherKeysButtonsMovesAndCloseRequestsEndTheShow) {
     button.button.button = SDL_BUTTON_LEFT;
     const SDL_Event enders[] = {Key(SDLK_SPACE), Key(SDLK_ESCAPE), Key(SDLK_LEFT), quit, button};
     for (const SDL_Event& e : enders) {
-        Player.Quit = false;
-        Player.FrameDelay = 17;
+        show.Quit = false;
+        show.FrameDelay = 17;
         Push(e);
-        HandleInput();
-        EXPECT_TRUE(Player.Quit) << int(e.type);
-        EXPECT_EQ(Player.FrameDelay, 17);
+        HandleInput(show);
+        EXPECT_TRUE(show.Quit) << int(e.type);
+        EXPECT_EQ(show.FrameDelay, 17);
     }
-    Player.Quit = false;
+    show.Quit = false;
     SDL_Event move{};
     move.type = SDL_MOUSEMOTION;
     move.motion.x = 300;
     move.motion.y = 300;
     Push(move);
-    HandleInput();
-    EXPECT_FALSE(Player.Quit);
+    HandleInput(show);
+    EXPECT_FALSE(show.Quit);
     move.motion.x = 340;
     Push(move);
-    HandleInput();
-    EXPECT_TRUE(Player.Quit);
+    HandleInput(show);
+    EXPECT_TRUE(show.Quit);
 }
 
 TEST_F(InputTest, OneEventPerPoll) {
-    Player.FrameDelay = 17;
+    show.FrameDelay = 17;
     Push(Key(SDLK_DOWN));
     Push(Key(SDLK_SPACE));
-    HandleInput();
-    EXPECT_EQ(Player.FrameDelay, 18);
-    EXPECT_FALSE(Player.Quit);
-    HandleInput();
-    EXPECT_TRUE(Player.Quit);
-    Player.Quit = false;
-    HandleInput(); // nothing pending
-    EXPECT_FALSE(Player.Quit);
+    HandleInput(show);
+    EXPECT_EQ(show.FrameDelay, 18);
+    EXPECT_FALSE(show.Quit);
+    HandleInput(show);
+    EXPECT_TRUE(show.Quit);
+    show.Quit = false;
+    HandleInput(show); // nothing pending
+    EXPECT_FALSE(show.Quit);
 }
 
 // The loading asks ShowInterrupted between records: input and stop requests end the show as the
@@ -112,22 +112,22 @@ TEST_F(InputTest, InterruptionsWhileLoadingAreTheShowsOwn) {
         {"a button", {button}, true},
     };
     for (const Case& c : cases) {
-        Player.Quit = false;
+        show.Quit = false;
         for (const SDL_Event& e : c.events)
             Push(e);
         // Past the pause between two looks.
         std::this_thread::sleep_for(std::chrono::milliseconds(ShowCheckMs + 5));
-        EXPECT_EQ(ShowInterrupted(), c.quit) << c.name;
-        EXPECT_EQ(Player.Quit, c.quit) << c.name;
+        EXPECT_EQ(ShowInterrupted(show), c.quit) << c.name;
+        EXPECT_EQ(show.Quit, c.quit) << c.name;
     }
-    EXPECT_EQ(Player.FrameDelay, 18) << "Down slowed the show";
+    EXPECT_EQ(show.FrameDelay, 18) << "Down slowed the show";
 
     // A stop request counts at once, without waiting for the next look.
-    Player.Quit = false;
+    show.Quit = false;
     QuitSignalCatch();
-    ASSERT_FALSE(ShowInterrupted());
+    ASSERT_FALSE(ShowInterrupted(show));
     raise(SIGTERM);
-    EXPECT_TRUE(ShowInterrupted());
+    EXPECT_TRUE(ShowInterrupted(show));
     QuitSignalCatch(); // clears the request
     QuitSignalRelease();
 }

@@ -3,7 +3,6 @@
 #include "framework/settings/Common1.h"
 #include "framework/settings/RegWrap.h"
 #include "platform/QuitSignal.h"
-#include "player/Common2.h"
 #include "player/MemoryPresenter.h"
 #include "player/PlayerState.h"
 #include "tests/support/PackFixtures.h"
@@ -54,13 +53,12 @@ TEST(WatchStops, AShowStuckInItsPresenterEndsAfterAStopRequest) {
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        DataFolder = data.Path() + "/";
-        std::destroy_at(&Player); // a fresh record in place: its picture cannot be assigned
-        std::construct_at(&Player);
+        auto show = std::make_unique<Qplayer>();
+        show->DataFolder = data.Path() + "/";
         auto output = std::make_unique<MemoryPresenter>(320, 240);
         MemoryPresenter& stuck = *output;
         stuck.BlockFromPaletteStep(30);
-        Player.Screen.Output = std::move(output);
+        show->Screen.Output = std::move(output);
         QuitSignalCatch();
         WatchStops();
         std::thread stopper([&stuck] {
@@ -69,7 +67,9 @@ TEST(WatchStops, AShowStuckInItsPresenterEndsAfterAStopRequest) {
             kill(getpid(), SIGTERM);
         });
         stopper.detach();
-        RunPlayback({"--delay", "1"});
+        QplayerOptions options;
+        options.Delay = 1;
+        RunPlayback(*show, options);
         _exit(3); // the presenter never returns
     }
     const int status = WaitChild(pid, 5000);

@@ -11,16 +11,15 @@ struct Rgb {
     bool operator==(const Rgb&) const = default;
 };
 
-Rgb EntryOf(int32_t i) {
-    const uint8_t* e = PalEntry(Player.Palette.Colours, i);
-    return {e[2], e[1], e[0]};
-}
-
 class PalAnimTest : public DummyPlayer {
   public:
     void SetUp() override {
         DummyPlayer::SetUp();
-        RandomSeed = 42;
+        show.Random.Seed = 42;
+    }
+    Rgb EntryOf(int32_t i) {
+        const uint8_t* e = PalEntry(show.Palette.Colours, i);
+        return {e[2], e[1], e[0]};
     }
 };
 
@@ -65,8 +64,8 @@ TEST(PalArithmetic, ShiftMovesOverlappingRunsAndZeroChecksItsRange) {
 }
 
 TEST_F(PalAnimTest, InitStartsInDarkBluesAndGreens) {
-    PalInit();
-    const QpalAnim& pal = Player.Palette;
+    PalInit(show);
+    const QpalAnim& pal = show.Palette;
     EXPECT_EQ(EntryOf(0), (Rgb{0, 0, 0}));
     for (int i = 1; i < 256; ++i) {
         Rgb c = EntryOf(i);
@@ -81,16 +80,16 @@ TEST_F(PalAnimTest, InitStartsInDarkBluesAndGreens) {
 }
 
 TEST_F(PalAnimTest, FirstRunCyclesDownwardAndOtherRunsMostlyUpward) {
-    Player.FirstRun = true;
+    show.FirstRun = true;
     for (int i = 0; i < 20; ++i) {
-        PalInit();
-        EXPECT_FALSE(Player.Palette.Upward);
+        PalInit(show);
+        EXPECT_FALSE(show.Palette.Upward);
     }
-    Player.FirstRun = false;
+    show.FirstRun = false;
     int upward = 0;
     for (int i = 0; i < 500; ++i) {
-        PalInit();
-        upward += Player.Palette.Upward;
+        PalInit(show);
+        upward += show.Palette.Upward;
     }
     EXPECT_GT(upward, 350);
     EXPECT_LT(upward, 450);
@@ -98,8 +97,8 @@ TEST_F(PalAnimTest, FirstRunCyclesDownwardAndOtherRunsMostlyUpward) {
 
 TEST_F(PalAnimTest, RampMovesOnePlacePerFrameAndEntryZeroStaysBlack) {
     for (bool upward : {true, false}) {
-        PalInit();
-        QpalAnim& pal = Player.Palette;
+        PalInit(show);
+        QpalAnim& pal = show.Palette;
         pal.Upward = upward;
         pal.Step = 0;
         pal.Length = 10;
@@ -107,27 +106,27 @@ TEST_F(PalAnimTest, RampMovesOnePlacePerFrameAndEntryZeroStaysBlack) {
         pal.FromRed = pal.FromGreen = pal.FromBlue = 0;
         pal.ToRed = 100;
         pal.ToGreen = pal.ToBlue = 0;
-        PalStep(); // step 0: black enters
-        PalStep(); // step 1: red 10 enters
+        PalStep(show); // step 0: black enters
+        PalStep(show); // step 1: red 10 enters
         Rgb marker = upward ? EntryOf(1) : EntryOf(255);
         EXPECT_EQ(marker, (Rgb{10, 0, 0}));
         for (int i = 0; i < 10; ++i)
-            PalStep();
+            PalStep(show);
         EXPECT_EQ(upward ? EntryOf(11) : EntryOf(245), marker);
         EXPECT_EQ(EntryOf(0), (Rgb{0, 0, 0}));
     }
 }
 
 TEST_F(PalAnimTest, TransitionEndsOnItsTargetThenRetargets) {
-    PalInit();
-    QpalAnim& pal = Player.Palette;
+    PalInit(show);
+    QpalAnim& pal = show.Palette;
     pal.Upward = true;
     Rgb target{pal.ToRed, pal.ToGreen, pal.ToBlue};
     for (int i = 0; i <= 150; ++i)
-        PalStep(); // steps 0..150
+        PalStep(show); // steps 0..150
     EXPECT_EQ(EntryOf(1), target);
     EXPECT_EQ(pal.Step, 151);
-    PalStep(); // Step > Length: a new target, timing drawn, step 1 of it
+    PalStep(show); // Step > Length: a new target, timing drawn, step 1 of it
     EXPECT_EQ(pal.Step, 2);
     EXPECT_EQ((Rgb{pal.FromRed, pal.FromGreen, pal.FromBlue}), target);
 }
@@ -142,15 +141,15 @@ TEST_F(PalAnimTest, ContrastTargetsFlipBrightness) {
     for (const Case& c : cases) {
         int contrasts = 0;
         for (uint32_t seed = 1; seed < 400; ++seed) {
-            QpalAnim& pal = Player.Palette;
+            QpalAnim& pal = show.Palette;
             pal.ToRed = c.previous.r;
             pal.ToGreen = c.previous.g;
             pal.ToBlue = c.previous.b;
-            RandomSeed = seed;
-            int32_t k = RandomBelow(12);
+            show.Random.Seed = seed;
+            int32_t k = RandomBelow(show.Random, 12);
             if (k < 3 || k > 7) continue;
-            RandomSeed = seed;
-            PalRetarget();
+            show.Random.Seed = seed;
+            PalRetarget(show);
             ++contrasts;
             for (int v : {pal.ToRed, pal.ToGreen, pal.ToBlue}) {
                 EXPECT_GE(v, c.low);
@@ -162,31 +161,31 @@ TEST_F(PalAnimTest, ContrastTargetsFlipBrightness) {
 }
 
 TEST_F(PalAnimTest, RetimeAtOneSecondFrames) {
-    Player.FrameDelay = 1000;
+    show.FrameDelay = 1000;
     for (int i = 0; i < 200; ++i) {
-        PalRetime();
-        EXPECT_EQ(Player.Palette.Length, 6);
-        EXPECT_GE(Player.Palette.Countdown, 2);
-        EXPECT_LE(Player.Palette.Countdown, 10);
+        PalRetime(show);
+        EXPECT_EQ(show.Palette.Length, 6);
+        EXPECT_GE(show.Palette.Countdown, 2);
+        EXPECT_LE(show.Palette.Countdown, 10);
     }
-    Player.FrameDelay = 17;
+    show.FrameDelay = 17;
     for (int i = 0; i < 200; ++i) {
-        PalRetime();
-        EXPECT_GE(Player.Palette.Length, 6);
-        EXPECT_LE(Player.Palette.Length, 59); // 1000 ms in 17 ms frames
-        EXPECT_GE(Player.Palette.Countdown, 118);
-        EXPECT_LE(Player.Palette.Countdown, 588);
+        PalRetime(show);
+        EXPECT_GE(show.Palette.Length, 6);
+        EXPECT_LE(show.Palette.Length, 59); // 1000 ms in 17 ms frames
+        EXPECT_GE(show.Palette.Countdown, 118);
+        EXPECT_LE(show.Palette.Countdown, 588);
     }
 }
 
 TEST_F(PalAnimTest, FadeOutTakesTenPercentPerStepAndEndsBlack) {
-    Player.FrameDelay = 1;
-    QpalAnim& pal = Player.Palette;
+    show.FrameDelay = 1;
+    QpalAnim& pal = show.Palette;
     for (int i = 0; i < 768; ++i)
         pal.Colours.bytes[i] = 255;
     pal.Colours.bytes[0] = pal.Colours.bytes[1] = pal.Colours.bytes[2] = 0;
     pal.Upward = false;
-    PalFadeOut();
+    PalFadeOut(show);
     // Downward: entries 2..254 move to 1..253 every step and black enters at 255, so 1..254
     // keep white, faded 20 times: 255, 229, 206, ... 28.
     for (int i : {1, 128, 253, 254})

@@ -4,44 +4,96 @@
 
 namespace {
 
-TEST(PlayerDelayOption, TakesTheDaemonsSpeedAndLeavesEverythingElseAlone) {
+std::string Shown(const std::vector<std::string>& args) {
+    std::string shown;
+    for (const std::string& a : args)
+        shown += "[" + a + "]";
+    return shown;
+}
+
+TEST(PlayerOptions, DelayTakesTheDaemonsSpeed) {
     struct Case {
         std::vector<std::string> args;
-        bool found;
-        int32_t delay; // 17 going in
+        int32_t delay; // 0: not given
     };
     const Case cases[] = {
-        {{}, false, 17},
-        {{"log"}, false, 17},
-        {{"--root", "--delay", "5"}, true, 5},
-        {{"-delay", "40", "-root"}, true, 40},
-        {{"--root", "--window-id", "0x400D80", "--delay", "1"}, true, 1},
-        // Outside the setting's range: clamped as the stored setting is.
-        {{"--delay", "0"}, true, 1},
-        {{"--delay", "-3"}, true, 1},
-        {{"--delay", "41"}, true, 40},
-        {{"--delay", "100000000000"}, true, 40},
-        // Not a number, or no value: the setting stays in force.
-        {{"--delay"}, false, 17},
-        {{"--delay", ""}, false, 17},
-        {{"--delay", "fast"}, false, 17},
-        {{"--delay", "12ms"}, false, 17},
-        {{"--delay", " 12"}, false, 17},
-        {{"--delay=12"}, false, 17},
-        {{"--Delay", "12"}, false, 17},
-        // The value is consumed: "--delay" as a value is not read as an option again.
-        {{"--delay", "--delay", "9"}, false, 17},
-        {{"--delay", "3", "--delay", "8"}, true, 8},
-        {{"--delay", "3", "--delay", "x"}, true, 3},
+        {{}, 0},
+        {{"log"}, 0},
+        {{"--root", "--delay", "5"}, 5},
+        {{"-delay", "40", "-root"}, 40},
+        {{"--root", "--window-id", "0x400D80", "--delay", "1"}, 1},
+        {{"--delay", "3", "--delay", "8"}, 8},
     };
     for (const Case& c : cases) {
-        int32_t delay = 17;
-        std::string shown;
-        for (const std::string& a : c.args)
-            shown += "[" + a + "]";
-        EXPECT_EQ(PlayerDelayOption(c.args, delay), c.found) << shown;
-        EXPECT_EQ(delay, c.delay) << shown;
+        QplayerOptions options;
+        std::string error;
+        ASSERT_TRUE(PlayerOptionsParse(c.args, options, error)) << Shown(c.args) << error;
+        EXPECT_EQ(options.Delay, c.delay) << Shown(c.args);
     }
+}
+
+// A value the option cannot take is said, never clamped or silently dropped; so is an option the
+// player does not know.
+TEST(PlayerOptions, BadValuesAndUnknownOptionsAreRefusedWithTheirName) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* named; // the error names this
+    };
+    const Case cases[] = {
+        {{"--delay", "0"}, "out of range 1..40"},
+        {{"--delay", "-3"}, "out of range"},
+        {{"--delay", "41"}, "out of range"},
+        {{"--delay", "100000000000"}, "out of range"},
+        {{"--delay"}, "needs a value"},
+        {{"--delay", ""}, "not a whole number"},
+        {{"--delay", "fast"}, "not a whole number"},
+        {{"--delay", "12ms"}, "not a whole number"},
+        {{"--delay", " 12"}, "not a whole number"},
+        // The value is consumed: "--delay" as a value is not read as an option again.
+        {{"--delay", "--delay", "9"}, "--delay --delay"},
+        {{"--delay", "3", "--delay", "x"}, "not a whole number"},
+        {{"--delay=12"}, "--delay=12"},
+        {{"--Delay", "12"}, "--Delay"},
+        {{"--bogus"}, "unknown option \"--bogus\""},
+        {{"--root", "log", "extra"}, "\"extra\""},
+        {{"--window-id"}, "needs a value"},
+        {{"--window-id", "root"}, "not a window number"},
+    };
+    for (const Case& c : cases) {
+        QplayerOptions options;
+        std::string error;
+        EXPECT_FALSE(PlayerOptionsParse(c.args, options, error)) << Shown(c.args);
+        EXPECT_NE(error.find(c.named), std::string::npos) << Shown(c.args) << ": " << error;
+    }
+}
+
+TEST(PlayerOptions, EveryRowSetsItsField) {
+    QplayerOptions options;
+    std::string error;
+    ASSERT_TRUE(PlayerOptionsParse({"-root", "--window-id", "77", "--window", "--fps", "--install",
+                                    "-visual", "TrueColor", "--mono", "log", "--version", "-h"},
+                                   options, error))
+        << error;
+    EXPECT_TRUE(options.Root);
+    EXPECT_TRUE(options.HasWindowId);
+    EXPECT_EQ(options.WindowId, 77u);
+    EXPECT_TRUE(options.OwnWindow);
+    EXPECT_TRUE(options.Fps);
+    EXPECT_TRUE(options.Install);
+    EXPECT_EQ(options.Visual, "TrueColor");
+    EXPECT_TRUE(options.Mono);
+    EXPECT_TRUE(options.Log);
+    EXPECT_TRUE(options.Version);
+    EXPECT_TRUE(options.Help);
+}
+
+TEST(PlayerOptions, UsageNamesTheProgramAndEveryOption) {
+    const std::string usage = PlayerUsage("my-hack");
+    EXPECT_EQ(usage.rfind("Usage: my-hack ", 0), 0u) << usage;
+    for (const char* option :
+         {"--root", "--window-id N", "--window", "--delay MS", "--fps", "--install", "--visual X",
+          "--mono", "log", "--version", "--help, -h"})
+        EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 
 } // namespace

@@ -2,7 +2,10 @@
 // for a lent window (Xlib only, on Xvfb, in each pixel format it serves) and the memory one.
 #include "DummyScreen.h"
 #include "framework/runtime/Basic.h"
+#include "platform/HostWindow.h"
 #include "player/MemoryPresenter.h"
+#include "player/OwnWindowPresenter.h"
+#include "player/RateOverlay.h"
 #include "player/SDL.h"
 #include "player/WindowPresenter.h"
 #include "tests/support/TestKit.h"
@@ -16,7 +19,8 @@
 
 namespace {
 
-using SdlInputTest = DummyScreen;
+using SdlInputTest = SdlDummyPlayer;
+using SdlScreen = SdlDummyPlayer;
 
 SDL_Event Motion(int x, int y) {
     SDL_Event e{};
@@ -26,11 +30,11 @@ SDL_Event Motion(int x, int y) {
     return e;
 }
 
-Qinput Poll() {
+Qinput Poll(QmouseOrigin& mouse) {
     Qinput input{};
     input.Key = -1;
     input.Button = -1;
-    bool result = InputPoll(DummyScreen::screen.Mouse, input);
+    bool result = InputPoll(mouse, input);
     EXPECT_EQ(result, input.Any);
     return input;
 }
@@ -46,7 +50,7 @@ TEST_F(SdlInputTest, MouseMovesCountFromTheFirstPositionSeen) {
     for (const Step& s : steps) {
         SDL_Event e = Motion(s.x, s.y);
         SDL_PushEvent(&e);
-        Qinput input = Poll();
+        Qinput input = Poll(screen.Mouse);
         EXPECT_EQ(input.Moved, s.moved) << s.x << "," << s.y;
         EXPECT_EQ(input.Any, s.moved);
     }
@@ -59,14 +63,14 @@ TEST_F(SdlInputTest, KeysButtonsAndCloseRequests) {
     key.type = SDL_KEYDOWN;
     key.key.keysym.sym = SDLK_UP;
     SDL_PushEvent(&key);
-    Qinput input = Poll();
+    Qinput input = Poll(screen.Mouse);
     EXPECT_TRUE(input.Any && input.KeyDown);
     EXPECT_EQ(input.Key, KeyUp);
 
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     SDL_PushEvent(&quit);
-    input = Poll();
+    input = Poll(screen.Mouse);
     EXPECT_TRUE(input.Any && input.KeyDown);
     EXPECT_EQ(input.Key, KeyEscape);
 
@@ -79,7 +83,7 @@ TEST_F(SdlInputTest, KeysButtonsAndCloseRequests) {
         press.type = SDL_MOUSEBUTTONDOWN;
         press.button.button = Uint8(sdl);
         SDL_PushEvent(&press);
-        input = Poll();
+        input = Poll(screen.Mouse);
         EXPECT_TRUE(input.Any && input.ButtonDown);
         EXPECT_EQ(input.Button, ours) << sdl;
     }
@@ -90,40 +94,40 @@ TEST_F(SdlInputTest, ReleasesAndOtherEventsReportNothing) {
         SDL_Event e{};
         e.type = type;
         SDL_PushEvent(&e);
-        Qinput input = Poll();
+        Qinput input = Poll(screen.Mouse);
         EXPECT_FALSE(input.Any || input.KeyDown || input.ButtonDown || input.Moved);
         EXPECT_EQ(input.Key, -1); // left as it was
     }
-    EXPECT_FALSE(Poll().Any); // nothing pending
+    EXPECT_FALSE(Poll(screen.Mouse).Any); // nothing pending
 }
 
 TEST_F(SdlInputTest, ParkingTheCursorNeverCountsAsAMove) {
     SDL_Event e = Motion(10, 10);
     SDL_PushEvent(&e);
-    Poll();
+    Poll(screen.Mouse);
     InputParkCursor(screen.Mouse, screen.Output->Scale(), 656, 496);
-    EXPECT_FALSE(Poll().Any);
+    EXPECT_FALSE(Poll(screen.Mouse).Any);
     // The parked position, as SDL clamps it to the screen, is the new origin: the user's own
     // moves count from there.
     EXPECT_EQ(screen.Mouse.FirstX, 639);
     EXPECT_EQ(screen.Mouse.FirstY, 479);
     e = Motion(639 - 32, 479);
     SDL_PushEvent(&e);
-    EXPECT_FALSE(Poll().Any);
+    EXPECT_FALSE(Poll(screen.Mouse).Any);
     e = Motion(639 - 33, 479);
     SDL_PushEvent(&e);
-    EXPECT_TRUE(Poll().Moved);
+    EXPECT_TRUE(Poll(screen.Mouse).Moved);
 }
 
 // Writes a ramp into index rows 10..12 of the open screen.
-void WriteBand() {
+void WriteBand(uint8_t* index) {
     for (int32_t y = 10; y < 13; ++y)
         for (int32_t x = 0; x < ShowWidth; ++x)
-            DummyScreen::Pixels()[y * ShowWidth + x] = uint8_t(x + y);
+            index[y * ShowWidth + x] = uint8_t(x + y);
 }
 
-TEST_F(DummyScreen, SdlIndexRowsReachTheOutputOnlyWhenPresented) {
-    WriteBand();
+TEST_F(SdlScreen, SdlIndexRowsReachTheOutputOnlyWhenPresented) {
+    WriteBand(Pixels());
     SDL_Surface* surface = static_cast<SdlPresenter&>(*screen.Output).Surface();
     // The dummy driver knows no desktop size: the output is the index screen's, 1:1.
     ASSERT_EQ(surface->w, 640);
@@ -132,7 +136,7 @@ TEST_F(DummyScreen, SdlIndexRowsReachTheOutputOnlyWhenPresented) {
         return static_cast<uint8_t*>(surface->pixels)[y * surface->pitch + x];
     };
     EXPECT_EQ(output(5, 11), 0) << "written rows showed before they were presented";
-    PresentRows(10, 3);
+    PresentRows(show, 10, 3);
     for (int32_t y = 9; y < 14; ++y)
         for (int32_t x = 0; x < 640; ++x)
             ASSERT_EQ(output(x, y), y >= 10 && y < 13 ? uint8_t(x + y) : 0) << x << "," << y;
@@ -301,6 +305,140 @@ TEST(WindowPresenter, RefusesClearlyWhatItCannotShow) {
     EXPECT_FALSE(missing.Open(index.data(), 640, 480));
     EXPECT_EQ(missing.Error(), "Cannot use window 0x7654321: no such window");
     XCloseDisplay(display);
+    unsetenv("DISPLAY");
+}
+
+// --window: the player's own top-level window at the index screen's size, drawn like a lent one,
+// and gone for the show when the window manager passes on the user's close request.
+TEST(OwnWindowPresenter, DrawsInItsOwnWindowAndEndsOnTheCloseRequest) {
+    Xvfb server{"800x600x24"};
+    ASSERT_TRUE(server.Running());
+    setenv("DISPLAY", server.Display().c_str(), 1);
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    std::vector<uint8_t> index(640 * 480, 9);
+    OwnWindowPresenter out;
+    ASSERT_TRUE(out.Open(index.data(), 640, 480)) << out.Error();
+    Qpalette palette{};
+    reinterpret_cast<uint8_t*>(&palette)[3 * 9 + 2] = 0xFF; // entry 9 red
+    out.SetPalette(palette);
+    // The window as other clients see it: a top-level one with the show's name and size.
+    Window root = 0, parent = 0, *children = nullptr, own = 0;
+    unsigned count = 0;
+    XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
+    for (unsigned i = 0; i < count; ++i) {
+        char* name = nullptr;
+        if (XFetchName(display, children[i], &name) != 0 && name != nullptr) {
+            if (std::string(name) == "Vorlatic Effect") own = children[i];
+            XFree(name);
+        }
+    }
+    if (children != nullptr) XFree(children);
+    ASSERT_NE(own, 0u);
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display, own, &attributes);
+    EXPECT_EQ(attributes.width, 640);
+    EXPECT_EQ(attributes.height, 480);
+    XImage* image = XGetImage(display, own, 320, 240, 1, 1, AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(XGetPixel(image, 0, 0) & 0xFFFFFF, 0xFF0000u);
+    XDestroyImage(image);
+    EXPECT_EQ(out.Poll(), OutputSame);
+
+    // What a window manager sends when the user closes the window.
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = own;
+    close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    XSendEvent(display, own, False, NoEventMask, &close);
+    XSync(display, False);
+    EXPECT_TRUE(WaitFor([&] { return out.Poll() == OutputGone; }, 2000));
+    out.Close();
+    XCloseDisplay(display);
+    unsetenv("DISPLAY");
+}
+
+// --fps: the rate is drawn on the output after scaling, so it keeps its size whatever the
+// output's, and it survives the rows presented and palette steps after it; an empty text
+// gives the picture back.
+TEST(RateOverlay, DrawnOnTheOutputAtItsOwnSizeAndKeptUntilChanged) {
+    std::vector<uint8_t> index(640 * 480, 200);
+    for (const int32_t width : {640, 1280}) {
+        MemoryPresenter out(width, width * 3 / 4);
+        ASSERT_TRUE(out.Open(index.data(), 640, 480));
+        out.ShowRate("1");
+        const QrateBox box = RateBox(out.Scale(), "1");
+        ASSERT_GT(box.Width, 0);
+        // Font pixel by font pixel, 2 x 2 output pixels each, at every output size.
+        std::string drawn;
+        for (int32_t y = 0; y < box.Height; ++y) {
+            for (int32_t x = 0; x < box.Width; ++x)
+                drawn += out.Output()[size_t(box.Top + y) * size_t(width) + size_t(box.Left + x)]
+                             ? '.'
+                             : '#';
+            drawn += '\n';
+        }
+        EXPECT_EQ(drawn, "..........\n"
+                         "..........\n"
+                         "....##....\n"
+                         "....##....\n"
+                         "..####....\n"
+                         "..####....\n"
+                         "....##....\n"
+                         "....##....\n"
+                         "....##....\n"
+                         "....##....\n"
+                         "..######..\n"
+                         "..######..\n"
+                         "..........\n"
+                         "..........\n")
+            << width;
+        const size_t ink = size_t(box.Top + 2) * size_t(width) + size_t(box.Left + 4);
+        out.Present(0, 480);
+        out.SetPalette(Qpalette{});
+        EXPECT_EQ(out.Output()[ink], 0) << "rows presented again lost the rate";
+        out.ShowRate("");
+        EXPECT_EQ(out.Output()[ink], 200) << "the old rate stayed";
+    }
+}
+
+// The host's error handler counts only its own connection's errors: another connection's error
+// still reaches the handler that was there before, and does not end the show.
+int othersSeen = 0;
+int CountOthers(Display*, XErrorEvent*) {
+    ++othersSeen;
+    return 0;
+}
+
+TEST(HostWindow, ErrorsOfOtherConnectionsGoToTheHandlerBefore) {
+    Xvfb server{"320x240x24"};
+    ASSERT_TRUE(server.Running());
+    setenv("DISPLAY", server.Display().c_str(), 1);
+    Display* other = XOpenDisplay(nullptr);
+    ASSERT_NE(other, nullptr);
+    const Window window =
+        XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 100, 100, 0, 0, 0);
+    XSync(other, False);
+    const XErrorHandler before = XSetErrorHandler(CountOthers);
+    {
+        HostWindow host;
+        std::string error;
+        ASSERT_TRUE(host.Open(window, error)) << error;
+        othersSeen = 0;
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(other, 0x1fffff, &attributes); // no such window
+        XSync(other, False);
+        EXPECT_EQ(othersSeen, 1);
+        EXPECT_FALSE(host.Failed()) << "another connection's error ended the host";
+        XDestroyWindow(other, window);
+        XSync(other, False);
+        int32_t width = 0, height = 0;
+        EXPECT_TRUE(WaitFor([&] { return host.Poll(width, height) == HostGone; }, 2000));
+    }
+    EXPECT_EQ(XSetErrorHandler(before), CountOthers) << "Close did not put the handler back";
+    XCloseDisplay(other);
     unsetenv("DISPLAY");
 }
 

@@ -9,6 +9,9 @@
 
 namespace {
 
+// The generator a show would share with its picker.
+Qrandom shared{};
+
 // Values worked out by hand from seed 0: seed := seed * 134775813 + 1, result := seed * n >> 32.
 TEST(RandomGenerator, StepsAndScalesLikeTheReferenceSequence) {
     struct Draw {
@@ -21,18 +24,18 @@ TEST(RandomGenerator, StepsAndScalesLikeTheReferenceSequence) {
                           {1000, 3698175007u, 861},
                           {7, 870078620u, 1},
                           {2147483647, 1172187917u, 586093958}};
-    RandomSeed = 0;
+    shared.Seed = 0;
     for (const Draw& d : draws) {
-        EXPECT_EQ(RandomBelow(d.n), d.result) << "n=" << d.n;
-        EXPECT_EQ(RandomSeed, d.seed) << "n=" << d.n;
+        EXPECT_EQ(RandomBelow(shared, d.n), d.result) << "n=" << d.n;
+        EXPECT_EQ(shared.Seed, d.seed) << "n=" << d.n;
     }
 }
 
 TEST(RandomGenerator, StateStepsTheSameWhateverTheRange) {
     for (int32_t n : {1, 2, 255, 2147483647}) {
-        RandomSeed = 12345;
-        int32_t value = RandomBelow(n);
-        EXPECT_EQ(RandomSeed, 12345u * 134775813u + 1u);
+        shared.Seed = 12345;
+        int32_t value = RandomBelow(shared, n);
+        EXPECT_EQ(shared.Seed, 12345u * 134775813u + 1u);
         EXPECT_GE(value, 0);
         EXPECT_LT(value, n);
         if (n == 1) {
@@ -42,29 +45,29 @@ TEST(RandomGenerator, StateStepsTheSameWhateverTheRange) {
 }
 
 TEST(RandomGenerator, ClockSeedIsMillisecondsSinceMidnight) {
-    RandomizeFromClock();
-    EXPECT_LT(RandomSeed, 86400000u);
+    RandomizeFromClock(shared);
+    EXPECT_LT(shared.Seed, 86400000u);
 }
 
 std::vector<int32_t> Picks(QrndPick& pick, int count) {
     std::vector<int32_t> out;
     for (int i = 0; i < count; ++i)
-        out.push_back(RndPickNext(pick));
+        out.push_back(RndPickNext(pick, shared));
     return out;
 }
 
 TEST(RandomPicker, EmptyPickerHasNothing) {
     QrndPick pick{};
-    RndPickInit(pick, 0);
-    EXPECT_EQ(RndPickNext(pick), NoValue);
-    RndPickInit(pick, 3);
+    RndPickInit(pick, 0, shared);
+    EXPECT_EQ(RndPickNext(pick, shared), NoValue);
+    RndPickInit(pick, 3, shared);
     RndPickClear(pick);
-    EXPECT_EQ(RndPickNext(pick), NoValue);
+    EXPECT_EQ(RndPickNext(pick, shared), NoValue);
 }
 
 TEST(RandomPicker, OnePictureIsPickedEveryTime) {
     QrndPick pick{};
-    RndPickInit(pick, 1);
+    RndPickInit(pick, 1, shared);
     for (int32_t i : Picks(pick, 5))
         EXPECT_EQ(i, 0);
     EXPECT_EQ(RndPickGetState(pick), "X");
@@ -73,14 +76,14 @@ TEST(RandomPicker, OnePictureIsPickedEveryTime) {
 TEST(RandomPicker, EveryCycleShowsAllOnceAndNeverRepeatsAcrossCycles) {
     for (int32_t count : {2, 3, 7}) {
         QrndPick pick{};
-        RandomSeed = uint32_t(count);
-        RndPickInit(pick, count);
+        shared.Seed = uint32_t(count);
+        RndPickInit(pick, count, shared);
         RndPickSetSeed(pick, 0);
         int32_t previous = -1;
         for (int cycle = 0; cycle < 20; ++cycle) {
             std::set<int32_t> seen;
             for (int32_t k = 0; k < count; ++k) {
-                int32_t i = RndPickNext(pick);
+                int32_t i = RndPickNext(pick, shared);
                 EXPECT_NE(i, previous) << "count " << count;
                 seen.insert(i);
                 previous = i;
@@ -93,29 +96,29 @@ TEST(RandomPicker, EveryCycleShowsAllOnceAndNeverRepeatsAcrossCycles) {
 
 TEST(RandomPicker, SequenceDependsOnlyOnSeedAndMarks) {
     QrndPick a{}, b{};
-    RndPickInit(a, 9);
-    RndPickInit(b, 9);
+    RndPickInit(a, 9, shared);
+    RndPickInit(b, 9, shared);
     RndPickSetSeed(a, 4711);
     RndPickSetSeed(b, 4711);
     std::vector<int32_t> first, second;
-    RandomSeed = 1;
+    shared.Seed = 1;
     for (int i = 0; i < 9; ++i)
-        first.push_back(RndPickNext(a));
-    RandomSeed = 999;
+        first.push_back(RndPickNext(a, shared));
+    shared.Seed = 999;
     for (int i = 0; i < 9; ++i) {
-        RandomBelow(1000); // other random choices of the show in between
-        second.push_back(RndPickNext(b));
+        RandomBelow(shared, 1000); // other random choices of the show in between
+        second.push_back(RndPickNext(b, shared));
     }
     EXPECT_EQ(first, second);
 }
 
 TEST(RandomPicker, PickingLeavesTheGlobalGeneratorAlone) {
     QrndPick pick{};
-    RndPickInit(pick, 5);
-    RandomSeed = 77;
-    RndPickNext(pick);
-    RndPickNext(pick);
-    EXPECT_EQ(RandomSeed, 77u);
+    RndPickInit(pick, 5, shared);
+    shared.Seed = 77;
+    RndPickNext(pick, shared);
+    RndPickNext(pick, shared);
+    EXPECT_EQ(shared.Seed, 77u);
 }
 
 TEST(RandomPicker, RestoredStatesOfAnyLength) {
@@ -128,8 +131,8 @@ TEST(RandomPicker, RestoredStatesOfAnyLength) {
                           {3, "", "..."},   {3, ".X?", ".X."},     {0, "XX", ""}};
     for (const Case& c : cases) {
         QrndPick pick{};
-        RndPickInit(pick, c.count);
-        RndPickSetState(pick, c.state);
+        RndPickInit(pick, c.count, shared);
+        RndPickSetState(pick, c.state, shared);
         EXPECT_EQ(RndPickGetState(pick), c.marks) << "state " << c.state;
         EXPECT_EQ(pick.Last, -1);
     }
@@ -137,28 +140,28 @@ TEST(RandomPicker, RestoredStatesOfAnyLength) {
 
 TEST(RandomPicker, RestoredProgressContinuesTheCycle) {
     QrndPick pick{};
-    RndPickInit(pick, 3);
-    RndPickSetState(pick, "XX.");
+    RndPickInit(pick, 3, shared);
+    RndPickSetState(pick, "XX.", shared);
     RndPickSetSeed(pick, 0);
-    EXPECT_EQ(RndPickNext(pick), 2);
-    EXPECT_NE(RndPickNext(pick), 2); // a new cycle, not starting with the last picture
+    EXPECT_EQ(RndPickNext(pick, shared), 2);
+    EXPECT_NE(RndPickNext(pick, shared), 2); // a new cycle, not starting with the last picture
     EXPECT_EQ(std::count(pick.Marks.begin(), pick.Marks.end(), 'X'), 1);
 
-    RndPickInit(pick, 4);
-    RndPickSetState(pick, "XXXXXX");
-    int32_t i = RndPickNext(pick);
+    RndPickInit(pick, 4, shared);
+    RndPickSetState(pick, "XXXXXX", shared);
+    int32_t i = RndPickNext(pick, shared);
     EXPECT_GE(i, 0);
     EXPECT_EQ(std::count(pick.Marks.begin(), pick.Marks.end(), 'X'), 1);
 }
 
 TEST(RandomPicker, RestoreThatLeavesOnlyTheLastPickLetsItThrough) {
     QrndPick pick{};
-    RndPickInit(pick, 3);
-    int32_t last = RndPickNext(pick);
+    RndPickInit(pick, 3, shared);
+    int32_t last = RndPickNext(pick, shared);
     std::string state = "XXX";
     state[size_t(last)] = '.';
-    RndPickSetState(pick, state);
-    EXPECT_EQ(RndPickNext(pick), last);
+    RndPickSetState(pick, state, shared);
+    EXPECT_EQ(RndPickNext(pick, shared), last);
 }
 
 } // namespace

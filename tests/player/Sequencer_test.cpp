@@ -15,22 +15,22 @@ class SequencerTest : public DummyPlayer {
   public:
     void SetUp() override {
         DummyPlayer::SetUp();
-        Player.FirstPicture = true;
-        SeqInit();
+        show.FirstPicture = true;
+        SeqInit(show);
     }
     void TearDown() override {
-        SeqDone();
-        CacheFree();
+        SeqDone(show);
+        CacheFree(show.Cache);
         DummyScreen::TearDown();
     }
     // A picture of `value` everywhere, as the sequencer's current picture.
-    static void FillPicture(uint8_t value) {
-        Qimage& picture = Player.Sequencer.Picture;
+    void FillPicture(uint8_t value) {
+        Qimage& picture = show.Sequencer.Picture;
         ImgFree(picture);
         ImgAlloc(picture, 640, 480, 8);
         std::memset(picture.data, value, size_t(640 * 480));
     }
-    static int32_t NonBlackRows() {
+    int32_t NonBlackRows() {
         int32_t rows = 0;
         for (int32_t y = 0; y < 480; ++y)
             for (int32_t x = 0; x < 640; ++x)
@@ -43,18 +43,20 @@ class SequencerTest : public DummyPlayer {
 };
 
 TEST(Timeline, SecondsBecomeFramesAtTheDelayInForce) {
-    Player.FrameDelay = 17;
-    EXPECT_EQ(RandomFrames(10, 10), 588);
-    EXPECT_EQ(RandomFrames(12, 12), 706);
+    const auto owned = std::make_unique<Qplayer>();
+    Qplayer& show = *owned;
+    show.FrameDelay = 17;
+    EXPECT_EQ(RandomFrames(show, 10, 10), 588);
+    EXPECT_EQ(RandomFrames(show, 12, 12), 706);
     for (int i = 0; i < 300; ++i) {
-        int32_t f = RandomFrames(8, 10);
+        int32_t f = RandomFrames(show, 8, 10);
         EXPECT_GE(f, 471);
         EXPECT_LE(f, 588);
     }
-    Player.FrameDelay = 1000;
+    show.FrameDelay = 1000;
     bool seen[11] = {};
     for (int i = 0; i < 300; ++i) {
-        int32_t f = RandomFrames(8, 10);
+        int32_t f = RandomFrames(show, 8, 10);
         ASSERT_GE(f, 8);
         ASSERT_LE(f, 10);
         seen[f] = true;
@@ -63,18 +65,22 @@ TEST(Timeline, SecondsBecomeFramesAtTheDelayInForce) {
 }
 
 TEST(Timeline, FramesRoundHalvesToEvenAndNeverDropBelowOne) {
-    Player.FrameDelay = 2;
-    EXPECT_EQ(FramesFor(5), 2);
-    EXPECT_EQ(FramesFor(7), 4);
-    EXPECT_EQ(FramesFor(0), 1);
-    EXPECT_EQ(FramesFor(-1000), 1);
+    const auto owned = std::make_unique<Qplayer>();
+    Qplayer& show = *owned;
+    show.FrameDelay = 2;
+    EXPECT_EQ(FramesFor(show, 5), 2);
+    EXPECT_EQ(FramesFor(show, 7), 4);
+    EXPECT_EQ(FramesFor(show, 0), 1);
+    EXPECT_EQ(FramesFor(show, -1000), 1);
 }
 
 TEST(Timeline, EveryDurationDrawsExactlyOneNumber) {
-    Player.FrameDelay = 17;
-    RandomSeed = 5;
-    RandomFrames(12, 12);
-    EXPECT_EQ(RandomSeed, 5u * 134775813u + 1u);
+    const auto owned = std::make_unique<Qplayer>();
+    Qplayer& show = *owned;
+    show.FrameDelay = 17;
+    show.Random.Seed = 5;
+    RandomFrames(show, 12, 12);
+    EXPECT_EQ(show.Random.Seed, 5u * 134775813u + 1u);
 }
 
 TEST_F(SequencerTest, MaskedCopyKeepsOnlyTheValueWindow) {
@@ -83,12 +89,12 @@ TEST_F(SequencerTest, MaskedCopyKeepsOnlyTheValueWindow) {
     ImgAlloc(picture, 640, 480, 8);
     for (int32_t x = 0; x < 640; ++x)
         picture.data[x] = uint8_t(x); // row 0: 0..255 repeating
-    CopyMasked(picture, 0, 0, 168, 40, 0, 0, 1, 256);
+    CopyMasked(show.Screen, picture, 0, 0, 168, 40, 0, 0, 1, 256);
     for (int32_t v : {39, 169, 0, 255})
         EXPECT_EQ(At(v, 0), 0) << v;
     for (int32_t v : {40, 100, 168})
         EXPECT_EQ(At(v, 0), v) << v;
-    CopyMasked(picture, 0, 0, 255, 0, 0, 0, 1, 640);
+    CopyMasked(show.Screen, picture, 0, 0, 255, 0, 0, 0, 1, 640);
     for (int32_t v : {1, 39, 169, 255})
         EXPECT_EQ(At(v, 0), v) << v;
     ImgFree(picture);
@@ -114,7 +120,7 @@ TEST_F(SequencerTest, MaskedCopyClampsToPictureAndScreen) {
     };
     for (const Case& c : cases) {
         Clear();
-        CopyMasked(picture, c.sx, c.sy, 255, 0, c.dy, c.dx, c.rows, c.cols);
+        CopyMasked(show.Screen, picture, c.sx, c.sy, 255, 0, c.dy, c.dx, c.rows, c.cols);
         for (int32_t y = 0; y < 480; ++y)
             for (int32_t x = 0; x < 640; ++x) {
                 bool inside = c.x0 >= 0 && x >= c.x0 && x <= c.x1 && y >= c.y0 && y <= c.y1;
@@ -127,18 +133,18 @@ TEST_F(SequencerTest, MaskedCopyClampsToPictureAndScreen) {
 
 TEST_F(SequencerTest, PartialRevealCopiesEveryRowOnce) {
     FillPicture(9);
-    Qsequencer& seq = Player.Sequencer;
+    Qsequencer& seq = show.Sequencer;
     seq.MaskLow = 0;
     seq.MaskHigh = 255;
     seq.PartialEnd = 471;
-    RevealCmd(RevealFree);
-    RevealCmd(RevealStart);
+    RevealCmd(show, RevealFree);
+    RevealCmd(show, RevealStart);
     EXPECT_EQ(seq.Reveal->Top, 241);
     EXPECT_EQ(seq.Reveal->Bottom, 240);
     std::vector<int> copies(480, 0);
     for (int32_t frame = 2; frame <= seq.PartialEnd; ++frame) {
         seq.Progress = double(frame) / seq.PartialEnd;
-        RevealCmd(RevealAdvance);
+        RevealCmd(show, RevealAdvance);
         for (int32_t y = 0; y < 480; ++y)
             copies[size_t(y)] += At(0, y) != 0;
         Clear();
@@ -155,13 +161,13 @@ TEST_F(SequencerTest, PartialRevealCopiesEveryRowOnce) {
 
 TEST_F(SequencerTest, OverfullRevealStaysInsideTheScreen) {
     FillPicture(9);
-    Qsequencer& seq = Player.Sequencer;
+    Qsequencer& seq = show.Sequencer;
     seq.MaskLow = 0;
     seq.MaskHigh = 255;
-    RevealCmd(RevealFree);
-    RevealCmd(RevealStart);
+    RevealCmd(show, RevealFree);
+    RevealCmd(show, RevealStart);
     seq.Progress = 1.05; // the last frame of a full reveal goes slightly past 1
-    RevealCmd(RevealAdvance);
+    RevealCmd(show, RevealAdvance);
     EXPECT_EQ(NonBlackRows(), 480);
 }
 
@@ -174,8 +180,8 @@ class SequencerShow : public SequencerTest {
         for (int i = 0; i < 3; ++i)
             records.push_back(PatternRecord(640, 480, [](int32_t x, int32_t) { return x % 256; }));
         WritePack(pack, records);
-        ASSERT_TRUE(CacheLoad(pack));
-        CacheSetSeed(0);
+        ASSERT_TRUE(CacheLoad(show.Cache, show.Random, pack));
+        CacheSetSeed(show.Cache, 0);
     }
     void TearDown() override {
         std::remove(pack.c_str());
@@ -184,14 +190,14 @@ class SequencerShow : public SequencerTest {
 };
 
 TEST_F(SequencerShow, FirstPictureIsRevealedOnceInFullAndHeldTwelveSeconds) {
-    Qsequencer& seq = Player.Sequencer;
-    SeqStep();
+    Qsequencer& seq = show.Sequencer;
+    SeqStep(show);
     EXPECT_EQ(seq.Started, 1);
     EXPECT_EQ(seq.Frame, 0);
     EXPECT_EQ(seq.Picture.width, 640);
-    SeqStep(); // frame 1 sets up the band and copies nothing
+    SeqStep(show); // frame 1 sets up the band and copies nothing
     EXPECT_EQ(NonBlackRows(), 0);
-    EXPECT_FALSE(Player.FirstPicture);
+    EXPECT_FALSE(show.FirstPicture);
     EXPECT_EQ(seq.MaskLow, 0);
     EXPECT_EQ(seq.MaskHigh, 255);
     EXPECT_EQ(seq.PauseEnd, seq.PartialEnd);
@@ -200,7 +206,7 @@ TEST_F(SequencerShow, FirstPictureIsRevealedOnceInFullAndHeldTwelveSeconds) {
     EXPECT_GE(seq.PartialEnd, 471);
     EXPECT_LE(seq.PartialEnd, 588);
     while (seq.Frame < seq.PartialEnd)
-        SeqStep();
+        SeqStep(show);
     EXPECT_EQ(NonBlackRows(), 480);
     // Values 0 and 255 were both copied (mirroring moves columns, not values).
     bool zero = false, top = false;
@@ -213,7 +219,7 @@ TEST_F(SequencerShow, FirstPictureIsRevealedOnceInFullAndHeldTwelveSeconds) {
     const int32_t holdEnd = seq.HoldEnd;
     int32_t frames = seq.Frame;
     while (seq.Started == 1) {
-        SeqStep();
+        SeqStep(show);
         ++frames;
     }
     EXPECT_EQ(frames, holdEnd + 1); // the frame after the hold prepares the next picture
@@ -221,16 +227,16 @@ TEST_F(SequencerShow, FirstPictureIsRevealedOnceInFullAndHeldTwelveSeconds) {
 }
 
 TEST_F(SequencerShow, LaterPicturesRevealAWindowThenEverything) {
-    Qsequencer& seq = Player.Sequencer;
-    Player.FirstPicture = false;
-    SeqStep();
-    SeqStep();
+    Qsequencer& seq = show.Sequencer;
+    show.FirstPicture = false;
+    SeqStep(show);
+    SeqStep(show);
     EXPECT_GE(seq.MaskLow, 0);
     EXPECT_LE(seq.MaskLow, 127);
     EXPECT_EQ(seq.MaskHigh, seq.MaskLow + 128);
     EXPECT_EQ(seq.PauseEnd - seq.PartialEnd, 588);
     while (seq.Frame < seq.PartialEnd)
-        SeqStep();
+        SeqStep(show);
     // Only values inside the window reached the screen (the screen started black).
     for (int32_t x = 0; x < 640; ++x) {
         uint8_t v = At(x, 240);
@@ -240,12 +246,12 @@ TEST_F(SequencerShow, LaterPicturesRevealAWindowThenEverything) {
         }
     }
     while (seq.Frame <= seq.PauseEnd)
-        SeqStep();
-    SeqStep(); // first frame of the full reveal
+        SeqStep(show);
+    SeqStep(show); // first frame of the full reveal
     EXPECT_EQ(seq.MaskLow, 0);
     EXPECT_EQ(seq.MaskHigh, 255);
     while (seq.Frame < seq.FullEnd)
-        SeqStep();
+        SeqStep(show);
     for (int32_t x = 0; x < 256; ++x) {
         bool found = false;
         for (int32_t c = 0; c < 640 && !found; ++c)

@@ -57,14 +57,19 @@ TEST(ShowTarget, WindowOptionsEnvironmentAndRoot) {
         {{"--window-id"}, nullptr, false, false, false, 0},
         {{"--window-id", "root"}, nullptr, false, false, false, 0},
         {{"--root"}, "garbage", false, false, false, 0},
+        // A window of its own, for trying the show by hand.
+        {{"--window"}, nullptr, true, true, false, 0},
     };
     for (const Case& c : cases) {
         Qtarget target;
         const std::string label =
             ::testing::PrintToString(c.args) + " env " + (c.env ? c.env : "-");
-        EXPECT_EQ(ShowTargetParse(c.args, c.env, target), c.ok) << label;
+        QplayerOptions options;
+        std::string error;
+        const bool parsed = PlayerOptionsParse(c.args, options, error);
+        EXPECT_EQ(parsed && ShowTargetFrom(options, c.env, target), c.ok) << label;
         if (!c.ok) {
-            EXPECT_FALSE(target.Error.empty()) << label;
+            EXPECT_FALSE(error.empty() && target.Error.empty()) << label;
             continue;
         }
         EXPECT_EQ(target.Window, c.window) << label;
@@ -77,11 +82,12 @@ TEST(ShowTarget, WindowOptionsEnvironmentAndRoot) {
 
 TEST(ShowTarget, HelpIsRecognised) {
     for (const char* help : {"--help", "-help", "-h"}) {
-        Qtarget target;
-        ASSERT_TRUE(ShowTargetParse({help}, nullptr, target));
-        EXPECT_TRUE(target.Help) << help;
+        QplayerOptions options;
+        std::string error;
+        ASSERT_TRUE(PlayerOptionsParse({help}, options, error)) << error;
+        EXPECT_TRUE(options.Help) << help;
     }
-    EXPECT_NE(ShowTargetUsage("vorlamain").find("--window-id"), std::string::npos);
+    EXPECT_NE(PlayerUsage("vorlamain").find("--window-id"), std::string::npos);
 }
 
 } // namespace

@@ -49,7 +49,7 @@ TEST_F(Installed, ShowOnTheDummyDriverEndsOnSigtermAndStoresItsProgress) {
 
 TEST_F(Installed, WithoutLogNoTraceIsWrittenAndNoViewerStarts) {
     WritePictures(1);
-    pid_t pid = Start(Dummy(), {"LOG"});
+    pid_t pid = Start(Dummy());
     // Nothing to watch without the trace: give the show time to start.
     std::this_thread::sleep_for(std::chrono::milliseconds(3000));
     kill(pid, SIGTERM);
@@ -325,6 +325,40 @@ TEST_F(Installed, WithoutAUsableDisplayTheShowSaysSoAndFails) {
         ASSERT_NE(line, std::string::npos) << c.name << ":\n" << said;
         EXPECT_EQ(said.find('\n', line), said.size() - 1) << c.name << ":\n" << said;
         EXPECT_LT(said.size(), 200u) << c.name << ":\n" << said;
+    }
+}
+
+// A command line the player does not understand is said with the usage, under the name the
+// player was started as, and nothing is shown: before, an unknown option took the whole screen.
+TEST_F(Installed, CommandLineMistakesAreSaidWithTheUsageAndNothingShows) {
+    WritePictures(1);
+    const std::string name = player.substr(player.rfind('/') + 1);
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* says;
+    } cases[] = {
+        {{"--bogus"}, 2, "unknown option \"--bogus\""},
+        {{"--delay", "abc"}, 2, "--delay abc: not a whole number"},
+        {{"--delay", "0"}, 2, "--delay 0: out of range 1..40"},
+        {{"--root", "--window-id"}, 2, "--window-id needs a value"},
+        {{"--help"}, 0, "--delay MS"},
+        {{"--version"}, 0, " (Vorlatic Effect) "},
+    };
+    for (const auto& c : cases) {
+        const std::string label = ::testing::PrintToString(c.args);
+        std::filesystem::remove(output);
+        const int status = WaitChild(Start(Dummy(), c.args), 20000);
+        ASSERT_NE(status, -1) << label << ": the player did not end";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.status) << label << status;
+        const std::string said = ReadFile(output);
+        EXPECT_NE(said.find(c.says), std::string::npos) << label << ":\n" << said;
+        if (c.args[0] != "--version") {
+            EXPECT_NE(said.find("Usage: " + name + " "), std::string::npos) << label << said;
+        } else {
+            EXPECT_EQ(said.rfind(name + " (Vorlatic Effect) ", 0), 0u) << said;
+        }
+        EXPECT_EQ(Setting("PicRndState"), "<none>") << label << ": a show ran";
     }
 }
 

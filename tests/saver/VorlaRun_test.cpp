@@ -2,6 +2,7 @@
 // single instance, the missing data folder and player, the modes that cannot work without a
 // display, the switches that do nothing, and the configuration dialog driven by keys under Xvfb.
 #include "framework/process/WinUtils.h"
+#include "framework/runtime/Version.h"
 #include "framework/settings/Common1.h"
 #include "framework/settings/PictureSource.h"
 #include "framework/settings/RegWrap.h"
@@ -497,9 +498,20 @@ TEST_F(VorlaRunTest, HelpPrintsTheUsage) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     const std::string usage = ReadFile(settings.Path() + "/output.txt");
-    for (const char* item : {"/s ", "/c ", "/p <window>", "/d ", "/u ", "--root", "-root",
-                             "--window-id N", "-window-id N", "--help"})
+    for (const char* item :
+         {"Usage: VorlaRun ", "/s ", "/c ", "/p <window>", "/d ", "/u ", "--root", "-root",
+          "--window-id N", "-window-id N", "--help", "--version"})
         EXPECT_NE(usage.find(item), std::string::npos) << item << " missing in:\n" << usage;
+}
+
+// Like every program of the package, the front end names its version and does nothing else.
+TEST_F(VorlaRunTest, VersionPrintsTheVersionOnly) {
+    const pid_t run = Start({"--version"});
+    const int status = WaitChild(run, 15000);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadFile(settings.Path() + "/output.txt"),
+              std::string("VorlaRun (Vorlatic Effect) ") + ProductVersion() + "\n");
 }
 
 TEST_F(VorlaRunTest, LinkHandsTheHomePageToTheDesktopAndTheDialogStays) {

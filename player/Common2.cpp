@@ -1,3 +1,0 @@
-#include "player/Common2.h"
-
-std::string DataFolder;
