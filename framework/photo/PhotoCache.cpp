@@ -35,9 +35,9 @@ uint64_t Fnv(uint64_t hash, const void* bytes, size_t count) {
     return hash;
 }
 
-// An 8-bit grey record over a buffer the caller owns, for the pack writer.
-Qimage GreyRecord(const uint8_t* pixels, int32_t width, int32_t height) {
-    Qimage record;
+// Makes `record` an 8-bit grey record over a buffer the caller owns, for the pack writer only:
+// the record is never freed, so the buffer stays the caller's.
+void GreyRecord(Qimage& record, const uint8_t* pixels, int32_t width, int32_t height) {
     ImgClear(record);
     record.data = const_cast<uint8_t*>(pixels);
     record.size = width * height;
@@ -45,9 +45,7 @@ Qimage GreyRecord(const uint8_t* pixels, int32_t width, int32_t height) {
     record.height = height;
     record.bytesPerPixel = 1;
     record.bitsPerPixel = 8;
-    record.externalBuffer = true;
     ImgGreyPalette(record.palette);
-    return record;
 }
 
 bool IsRecord(QpipeFile& file, int32_t width, int32_t height, int64_t& pixelsAt) {
@@ -159,9 +157,10 @@ bool PhotoCache::Store(uint64_t key, const PhotoPicture& picture, std::string& r
     QpipeFile file;
     bool ok = PipeCreate(file, temp);
     if (ok) {
-        ok = PipeWriteImage(file, GreyRecord(picture.grey.data(), ShowWidth, ShowHeight)) &&
-             PipeWriteImage(
-                 file, GreyRecord(picture.thumbnail.data(), PhotoThumbWidth, PhotoThumbHeight));
+        Qimage grey, thumbnail;
+        GreyRecord(grey, picture.grey.data(), ShowWidth, ShowHeight);
+        GreyRecord(thumbnail, picture.thumbnail.data(), PhotoThumbWidth, PhotoThumbHeight);
+        ok = PipeWriteImage(file, grey) && PipeWriteImage(file, thumbnail);
         ok = PipeFinish(file) && ok;
         ok = ok && std::rename(temp.c_str(), path.c_str()) == 0;
     }
