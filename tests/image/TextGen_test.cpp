@@ -55,6 +55,11 @@ QtextParams CaptionParams() {
     return params;
 }
 
+// The face CaptionParams asks for, opened straight from the platform layer to compare with.
+PlatFont* CaptionFont() {
+    return FontCreate(FontSpec{"Tahoma", 12, 700, false, false, false, 1});
+}
+
 } // namespace
 
 TEST(TextGen, ExpandBitsReadsMostSignificantBitFirstAndStepsWholeRows) {
@@ -265,7 +270,7 @@ TEST(TextGen, RasteriseExpandsExactlyTheFontsGlyphs) {
     ImgClear(image);
     TgRasterise(image, text, params);
 
-    PlatFont* font = FontCreate(FontSpec{"Tahoma", 12, 700, false, false, false, 1});
+    PlatFont* font = CaptionFont();
     ASSERT_NE(font, nullptr);
     int32_t width = 0, height = 0;
     FontTextExtent(*font, text, width, height);
@@ -294,7 +299,7 @@ TEST(TextGen, CaptionTextRendersOutlinedAtTheCellHeight) {
     ImgClear(image);
     TgRender(image, text, params);
 
-    PlatFont* font = FontCreate(FontSpec{"Tahoma", 12, 700, false, false, false, 1});
+    PlatFont* font = CaptionFont();
     ASSERT_NE(font, nullptr);
     ASSERT_FALSE(FontIsFallback(*font));
     int32_t advances = 0;
