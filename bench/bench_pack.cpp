@@ -233,7 +233,7 @@ std::string ManyPhotos(const std::string& under, const std::vector<std::string>&
 } // namespace
 
 int main(int argc, char** argv) {
-    RuntimeStart(RuntimeOrder::BasicFirst);
+    RuntimeStart(RuntimeOrder::TrackedFirst);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     glob_t found{};
     glob(Photos, 0, nullptr, &found);

@@ -15,7 +15,7 @@
 // line gives the peak resident memory of its child. Targets: cold first picture within 1 s,
 // warm within 0.3 s, peak resident memory below 128 MB.
 //   build/bench/bench/bench_photo [photos, default 10000] [seconds of cold conversion, 20]
-#include "framework/pack/ImagePipe.h"
+#include "framework/pack/PackFile.h"
 #include "framework/pack/ShowPicture.h"
 #include "framework/photo/PhotoFolder.h"
 #include "framework/runtime/Lifecycle.h"
@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
         if (PackBuild(work + "/pack.dat", sources, quiet, stderr) != 0) std::exit(1);
         RuntimeStart(RuntimeOrder::ErrorsFirst);
         const auto start = Clock::now();
-        QpipeFile file;
+        QpackFile file;
         QownedImage picture;
         if (!PipeOpen(file, work + "/pack.dat") || !PipeReadImage(file, picture.img)) std::exit(1);
         ImgToShow(picture.img);

@@ -9,14 +9,14 @@
 // picture (read and brought to the show's format), against reading the same file's bytes.
 //   build/bench/bench/bench_player [frames, default 3000]
 #include "BenchTiming.h"
-#include "framework/pack/ImagePipe.h"
+#include "framework/pack/PackFile.h"
 #include "framework/runtime/Lifecycle.h"
-#include "framework/settings/Common1.h"
-#include "player/LocalCache.h"
-#include "player/MainShow.h"
-#include "player/MainUnit.h"
+#include "framework/settings/SharedSettings.h"
+#include "player/PackIndex.h"
+#include "player/PlayerMain.h"
 #include "player/PlayerState.h"
 #include "player/RandomPick.h"
+#include "player/ShowScreen.h"
 #include "tests/support/TestKit.h"
 
 #include <fcntl.h>
@@ -38,7 +38,7 @@ namespace {
 
 // A pack of `count` smooth pictures.
 void MakePack(const std::string& path, int32_t count, int32_t width, int32_t height, int32_t bits) {
-    QpipeFile file;
+    QpackFile file;
     PipeCreate(file, path);
     Qimage picture;
     ImgClear(picture);
@@ -66,7 +66,7 @@ void BenchLoad(const char* label, int32_t width, int32_t height, int32_t bits) {
     int32_t loaded = 0;
     Qimage picture;
     ImgClear(picture);
-    Qcache cache;
+    QpackIndex cache;
     Qrandom random{};
     for (int run = 0; run < 3; ++run) {
         double wall = WallSeconds();

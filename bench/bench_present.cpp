@@ -17,11 +17,11 @@
 //   build/bench/bench/bench_present [frames per size, default 600]
 #include "BenchTiming.h"
 #include "framework/runtime/Lifecycle.h"
-#include "player/LocalCache.h"
-#include "player/MainShow.h"
-#include "player/MainUnit.h"
+#include "player/PackIndex.h"
+#include "player/PlayerMain.h"
 #include "player/PlayerState.h"
 #include "player/SDL.h"
+#include "player/ShowScreen.h"
 #include "tests/support/TestKit.h"
 
 #include "tests/support/SdlLibrary.h"

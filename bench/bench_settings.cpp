@@ -12,8 +12,8 @@
 // Then a 100 MB file (100,000 keys of 1 kB values) against reading its bytes alone.
 //   build/bench/bench/bench_settings [seconds per measurement, default 0.5]
 #include "bench/BenchTiming.h"
-#include "framework/settings/Common1.h"
-#include "framework/settings/RegWrap.h"
+#include "framework/settings/RegistryAccess.h"
+#include "framework/settings/SharedSettings.h"
 #include "platform/TextFile.h"
 
 #include <algorithm>

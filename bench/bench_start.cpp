@@ -11,14 +11,14 @@
 // reading the pack's bytes from the page cache, as a second start finds them.
 //   build/bench/bench/bench_start [pictures, default 10000]
 #include "bench/BenchTiming.h"
-#include "framework/pack/ImagePipe.h"
+#include "framework/pack/PackFile.h"
 #include "framework/pack/ShowPicture.h"
 #include "framework/runtime/Lifecycle.h"
-#include "framework/settings/Common1.h"
-#include "framework/settings/RegWrap.h"
-#include "player/LocalCache.h"
-#include "player/MainShow.h"
+#include "framework/settings/RegistryAccess.h"
+#include "framework/settings/SharedSettings.h"
+#include "player/PackIndex.h"
 #include "player/PlayerState.h"
+#include "player/ShowScreen.h"
 #include "tests/support/TestKit.h"
 
 #include <algorithm>
@@ -48,7 +48,7 @@ void MakePack(const std::string& path, int32_t count) {
     ImgClear(picture);
     ImgAlloc(picture, ShowWidth, ShowHeight, ShowBits);
     ImgGreyPalette(picture.palette);
-    QpipeFile file;
+    QpackFile file;
     PipeCreate(file, path);
     for (int32_t i = 0; i < count; ++i) {
         for (int32_t y = 0; y < ShowHeight; ++y)

@@ -2,8 +2,8 @@
 // pictures, never touch memory outside them, and leave no buffer behind. Indexing the same
 // bytes must find the same records and stop at the same place for the same reason, and each
 // indexed record must read back whole from its offset.
-#include "framework/pack/ImagePipe.h"
-#include "framework/runtime/Basic.h"
+#include "framework/pack/PackFile.h"
+#include "framework/runtime/TrackedResources.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -59,9 +59,9 @@ bool SameHeader(const QpipeHeader& a, const QpipeHeader& b) {
 
 // One pass over the pack; `check` sees each sound record as the pass hands it on.
 Qpass Pass(const std::string& path, PipePass kind,
-           const std::function<void(const QpipeFile&, const QpipeRecord&)>& check) {
+           const std::function<void(const QpackFile&, const QpipeRecord&)>& check) {
     Qpass pass;
-    QpipeFile file;
+    QpackFile file;
     Require(PipeOpen(file, path));
     const QpipeStop stop = PipeEachRecord(file, kind, [&](const QpipeRecord& record) {
         Require(record.index == int(pass.starts.size()));
@@ -80,7 +80,7 @@ Qpass Pass(const std::string& path, PipePass kind,
 
 // Each indexed record, last first, read from its offset: whole and as indexed.
 void ReadBack(const std::string& path, const Qpass& pass) {
-    QpipeFile file;
+    QpackFile file;
     Require(PipeOpen(file, path));
     for (size_t i = pass.starts.size(); i-- > 0;) {
         Require(PipeSeek(file, pass.starts[i]));
@@ -105,11 +105,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             pwrite(fd, data, size, 0) == static_cast<ssize_t>(size));
 
     const int32_t before = MemCount();
-    const Qpass index = Pass(path, PipePass::Index, [&](const QpipeFile&, const QpipeRecord&) {
+    const Qpass index = Pass(path, PipePass::Index, [&](const QpackFile&, const QpipeRecord&) {
         Require(MemCount() == before);
     });
     Require(MemCount() == before);
-    const Qpass read = Pass(path, PipePass::Read, [&](const QpipeFile& file, const QpipeRecord& r) {
+    const Qpass read = Pass(path, PipePass::Read, [&](const QpackFile& file, const QpipeRecord& r) {
         // A picture read whole is exactly what its header describes, and its record lies
         // inside the input.
         const Qimage& picture = *r.picture;

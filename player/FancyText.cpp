@@ -64,7 +64,7 @@ void AddCaption(const std::vector<std::string>& captions, Qrandom& random, Qimag
     if (captions.empty()) return;
     QownedImage held;
     Qimage& caption = held.img;
-    MonGuard([&] {
+    GuardedRun([&] {
         const int32_t pick = RandomBelow(random, static_cast<int32_t>(captions.size()));
         FtMake(caption, captions[static_cast<size_t>(pick)]);
         const int32_t corner = RandomBelow(random, 4);

@@ -1,8 +1,8 @@
 #include "player/PalAnim.h"
 
-#include "player/MainShow.h"
 #include "player/PlayerState.h"
 #include "player/RandomPick.h"
+#include "player/ShowScreen.h"
 
 #include <algorithm>
 #include <cstring>

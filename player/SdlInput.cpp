@@ -1,6 +1,6 @@
 #include "player/SdlInput.h"
 
-#include "framework/runtime/Basic.h"
+#include "framework/runtime/TrackedResources.h"
 #include "player/SDL.h"
 
 namespace {

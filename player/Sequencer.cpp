@@ -1,9 +1,9 @@
 #include "player/Sequencer.h"
 
 #include "framework/pack/ShowPicture.h"
-#include "framework/runtime/Basic.h"
+#include "framework/runtime/TrackedResources.h"
 #include "player/FancyText.h"
-#include "player/LocalCache.h"
+#include "player/PackIndex.h"
 #include "player/PlayerState.h"
 #include "player/RandomPick.h"
 

@@ -1,6 +1,6 @@
-// VorlaMain: the player. Everything but the start of the runtime lives in MainUnit.
+// VorlaMain: the player. Everything but the start of the runtime lives in PlayerMain.
 #include "framework/runtime/Lifecycle.h"
-#include "player/MainUnit.h"
+#include "player/PlayerMain.h"
 
 int main(int argc, char** argv) {
     RuntimeStart(RuntimeOrder::ErrorsFirst);

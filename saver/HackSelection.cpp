@@ -3,7 +3,7 @@
 
 #include "framework/settings/InstallPaths.h"
 #include "framework/settings/PictureSource.h"
-#include "framework/settings/RegWrap.h"
+#include "framework/settings/RegistryAccess.h"
 #include "platform/XsConfig.h"
 
 #include <cstdio>
@@ -78,7 +78,7 @@ void SayPictureSource() {
 
 } // namespace
 
-void SelectInstalledHack(Qssaver& session) {
+void SelectInstalledHack(QsaverSession& session) {
     SayPictureSource();
     const std::string hack = InstalledHackPath();
     if (!XsDaemonInstalled()) {
@@ -120,7 +120,7 @@ void SelectInstalledHack(Qssaver& session) {
                             error);
 }
 
-void UnselectInstalledHack(Qssaver& session) {
+void UnselectInstalledHack(QsaverSession& session) {
     const std::string file = XsUserFile();
     // Without a record, the entry is taken away and xscreensaver's defaults return.
     const std::optional<XsSelection> record = ReadRecord(file);

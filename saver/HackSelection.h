@@ -9,12 +9,12 @@
 //   UnselectInstalledHack(session);   // "/u", before the package is removed
 #pragma once
 
-#include "saver/SSaver.h"
+#include "saver/SaverSession.h"
 
 // The name under which xscreensaver's settings list the hack.
 extern const char* const HackTitle;
 // Where the record of what "/d" replaced is kept: HKEY_CURRENT_USER, this key.
 extern const char* const HackRecordKey;
 
-void SelectInstalledHack(Qssaver& session);
-void UnselectInstalledHack(Qssaver& session);
+void SelectInstalledHack(QsaverSession& session);
+void UnselectInstalledHack(QsaverSession& session);

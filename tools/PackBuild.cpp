@@ -1,6 +1,6 @@
 #include "tools/PackBuild.h"
 
-#include "framework/pack/ImagePipe.h"
+#include "framework/pack/PackFile.h"
 #include "framework/pack/ShowPicture.h"
 #include "framework/photo/PhotoSteps.h"
 

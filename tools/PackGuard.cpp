@@ -1,6 +1,6 @@
 #include "tools/PackGuard.h"
 
-#include "framework/pack/ImagePipe.h"
+#include "framework/pack/PackFile.h"
 #include "framework/photo/ImageFailure.h"
 #include "platform/TextFile.h"
 #include "tools/PackMessages.h"

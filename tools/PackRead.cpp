@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
-bool PackOpen(QpipeFile& file, const std::string& pack, std::string& message) {
+bool PackOpen(QpackFile& file, const std::string& pack, std::string& message) {
     PipeClose(file);
     const std::string cannot = "cannot open pack " + PackQuote(pack) + ": ";
     const int fd = open(pack.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -51,7 +51,7 @@ std::string PackRecordFault(const std::string& pack, const QpipeStop& stop) {
 bool PackScan(const std::string& pack, const PackRecordVisitor& each, int& count,
               std::string& message) {
     count = 0;
-    QpipeFile file;
+    QpackFile file;
     if (!PackOpen(file, pack, message)) return false;
     const QpipeStop stop = PipeEachRecord(file, PipePass::Read, [&](const QpipeRecord& record) {
         if (each) each(record.index, record.at, record.header);

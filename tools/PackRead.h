@@ -9,14 +9,14 @@
 //   if (!PackScan("data.dat", nullptr, records, message)) PackSay(stderr, message);
 #pragma once
 
-#include "framework/pack/ImagePipe.h"
+#include "framework/pack/PackFile.h"
 
 #include <functional>
 #include <string>
 
 // Opens `pack` for reading with PipeReadRecord or PipeEachRecord; false with the reason in
 // `message`.
-bool PackOpen(QpipeFile& file, const std::string& pack, std::string& message);
+bool PackOpen(QpackFile& file, const std::string& pack, std::string& message);
 
 // Names the record a pass stopped at: "<pack>: record N at byte offset B: <fault>", with the
 // system's reason after a read error.

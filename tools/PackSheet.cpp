@@ -6,7 +6,7 @@
 // PagePictures thumbnails each; one picture is in memory at a time, and one page.
 #include "tools/PackTool.h"
 
-#include "framework/pack/ImagePipe.h"
+#include "framework/pack/PackFile.h"
 #include "framework/photo/ImageDecode.h"
 #include "platform/TextFile.h"
 #include "tools/PackGuard.h"
@@ -164,7 +164,7 @@ bool PackWriteSheet(const std::string& pack, const std::string& png, bool force,
         if (!PackCheckOutput(names.back(), {pack}, PackOutputKind::Sheet, force, message))
             return false;
     }
-    QpipeFile file;
+    QpackFile file;
     if (!PackOpen(file, pack, message)) return false;
     const std::vector<Rgb> palette = TestPalette();
     std::vector<uint8_t> rgb;

@@ -2,7 +2,7 @@
 // pictures; photographs come through PackBuild).
 #include "tools/PackTool.h"
 
-#include "framework/pack/ImagePipe.h"
+#include "framework/pack/PackFile.h"
 #include "framework/pack/ShowPicture.h"
 #include "platform/TextFile.h"
 #include "tools/DemoPictures.h"
@@ -70,7 +70,7 @@ bool PackWriteAtomic(const std::string& path, const PackProducer& produce, std::
     if (fd < 0) return false;
     struct stat old {};
     if (!base.empty() && stat(base.c_str(), &old) == 0) fchmod(fd, old.st_mode & 07777);
-    QpipeFile file;
+    QpackFile file;
     bool ok = base.empty() || CopyInto(base, fd, file.offset, message) || cannot(message);
     if (ok) {
         file.handle = fdopen(fd, "wb");

@@ -8,7 +8,7 @@
 // from the desktop file's Exec line, prints that command line, and exits with 0; with 1 when
 // the desktop file is unusable or the settings could not be written.
 #include "framework/runtime/Version.h"
-#include "framework/settings/RegWrap.h"
+#include "framework/settings/RegistryAccess.h"
 #include "platform/DesktopEntry.h"
 
 #include <cstdio>

@@ -48,7 +48,7 @@ bool WriteSource(const std::string& path, const std::string& header, const std::
 
 int main(int argc, char** argv) {
     if (AnswerVersion(argc, argv)) return 0;
-    RuntimeStart(RuntimeOrder::BasicFirst);
+    RuntimeStart(RuntimeOrder::TrackedFirst);
     if (argc != 5) {
         std::fputs("usage: vorlablock IMAGE OUT.cpp HEADER NAME\n", stderr);
         return 2;

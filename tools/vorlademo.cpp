@@ -8,7 +8,7 @@
 
 int main(int argc, char** argv) {
     if (AnswerVersion(argc, argv)) return 0;
-    RuntimeStart(RuntimeOrder::BasicFirst);
+    RuntimeStart(RuntimeOrder::TrackedFirst);
     if (argc != 2) {
         std::fputs("usage: vorlademo OUT.dat\n", stderr);
         return 2;

@@ -5,8 +5,8 @@
 //
 // Exits with 0 when the value is stored, 1 when it could not be, saying why.
 #include "framework/runtime/Version.h"
-#include "framework/settings/Common1.h"
-#include "framework/settings/RegWrap.h"
+#include "framework/settings/RegistryAccess.h"
+#include "framework/settings/SharedSettings.h"
 
 #include <cstdio>
 

@@ -10,8 +10,8 @@
 //   ImgResize(pic, pic, 320, 240);  // in place
 //   ImgFree(pic);
 //
-// Every operation marked "guarded" fails by throwing EMon (Errors.h); a picture changed in place
-// is then left as it was. Rows run from top to bottom without padding. Pixel layouts:
+// Every operation marked "guarded" fails by throwing GuardError (Errors.h); a picture changed in
+// place is then left as it was. Rows run from top to bottom without padding. Pixel layouts:
 //   8: palette index; 15: little-endian word, blue bits 0-4, green 5-9, red 10-14, bit 15 zero;
 //   16: blue 0-4, green 5-10, red 11-15; 24: blue, green, red; 32: blue, green, red, 0.
 // A colour given as one number for a pixel (a paste key) is the pixel's bytes read little-endian.

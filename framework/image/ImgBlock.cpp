@@ -17,13 +17,13 @@ int32_t ReadInt(const uint8_t*& at) {
 } // namespace
 
 void ImgFromBlock(const void* block, Qimage& image) {
-    MonGuard([&] {
+    GuardedRun([&] {
         const auto* at = static_cast<const uint8_t*>(block);
         const int32_t width = ReadInt(at);
         const int32_t height = ReadInt(at);
         const int32_t bytesPerPixel = ReadInt(at);
         const int32_t packing = ReadInt(at);
-        if (packing != 0) MonSetError(AreaGeneral, GenNotSupported);
+        if (packing != 0) GuardFail(AreaGeneral, GenNotSupported);
         ImgAlloc(image, width, height, bytesPerPixel * 8);
         ImgSetGeometry(image, width, height, bytesPerPixel * 8);
         if (bytesPerPixel == 1) {

@@ -205,12 +205,12 @@ void ImgTo8Bit(Qimage& source, Qimage& destination, int32_t mode) {
 void ImgConvert(Qimage& source, Qimage& destination, int32_t bitsPerPixel, int32_t mode) {
     QownedImage held;
     Qimage& temp = held.img;
-    MonGuard([&] {
+    GuardedRun([&] {
         const bool inPlace = &source == &destination;
         const bool sameDepth = source.bitsPerPixel == bitsPerPixel;
         if (sameDepth || !IsDepth(bitsPerPixel)) {
             if (!inPlace) ImgCopy(source, destination);
-            MonAbort();
+            GuardAbort();
         }
         Qimage& result = inPlace ? temp : destination;
         ImgAlloc(result, source.width, source.height, bitsPerPixel);

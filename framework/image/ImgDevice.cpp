@@ -1,8 +1,8 @@
 // ImgDevice: the bitmap description around a picture, the palette path and the transfer.
 #include "framework/image/ImgDevice.h"
 
-#include "framework/runtime/Basic.h"
 #include "framework/runtime/Errors.h"
+#include "framework/runtime/TrackedResources.h"
 
 #include <cstring>
 
@@ -126,7 +126,7 @@ void DibCopyRows(const void* source, void* destination, int32_t width, int32_t b
 void ImgDrawRect(Qimage& picture, QdrawRect& rect, XdcHandle dc, int32_t left, int32_t top,
                  int32_t width, int32_t height, int32_t mode) {
     if (!ImgHasPixels(picture)) return;
-    MonGuard([&] {
+    GuardedRun([&] {
         QbitmapInfo* info = nullptr;
         if (MemAlloc(info, static_cast<int32_t>(sizeof(QbitmapInfo))) != 0) return;
         const bool paletted = DcIsPaletted(dc);

@@ -1,4 +1,4 @@
-// ImgDevice: putting a picture onto a device context (an X window, platform/XDib.h).
+// ImgDevice: putting a picture onto a device context (an X window, platform/DeviceContext.h).
 //
 // The picture's own buffer is described as a device-independent bitmap and handed over
 // directly when its rows need no padding; otherwise the rows are first copied bottom-up into
@@ -11,7 +11,7 @@
 #pragma once
 
 #include "framework/image/ImgBasic.h"
-#include "platform/XDib.h"
+#include "platform/DeviceContext.h"
 
 #include <cstdint>
 

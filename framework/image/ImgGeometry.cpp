@@ -1,8 +1,8 @@
 // Geometric operations without resampling: flip, mirror, and paste with or without a key colour.
 #include "framework/image/ImgBasic.h"
 
-#include "framework/runtime/Basic.h"
 #include "framework/runtime/Errors.h"
+#include "framework/runtime/TrackedResources.h"
 
 #include <cstring>
 
@@ -37,7 +37,7 @@ void ImgFlip(Qimage& source, Qimage& destination) {
     // Outside the guarded work, so that a rollback may still clear their buffer variables.
     QopDesc desc;
     QopBind bind;
-    MonGuard([&] {
+    GuardedRun([&] {
         OpSetup(desc, OpKindFlip);
         OpPrepare(desc, bind, &source, &destination);
         const int32_t row = bind.srcRowBytes;
@@ -57,7 +57,7 @@ void ImgFlip(Qimage& source, Qimage& destination) {
 void ImgMirror(Qimage& source, Qimage& destination) {
     QopDesc desc;
     QopBind bind;
-    MonGuard([&] {
+    GuardedRun([&] {
         OpSetup(desc, OpKindMirror);
         OpPrepare(desc, bind, &source, &destination);
         const int32_t n = bind.src->bytesPerPixel;
@@ -86,12 +86,12 @@ void ImgPasteMode(char mode, Qimage& source, Qimage& destination, int32_t x, int
                   uint32_t key) {
     QopDesc desc;
     QopBind bind;
-    MonGuard([&] {
+    GuardedRun([&] {
         // An unknown mode would still bind the destination at a default depth without converting
         // its pixels, so it ends here with nothing pasted, as a paste outside the picture does.
         const bool known = mode == '&' || mode == '+';
         if (!known || x >= destination.width || y >= destination.height || &source == &destination)
-            MonAbort();
+            GuardAbort();
         OpSetup(desc, static_cast<uint8_t>(mode));
         OpPrepare(desc, bind, &source, &destination, destination.width, destination.height);
         bind.copyPaletteAtEnd = false;

@@ -1,8 +1,8 @@
 // The picture record, its tracked buffer, and the binding of transforming operations.
 #include "framework/image/ImgBasic.h"
 
-#include "framework/runtime/Basic.h"
 #include "framework/runtime/Errors.h"
+#include "framework/runtime/TrackedResources.h"
 
 #include <cstring>
 #include <limits>
@@ -53,7 +53,7 @@ void ImgAlloc(Qimage& image, int32_t width, int32_t height, int32_t bitsPerPixel
 
 void ImgAlloc(Qimage& image, int32_t width, int32_t height, const std::string& name,
               uint32_t number, int32_t bitsPerPixel) {
-    MonGuard([&] {
+    GuardedRun([&] {
         if (!MemIsTracked(image.data)) {
             // A record that was never cleared must not hand garbage to the tracked memory.
             image.data = nullptr;
@@ -63,7 +63,7 @@ void ImgAlloc(Qimage& image, int32_t width, int32_t height, const std::string& n
         const int32_t bytesPerPixel = BytesPerPixel(bitsPerPixel);
         const int32_t size = BufferBytes(width, height, bytesPerPixel);
         if (size == 0) {
-            MonSetError(AreaMemory, MemInvalidRequest);
+            GuardFail(AreaMemory, MemInvalidRequest);
             return;
         }
         if (MemAllocEx(image.data, size, number, "(ImgAlloc):" + name, MemKindPlain) != 0) return;
@@ -96,14 +96,14 @@ void ImgCopyGeometry(const Qimage& source, Qimage& destination) {
 }
 
 void ImgCopyPalette(const Qimage& source, Qimage& destination) {
-    MonGuard([&] {
+    GuardedRun([&] {
         if (&source != &destination && source.bitsPerPixel == 8)
             std::memcpy(destination.palette.bytes, source.palette.bytes, sizeof source.palette);
     });
 }
 
 void ImgCopyPixels(const Qimage& source, Qimage& destination) {
-    MonGuard([&] {
+    GuardedRun([&] {
         if (&source == &destination) return;
         ImgAlloc(destination, source.width, source.height, source.bitsPerPixel);
         std::memcpy(destination.data, source.data,
@@ -119,7 +119,7 @@ void ImgCopy(const Qimage& source, Qimage& destination) {
 }
 
 void ImgSwap(Qimage& a, Qimage& b) {
-    MonGuard([&] {
+    GuardedRun([&] {
         if (&a == &b) return;
         MemSwap(a.data, b.data);
         std::swap(a.data, b.data);
@@ -185,7 +185,7 @@ void OpSetDepth(QopDesc& desc, int32_t sourceDepth, int32_t depth) {
 }
 
 void OpSetup(QopDesc& desc, uint32_t kind) {
-    MonGuard([&] {
+    GuardedRun([&] {
         std::memset(&desc, 0, sizeof desc);
         OpSetDepth(desc, 0, 24);
         OpSetDepth(desc, 32, 32);
@@ -222,9 +222,9 @@ void OpSetup(QopDesc& desc, uint32_t kind) {
 
 void OpPrepare(QopDesc& desc, QopBind& bind, Qimage* source, Qimage* destination, int32_t width,
                int32_t height) {
-    MonGuard([&] {
+    GuardedRun([&] {
         std::memset(static_cast<void*>(&bind), 0, sizeof bind); // temp becomes an empty record
-        if (!desc.inPlace && destination == nullptr) MonSetError(AreaImage, ImgCannotInitialize);
+        if (!desc.inPlace && destination == nullptr) GuardFail(AreaImage, ImgCannotInitialize);
         if (source == nullptr) return;
         if (destination == nullptr) destination = source;
 
@@ -298,7 +298,7 @@ void OpPrepare(QopDesc& desc, QopBind& bind, Qimage* source, Qimage* destination
 }
 
 void OpFinish(QopBind& bind) {
-    MonGuard([&] {
+    GuardedRun([&] {
         if (bind.copyPixelsAtEnd)
             ImgCopyPixels(*bind.src, *bind.dst);
         else if (bind.copyPaletteAtEnd)

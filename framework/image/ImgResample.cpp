@@ -6,8 +6,8 @@
 // and column choices are those of plain 32-bit arithmetic.
 #include "framework/image/ImgBasic.h"
 
-#include "framework/runtime/Basic.h"
 #include "framework/runtime/Errors.h"
+#include "framework/runtime/TrackedResources.h"
 
 #include <cstring>
 #include <vector>
@@ -291,7 +291,7 @@ void ImgResize(Qimage& source, Qimage& destination, int32_t width, int32_t heigh
     QopDesc desc;
     QopBind bind;
     int32_t* offsets = nullptr;
-    MonGuard([&] {
+    GuardedRun([&] {
         OpSetup(desc, OpKindResize);
         OpPrepare(desc, bind, &source, &destination, width, height);
         MemAlloc(offsets, width * static_cast<int32_t>(sizeof *offsets));
@@ -310,7 +310,7 @@ void ImgSmoothResize(Qimage& source, Qimage& destination, int32_t width, int32_t
     uint32_t* acc = nullptr;
     QownedImage heldReduced;
     Qimage& reduced = heldReduced.img;
-    MonGuard([&] {
+    GuardedRun([&] {
         OpSetup(desc, OpKindSmoothResize);
         OpPrepare(desc, bind, &source, &destination, width, height);
         Qimage& src = *bind.src;

@@ -1,9 +1,9 @@
 // ImgReduce: runs the steps of one colour reduction in a tracked work area.
 #include "framework/image/PalOpt.h"
 
-#include "framework/runtime/Basic.h"
 #include "framework/runtime/ErrorBox.h"
 #include "framework/runtime/Errors.h"
+#include "framework/runtime/TrackedResources.h"
 
 namespace {
 
@@ -23,10 +23,10 @@ template <class Work> void ReduceStep(Work&& work) {
 
 void ImgReduce(Qimage& source, Qimage& destination, int32_t mapping) {
     if (!ReduceWorkArea) {
-        // Inside a guarded operation a failure raises EMon here already; outside one the
+        // Inside a guarded operation a failure raises GuardError here already; outside one the
         // allocator only reports it, and the reduction must still stop.
         const int rc = MemAlloc(ReduceWorkArea, static_cast<int32_t>(sizeof(QreduceWork)));
-        if (rc != 0 || !ReduceWorkArea) throw EMon(ErrorText(AreaMemory, rc));
+        if (rc != 0 || !ReduceWorkArea) throw GuardError(ErrorText(AreaMemory, rc));
     }
     QreduceWork& work = *ReduceWorkArea;
     ReduceStep([&] { ReduceClear(work); });

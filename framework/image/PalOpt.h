@@ -101,5 +101,5 @@ void ReduceMap(QreduceWork& work, Qimage& source, Qimage& destination, int32_t m
 
 // Allocates `destination` at the source's size with 8 bits and gives it pixels and a palette.
 // The source has 8, 15, 16, 24 or 32 bits and is not the destination. A failed allocation of the
-// work area throws EMon; a failure inside one step goes to the trace and the next step runs.
+// work area throws GuardError; a failure inside one step goes to the trace and the next step runs.
 void ImgReduce(Qimage& source, Qimage& destination, int32_t mapping);

@@ -1,9 +1,9 @@
 // Text rasteriser: monochrome glyphs from the font layer, expanded into palette indices.
 #include "framework/image/TextGen.h"
 
-#include "framework/runtime/Basic.h"
 #include "framework/runtime/Errors.h"
 #include "framework/runtime/Trace.h"
+#include "framework/runtime/TrackedResources.h"
 #include "platform/Font.h"
 
 #include <algorithm>
@@ -67,7 +67,7 @@ void TgRender(Qimage& image, const std::string& text, QtextParams& params) {
     QownedImage heldGlyphs, heldEffect;
     Qimage& glyphs = heldGlyphs.img;
     Qimage& effect = heldEffect.img;
-    MonGuard([&] {
+    GuardedRun([&] {
         params.OutWidth = 0;
         params.OutHeight = 0;
         if (text.empty()) return;
@@ -97,7 +97,7 @@ void TgRender(Qimage& image, const std::string& text, QtextParams& params) {
 void TgRasterise(Qimage& image, const std::string& text, QtextParams& params) {
     PlatFont* font = nullptr;
     try {
-        MonGuard([&] {
+        GuardedRun([&] {
             FontSpec spec;
             spec.face = params.FontName.substr(0, TgMaxFontName);
             spec.height = params.FontHeight;
@@ -139,7 +139,7 @@ void TgRasterise(Qimage& image, const std::string& text, QtextParams& params) {
 }
 
 void TgShadow(Qimage& out, Qimage& glyphs, const QtextParams& params) {
-    MonGuard([&] {
+    GuardedRun([&] {
         const int32_t dx = LimitInt(params.OffsetX, -MaxShadowOffset, MaxShadowOffset);
         const int32_t dy = LimitInt(params.OffsetY, -MaxShadowOffset, MaxShadowOffset);
         AllocFilled(out, std::abs(dx) + glyphs.width, std::abs(dy) + glyphs.height,
@@ -151,7 +151,7 @@ void TgShadow(Qimage& out, Qimage& glyphs, const QtextParams& params) {
 }
 
 void TgOutline(Qimage& out, Qimage& glyphs, const QtextParams& params) {
-    MonGuard([&] {
+    GuardedRun([&] {
         const int32_t ox = AbsLimited(params.OffsetX, MaxOutline);
         const int32_t oy = AbsLimited(params.OffsetY, MaxOutline);
         AllocFilled(out, glyphs.width + 2 * ox, glyphs.height + 2 * oy, params.BackIndex);

@@ -16,6 +16,6 @@ constexpr int32_t ShowHeight = 480; // rows
 constexpr int32_t ShowBits = 8;     // bits per pixel: an index into the animated palette
 
 // Resizes `picture` to the show's size and converts it to 8-bit grey, each step only when
-// needed, in place. A failing step throws EMon (Errors.h) and leaves the picture as that step
+// needed, in place. A failing step throws GuardError (Errors.h) and leaves the picture as that step
 // found it.
 void ImgToShow(Qimage& picture);

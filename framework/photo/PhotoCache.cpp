@@ -1,7 +1,7 @@
 #include "framework/photo/PhotoCache.h"
 
 #include "framework/image/ImgBasic.h"
-#include "framework/pack/ImagePipe.h"
+#include "framework/pack/PackFile.h"
 #include "framework/pack/ShowPicture.h"
 
 #include <dirent.h>
@@ -48,7 +48,7 @@ void GreyRecord(Qimage& record, const uint8_t* pixels, int32_t width, int32_t he
     ImgGreyPalette(record.palette);
 }
 
-bool IsRecord(QpipeFile& file, int32_t width, int32_t height, int64_t& pixelsAt) {
+bool IsRecord(QpackFile& file, int32_t width, int32_t height, int64_t& pixelsAt) {
     int64_t at = 0;
     QpipeHeader header{};
     if (PipeIndexRecord(file, at, header) != PipeFault::None) return false;
@@ -57,7 +57,7 @@ bool IsRecord(QpipeFile& file, int32_t width, int32_t height, int64_t& pixelsAt)
            header.paletteSize == 0 && header.dataSize == width * height;
 }
 
-bool ReadAt(QpipeFile& file, int64_t offset, void* into, size_t bytes) {
+bool ReadAt(QpackFile& file, int64_t offset, void* into, size_t bytes) {
     return PipeSeek(file, offset) && std::fread(into, 1, bytes, file.handle) == bytes;
 }
 
@@ -113,7 +113,7 @@ std::string PhotoCache::EntryPath(uint64_t key) const {
 
 bool PhotoCache::Load(uint64_t key, PhotoPicture& picture, bool pixels) {
     const std::string path = EntryPath(key);
-    QpipeFile file;
+    QpackFile file;
     if (!PipeOpen(file, path)) return false;
     int64_t pictureAt = 0, thumbAt = 0, end = 0;
     QpipeHeader last{};
@@ -154,7 +154,7 @@ bool PhotoCache::Store(uint64_t key, const PhotoPicture& picture, std::string& r
     const std::string path = EntryPath(key);
     const std::string temp = folder_ + "/." + path.substr(folder_.size() + 1) + "." +
                              std::to_string(getpid()) + "." + std::to_string(gettid()) + ".tmp";
-    QpipeFile file;
+    QpackFile file;
     bool ok = PipeCreate(file, temp);
     if (ok) {
         Qimage grey, thumbnail;

@@ -1,7 +1,7 @@
 #include "framework/runtime/ErrorBox.h"
 
 #include "framework/runtime/Trace.h"
-#include "framework/settings/MiscProcs.h"
+#include "framework/settings/TextHelpers.h"
 #include "platform/MessageBox.h"
 
 #include <cctype>

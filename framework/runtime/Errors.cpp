@@ -1,8 +1,8 @@
 #include "framework/runtime/Errors.h"
 
-#include "framework/runtime/Basic.h"
 #include "framework/runtime/ErrorBox.h"
 #include "framework/runtime/Trace.h"
+#include "framework/runtime/TrackedResources.h"
 
 #include <array>
 #include <cstdlib>
@@ -18,8 +18,8 @@ struct QmonLevel {
     std::string unexpected; // description of the exception behind an AreaUnexpected failure
 };
 
-// Levels are numbered 1..MonMaxDepth; slot 0 is unused.
-std::array<QmonLevel, MonMaxDepth + 1> levels{};
+// Levels are numbered 1..GuardMaxDepth; slot 0 is unused.
+std::array<QmonLevel, GuardMaxDepth + 1> levels{};
 int32_t depth = 0;
 int32_t catchCounter = 0;
 bool paused = false;
@@ -125,7 +125,7 @@ QmonLevel& Current() {
     return levels[static_cast<size_t>(depth)];
 }
 
-// The message of the EMon that leaves a failed level.
+// The message of the GuardError that leaves a failed level.
 std::string FailureText(const QmonLevel& level) {
     return level.area == AreaUnexpected ? level.unexpected : ErrorText(level.area, level.code);
 }
@@ -154,9 +154,9 @@ std::string ErrorText(int32_t area, int32_t code) {
     }
 }
 
-void MonEnter() {
+void GuardEnter() {
     if (paused) return;
-    if (depth >= MonMaxDepth) {
+    if (depth >= GuardMaxDepth) {
         FatalBox("Fatal error: internal monitoring overflow.");
         std::exit(EXIT_FAILURE); // atexit shutdown steps still run
     }
@@ -169,7 +169,7 @@ void MonEnter() {
     }
 }
 
-void MonSetError(int32_t area, int32_t code) {
+void GuardFail(int32_t area, int32_t code) {
     if (suppressed) return;
     suppressed = true;
     if (area != AreaNone && code != 0) {
@@ -181,42 +181,42 @@ void MonSetError(int32_t area, int32_t code) {
     if (!paused && depth > 0 && area != AreaNone && code != 0 && !Current().handled) {
         Current().area = area;
         Current().code = code;
-        MonRollback();
+        GuardRollback();
         Current().handled = true;
-        throw EMon(ErrorText(area, code));
+        throw GuardError(ErrorText(area, code));
     }
 }
 
-void MonCatch() {
+void GuardCatch() {
     if (paused) return;
     ++catchCounter;
     if (depth < 1 || lastArea != AreaNone || lastCode != 0 || Current().handled) return;
-    MonRollback();
+    GuardRollback();
     lastArea = AreaUnexpected;
-    lastCode = MonUnexpectedCode;
+    lastCode = GuardUnexpectedCode;
     Current().area = AreaUnexpected;
-    Current().code = MonUnexpectedCode;
+    Current().code = GuardUnexpectedCode;
     Current().unexpected = ExceptionText();
     Current().handled = true;
-    TraceErrorReport('!', AreaUnexpected, MonUnexpectedCode, Current().unexpected);
+    TraceErrorReport('!', AreaUnexpected, GuardUnexpectedCode, Current().unexpected);
 }
 
-void MonAbort() {
+void GuardAbort() {
     if (!paused && depth > 0 && !Current().handled) Current().handled = true;
-    throw EMon(std::string());
+    throw GuardError(std::string());
 }
 
-void MonLeave() {
+void GuardLeave() {
     if (paused || depth == 0) return;
     if (catchCounter > 1) {
-        // Levels above this one were left by an exception without their own MonLeave.
+        // Levels above this one were left by an exception without their own GuardLeave.
         const int32_t k = std::max(depth - catchCounter + 1, 1);
         levels[static_cast<size_t>(k)].area = Current().area;
         levels[static_cast<size_t>(k)].code = Current().code;
         levels[static_cast<size_t>(k)].unexpected = Current().unexpected;
         depth = k;
     }
-    if (Current().area != AreaNone && Current().code != 0) MonRollback();
+    if (Current().area != AreaNone && Current().code != 0) GuardRollback();
     const QmonLevel left = Current();
     --depth;
     catchCounter = 0;
@@ -228,10 +228,11 @@ void MonLeave() {
         Current().unexpected = left.unexpected;
         Current().handled = left.handled;
     }
-    if (left.area != AreaNone && left.code != 0 && left.handled) throw EMon(FailureText(left));
+    if (left.area != AreaNone && left.code != 0 && left.handled)
+        throw GuardError(FailureText(left));
 }
 
-void MonRollback() {
+void GuardRollback() {
     if (paused || depth == 0) return;
     const bool wasSuppressed = suppressed;
     paused = true;
@@ -246,20 +247,20 @@ void MonRollback() {
     paused = false;
 }
 
-void MonWarn(int32_t area, int32_t code) {
+void GuardWarn(int32_t area, int32_t code) {
     if (area != AreaNone && code != 0) Report('?', area, code);
 }
 
-int32_t MonDepth() {
+int32_t GuardDepth() {
     return depth;
 }
-int32_t MonLastArea() {
+int32_t GuardLastArea() {
     return lastArea;
 }
-int32_t MonLastCode() {
+int32_t GuardLastCode() {
     return lastCode;
 }
-void MonSetSuppressed(bool on) {
+void GuardSetSuppressed(bool on) {
     suppressed = on;
 }
 

@@ -4,11 +4,11 @@
 // show only in the trace's error reports. Only the areas listed here are raised; any other
 // pair reads as "Undefined error: area:code".
 //
-// A guarded operation has one fixed shape, provided by MonGuard:
-//   MonEnter(); try { work } catch (...) { MonCatch(); } MonLeave();
-// A failure inside the work (MonSetError, or any exception) rolls back the tracked memory
-// and files registered since MonEnter, writes one error report to the trace and leaves the
-// outermost guarded operation as an EMon whose message is the innermost failure's text.
+// A guarded operation has one fixed shape, provided by GuardedRun:
+//   GuardEnter(); try { work } catch (...) { GuardCatch(); } GuardLeave();
+// A failure inside the work (GuardFail, or any exception) rolls back the tracked memory
+// and files registered since GuardEnter, writes one error report to the trace and leaves the
+// outermost guarded operation as an GuardError whose message is the innermost failure's text.
 #pragma once
 
 #include <cstdint>
@@ -16,18 +16,19 @@
 #include <string>
 
 // The one exception type of the framework; it carries only its message.
-class EMon : public std::runtime_error {
+class GuardError : public std::runtime_error {
   public:
-    explicit EMon(const std::string& message) : std::runtime_error(message) {}
+    explicit GuardError(const std::string& message) : std::runtime_error(message) {}
 };
 
-constexpr int32_t MonMaxDepth = 256;
+constexpr int32_t GuardMaxDepth = 256;
 
 // Areas shared by all framework code.
 enum ErrorArea : int32_t {
     AreaNone = 0,
-    // An exception the framework did not raise itself, always with MonUnexpectedCode. Its text
-    // is the exception's description, carried by the failed level and the EMon, not kept here.
+    // An exception the framework did not raise itself, always with GuardUnexpectedCode. Its text
+    // is the exception's description, carried by the failed level and the GuardError, not kept
+    // here.
     AreaUnexpected = 3,
     AreaGeneral = 4,
     AreaMemory = 5,
@@ -36,7 +37,7 @@ enum ErrorArea : int32_t {
 };
 
 // The codes of each area, as raised; ErrorText gives each its fixed text.
-constexpr int32_t MonUnexpectedCode = INT32_MAX; // the one code of AreaUnexpected
+constexpr int32_t GuardUnexpectedCode = INT32_MAX; // the one code of AreaUnexpected
 enum GeneralCode : int32_t { GenOutOfRange = 1, GenNotSupported = 2, GenInvalidType = 3 };
 enum MemoryCode : int32_t {
     MemAllocFault = 1,
@@ -74,32 +75,32 @@ enum ImageCode : int32_t {
 };
 
 // The fixed text of a pair; "No errors." when either number is 0. AreaUnexpected gives only
-// "Unexpected exception.": the description of the exception travels in the EMon.
+// "Unexpected exception.": the description of the exception travels in the GuardError.
 std::string ErrorText(int32_t area, int32_t code);
 
-void MonEnter();
-void MonCatch(); // call only inside a catch handler
-void MonLeave();
-[[noreturn]] void MonAbort();
-void MonSetError(int32_t area, int32_t code);
-void MonWarn(int32_t area, int32_t code);
-void MonRollback();
+void GuardEnter();
+void GuardCatch(); // call only inside a catch handler
+void GuardLeave();
+[[noreturn]] void GuardAbort();
+void GuardFail(int32_t area, int32_t code);
+void GuardWarn(int32_t area, int32_t code);
+void GuardRollback();
 
-template <class Work> void MonGuard(Work&& work) {
-    MonEnter();
+template <class Work> void GuardedRun(Work&& work) {
+    GuardEnter();
     try {
         work();
     } catch (...) {
-        MonCatch();
+        GuardCatch();
     }
-    MonLeave();
+    GuardLeave();
 }
 
 // Monitor state, for the trace writer and for tests.
-int32_t MonDepth();
-int32_t MonLastArea();
-int32_t MonLastCode();
-void MonSetSuppressed(bool on);
+int32_t GuardDepth();
+int32_t GuardLastArea();
+int32_t GuardLastCode();
+void GuardSetSuppressed(bool on);
 
 // Writes the "Monitoring failure" block when guarded operations are still open.
 void ErrorsShutdown();

@@ -1,7 +1,7 @@
 #include "framework/runtime/Lifecycle.h"
 
-#include "framework/runtime/Basic.h"
 #include "framework/runtime/Errors.h"
+#include "framework/runtime/TrackedResources.h"
 
 #include <cstdlib>
 
@@ -10,9 +10,9 @@ void RuntimeStart(RuntimeOrder order) {
     // stops last.
     if (order == RuntimeOrder::ErrorsFirst) {
         std::atexit(ErrorsShutdown);
-        std::atexit(BasicShutdown);
+        std::atexit(TrackedShutdown);
     } else {
-        std::atexit(BasicShutdown);
+        std::atexit(TrackedShutdown);
         std::atexit(ErrorsShutdown);
     }
 }

@@ -4,8 +4,8 @@
 #pragma once
 
 enum class RuntimeOrder {
-    ErrorsFirst, // player: Errors starts before Basic and stops after it
-    BasicFirst,  // front-end: the other way round
+    ErrorsFirst,  // player: Errors starts before TrackedResources and stops after it
+    TrackedFirst, // front-end: the other way round
 };
 
 void RuntimeStart(RuntimeOrder order);

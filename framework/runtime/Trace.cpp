@@ -1,7 +1,7 @@
 #include "framework/runtime/Trace.h"
 
-#include "framework/runtime/Basic.h"
 #include "framework/runtime/Errors.h"
+#include "framework/runtime/TrackedResources.h"
 #include "platform/SystemInfo.h"
 
 #include <ctime>
@@ -61,7 +61,7 @@ void TraceStop() {
 }
 
 void TraceStart(const std::string& title) {
-    MonSetSuppressed(true);
+    GuardSetSuppressed(true);
     traceOn = false;
     int32_t id = NoValue;
     if (FileDelete(traceFile) == 0 && FileOpenText(id, traceFile, FileModeCreate) == 0) {
@@ -77,12 +77,12 @@ void TraceStart(const std::string& title) {
         }
         TraceLine(std::string(75, '_'));
     }
-    MonSetSuppressed(false);
+    GuardSetSuppressed(false);
 }
 
 void TraceLine(const std::string& text) {
     if (!traceOn) return;
-    MonSetSuppressed(true);
+    GuardSetSuppressed(true);
     traceOn = false;
     const std::string keptName = CurrentFileName();
     int32_t id = NoValue;
@@ -93,7 +93,7 @@ void TraceLine(const std::string& text) {
     }
     SetCurrentFileName(keptName);
     traceOn = true;
-    MonSetSuppressed(false);
+    GuardSetSuppressed(false);
 }
 
 void TraceBlock(const std::string& text) {

@@ -1,7 +1,7 @@
 #include "framework/settings/InstallPaths.h"
 
-#include "framework/settings/Common1.h"
-#include "framework/settings/MiscProcs.h"
+#include "framework/settings/SharedSettings.h"
+#include "framework/settings/TextHelpers.h"
 
 #include <filesystem>
 

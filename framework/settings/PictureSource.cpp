@@ -1,8 +1,8 @@
 // PictureSource: the choice of the show's pictures, and the quick look for one picture.
 #include "framework/settings/PictureSource.h"
 
-#include "framework/settings/Common1.h"
 #include "framework/settings/InstallPaths.h"
+#include "framework/settings/SharedSettings.h"
 #include "platform/XsConfig.h"
 
 #include <dirent.h>

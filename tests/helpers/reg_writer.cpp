@@ -3,7 +3,7 @@
 //   reg_writer forever <bytes>      rewrites "Counter" = i and a "Payload" of <bytes> bytes
 //                                   of one letter, for ever (until it is killed)
 // All values go to "\Software\Test" of HKEY_LOCAL_MACHINE.
-#include "framework/settings/RegWrap.h"
+#include "framework/settings/RegistryAccess.h"
 
 #include <cstdlib>
 #include <cstring>

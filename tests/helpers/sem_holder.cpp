@@ -1,6 +1,6 @@
 // Test helper: takes the single-instance marker named by argv[1] and waits to be killed.
 // Exits with 1 at once when another process holds the marker.
-#include "framework/process/WinUtils.h"
+#include "framework/process/ProcessControl.h"
 
 #include <unistd.h>
 

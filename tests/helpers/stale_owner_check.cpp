@@ -1,8 +1,8 @@
 // Child program of the tracked-memory tests: rolls back an allocation, then allocates until
 // the released address comes back, and frees through the stale owner. Exit 0 when the new
 // block stays registered and intact.
-#include "framework/runtime/Basic.h"
 #include "framework/runtime/Errors.h"
+#include "framework/runtime/TrackedResources.h"
 
 #include <cstdio>
 #include <vector>
@@ -10,11 +10,11 @@
 int main() {
     uint8_t* stale = nullptr;
     try {
-        MonGuard([&] {
+        GuardedRun([&] {
             MemAlloc(stale, 64);
-            MonSetError(AreaMemory, 1);
+            GuardFail(AreaMemory, 1);
         });
-    } catch (const EMon&) {
+    } catch (const GuardError&) {
     }
     std::vector<uint8_t*> fresh(64, nullptr);
     uint8_t* reused = nullptr;

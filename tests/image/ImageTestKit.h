@@ -2,8 +2,8 @@
 #pragma once
 
 #include "framework/image/ImgBasic.h"
-#include "framework/runtime/Basic.h"
 #include "framework/runtime/Errors.h"
+#include "framework/runtime/TrackedResources.h"
 
 #include <cstring>
 #include <functional>
@@ -58,12 +58,12 @@ inline uint32_t PatternPixel(int32_t x, int32_t y, int32_t bytesPerPixel) {
     return bytesPerPixel >= 4 ? h : h & ((1u << (8 * bytesPerPixel)) - 1);
 }
 
-// Runs `work` and expects an EMon with `message`.
+// Runs `work` and expects an GuardError with `message`.
 inline void ExpectEMon(const std::function<void()>& work, const std::string& message) {
     try {
         work();
-        ADD_FAILURE() << "no EMon, expected \"" << message << "\"";
-    } catch (const EMon& e) {
+        ADD_FAILURE() << "no GuardError, expected \"" << message << "\"";
+    } catch (const GuardError& e) {
         EXPECT_EQ(std::string(e.what()), message);
     }
 }

@@ -53,7 +53,7 @@ TEST(ImgFromBlock, PackedOrImpossibleBlocksFailAndLeaveNoPixels) {
     for (const std::vector<uint8_t>& block : {Block(2, 2, 3, 1), Block(0, 5, 3, 0)}) {
         Qimage picture;
         ImgClear(picture);
-        EXPECT_THROW(ImgFromBlock(block.data(), picture), EMon);
+        EXPECT_THROW(ImgFromBlock(block.data(), picture), GuardError);
         EXPECT_FALSE(ImgHasPixels(picture));
     }
 }

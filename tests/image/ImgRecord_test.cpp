@@ -68,8 +68,8 @@ TEST_F(ImgRecord, AllocRefusesInvalidGeometry) {
         TestPicture p(5, 5, 8);
         uint8_t* const before = p.img.data;
         ExpectEMon([&] { ImgAlloc(p.img, c.width, c.height, c.bits); }, "Invalid memory request.");
-        EXPECT_EQ(MonLastArea(), AreaMemory);
-        EXPECT_EQ(MonLastCode(), MemInvalidRequest);
+        EXPECT_EQ(GuardLastArea(), AreaMemory);
+        EXPECT_EQ(GuardLastCode(), MemInvalidRequest);
         EXPECT_EQ(p.img.data, before);
         EXPECT_EQ(p.img.width, 5);
         EXPECT_EQ(p.img.height, 5);
@@ -286,8 +286,8 @@ TEST_F(ImgRecord, PrepareWithoutDestinationForAKindThatCannotWorkInPlace) {
         OpSetup(desc, kind);
         ExpectEMon([&] { OpPrepare(desc, bind, &p.img, nullptr, 2, 2); },
                    "Cannot initialize image function.");
-        EXPECT_EQ(MonLastArea(), AreaImage);
-        EXPECT_EQ(MonLastCode(), ImgCannotInitialize);
+        EXPECT_EQ(GuardLastArea(), AreaImage);
+        EXPECT_EQ(GuardLastCode(), ImgCannotInitialize);
     }
 }
 

@@ -137,7 +137,7 @@ TEST_F(ImgResizeTest, FailureLeavesThePictureAsItWas) {
         const std::vector<uint8_t> before = p.Bytes();
         uint8_t* const data = p.img.data;
         ExpectEMon([&] { ImgResize(p.img, p.img, size[0], size[1]); }, "Invalid memory request.");
-        EXPECT_EQ(MonLastArea(), AreaMemory);
+        EXPECT_EQ(GuardLastArea(), AreaMemory);
         EXPECT_EQ(p.img.data, data);
         EXPECT_EQ(p.img.width, 8);
         EXPECT_EQ(p.img.height, 6);

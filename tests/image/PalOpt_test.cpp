@@ -1,8 +1,8 @@
 // Colour reduction: fixed tables, palette build, nearest entry and the three mappings.
 #include "framework/image/PalOpt.h"
 
-#include "framework/runtime/Basic.h"
 #include "framework/runtime/Errors.h"
+#include "framework/runtime/TrackedResources.h"
 
 #include <gtest/gtest.h>
 
@@ -414,7 +414,7 @@ TEST(ImgReduce, FailedStepGoesOnAndReleasesTheWorkArea) {
     src.img.bitsPerPixel = 24;
     EXPECT_NO_THROW(ImgReduce(src.img, dst.img, ReducePlain));
     EXPECT_EQ(MemCount(), before);
-    EXPECT_EQ(MonDepth(), 0);
+    EXPECT_EQ(GuardDepth(), 0);
 }
 
 TEST(ImgReduce, WorkAreaThatCannotBeHadIsAnEMon) {
@@ -434,7 +434,7 @@ TEST(ImgReduce, WorkAreaThatCannotBeHadIsAnEMon) {
     Picture src, dst; // both records hold no buffer, so nothing else needs a handle first
     src.img.width = src.img.height = 4;
     src.img.bitsPerPixel = 24;
-    EXPECT_THROW(ImgReduce(src.img, dst.img, ReducePlain), EMon);
+    EXPECT_THROW(ImgReduce(src.img, dst.img, ReducePlain), GuardError);
     for (uint8_t*& p : blocks)
         MemFree(p);
     EXPECT_NE(unregistered, nullptr);

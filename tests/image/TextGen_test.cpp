@@ -1,6 +1,6 @@
 #include "framework/image/TextGen.h"
 
-#include "framework/runtime/Basic.h"
+#include "framework/runtime/TrackedResources.h"
 #include "platform/Font.h"
 
 #include <climits>

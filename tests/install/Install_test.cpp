@@ -1,8 +1,8 @@
 // The install as a user or a package makes it: cmake --install of this build into a fresh
 // prefix, the layout it leaves, and the installed programs as a desktop runs them, with
 // nothing but HOME to find their settings and their own location to find the pictures.
-#include "framework/settings/Common1.h"
-#include "framework/settings/RegWrap.h"
+#include "framework/settings/RegistryAccess.h"
+#include "framework/settings/SharedSettings.h"
 #include "platform/XsConfig.h"
 #include "tests/player/InstalledPlayer.h"
 #include "tests/support/TestKit.h"
@@ -76,8 +76,7 @@ TEST_F(InstallTree, LaysOutProgramsHackPicturesAndDescriptions) {
     const std::string description = ReadFile(xml);
     for (const char* part :
          {"<screensaver name=\"vorlatic-effect\"", "<command arg=\"--root\"/>", "arg=\"--delay %\"",
-          "low=\"1\" high=\"40\" default=\"17\"", "\"Choose random images\"",
-          "arg-set=\"--fps\""})
+          "low=\"1\" high=\"40\" default=\"17\"", "\"Choose random images\"", "arg-set=\"--fps\""})
         EXPECT_NE(description.find(part), std::string::npos) << part;
 
     const std::string theme = At("share/applications/screensavers/vorlatic-effect.desktop");

@@ -1,7 +1,7 @@
 #include "platform/Registry.h"
 
-#include "framework/settings/Common1.h"
-#include "framework/settings/RegWrap.h"
+#include "framework/settings/RegistryAccess.h"
+#include "framework/settings/SharedSettings.h"
 #include "tests/support/ChildRun.h"
 #include "tests/support/Children.h"
 #include "tests/support/SettingsDir.h"

@@ -3,8 +3,8 @@
 // vanishes, and on the full screen at the screen's own resolution.
 #include "../support/TestKit.h"
 #include "InstalledPlayer.h"
-#include "framework/settings/Common1.h"
-#include "framework/settings/RegWrap.h"
+#include "framework/settings/RegistryAccess.h"
+#include "framework/settings/SharedSettings.h"
 #include "tests/support/PackFixtures.h"
 #include "tests/support/SdlLibrary.h"
 

@@ -4,10 +4,10 @@
 #pragma once
 
 #include "framework/pack/ShowPicture.h"
-#include "player/MainShow.h"
 #include "player/MemoryPresenter.h"
 #include "player/PlayerState.h"
 #include "player/SdlPresenter.h"
+#include "player/ShowScreen.h"
 
 #include <SDL/SDL.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "player/FancyText.h"
 
-#include "framework/runtime/Basic.h"
+#include "framework/runtime/TrackedResources.h"
 #include "platform/Font.h"
 #include "player/PlayerState.h"
 #include "player/RandomPick.h"

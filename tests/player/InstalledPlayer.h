@@ -3,10 +3,10 @@
 #pragma once
 
 #include "../support/TestKit.h"
-#include "framework/process/WinUtils.h"
-#include "framework/settings/Common1.h"
-#include "framework/settings/RegWrap.h"
-#include "player/MainUnit.h"
+#include "framework/process/ProcessControl.h"
+#include "framework/settings/RegistryAccess.h"
+#include "framework/settings/SharedSettings.h"
+#include "player/PlayerMain.h"
 #include "tests/support/PackFixtures.h"
 
 #include <gtest/gtest.h>

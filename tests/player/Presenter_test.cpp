@@ -1,7 +1,7 @@
 // The presenters behind the show's seam: SDL's (on its dummy driver, with its input), the one
 // for a lent window (Xlib only, on Xvfb, in each pixel format it serves) and the memory one.
 #include "DummyScreen.h"
-#include "framework/runtime/Basic.h"
+#include "framework/runtime/TrackedResources.h"
 #include "platform/HostWindow.h"
 #include "player/MemoryPresenter.h"
 #include "player/OwnWindowPresenter.h"

@@ -1,4 +1,4 @@
-#include "framework/runtime/Basic.h"
+#include "framework/runtime/TrackedResources.h"
 #include "player/RandomPick.h"
 
 #include <gtest/gtest.h>

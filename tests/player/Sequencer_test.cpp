@@ -1,5 +1,5 @@
 #include "DummyScreen.h"
-#include "player/LocalCache.h"
+#include "player/PackIndex.h"
 #include "player/PlayerState.h"
 #include "player/RandomPick.h"
 #include "tests/support/PackFixtures.h"

@@ -3,7 +3,7 @@
 // driver or full screen on a private Xvfb. Recording stand-ins take the place of xdg-open and
 // of the registered browser, so no real viewer ever starts.
 #include "InstalledPlayer.h"
-#include "player/MainLaunch.h"
+#include "player/RegisteredLaunch.h"
 #include "tests/support/SdlLibrary.h"
 
 #include <arpa/inet.h>

@@ -1,6 +1,6 @@
-#include "framework/runtime/Basic.h"
 #include "framework/runtime/Errors.h"
 #include "framework/runtime/Lifecycle.h"
+#include "framework/runtime/TrackedResources.h"
 #include "tests/support/TraceCapture.h"
 
 #include <functional>
@@ -60,16 +60,16 @@ TEST(Errors, Texts) {
 
 TEST(Errors, SetErrorOutsideAGuardedOperationOnlyRecords) {
     TraceCapture trace;
-    EXPECT_NO_THROW(MonSetError(AreaMemory, MemAllocFault));
-    EXPECT_EQ(MonLastArea(), AreaMemory);
-    EXPECT_EQ(MonLastCode(), MemAllocFault);
+    EXPECT_NO_THROW(GuardFail(AreaMemory, MemAllocFault));
+    EXPECT_EQ(GuardLastArea(), AreaMemory);
+    EXPECT_EQ(GuardLastCode(), MemAllocFault);
     ASSERT_EQ(trace.Body().size(), 8u);
     EXPECT_EQ(trace.Body()[0], "!5:1;\"Memory allocation fault.\"");
 
     const size_t before = trace.Body().size();
-    MonSetError(AreaMemory, 0);
-    MonSetError(AreaNone, 3);
-    EXPECT_EQ(MonLastCode(), MemAllocFault);
+    GuardFail(AreaMemory, 0);
+    GuardFail(AreaNone, 3);
+    EXPECT_EQ(GuardLastCode(), MemAllocFault);
     EXPECT_EQ(trace.Body().size(), before);
 }
 
@@ -77,12 +77,12 @@ TEST(Errors, UnexpectedExceptionBecomesEMon) {
     TraceCapture trace;
     uint8_t* block = nullptr;
     try {
-        MonGuard([&] {
+        GuardedRun([&] {
             MemAlloc(block, 40);
             throw std::runtime_error("disk on fire");
         });
-        FAIL() << "no EMon";
-    } catch (const EMon& e) {
+        FAIL() << "no GuardError";
+    } catch (const GuardError& e) {
         const std::string message = e.what();
         EXPECT_NE(message.find("std::runtime_error"), std::string::npos) << message;
         EXPECT_NE(message.find("\ndisk on fire."), std::string::npos) << message;
@@ -97,18 +97,19 @@ TEST(Errors, UnexpectedExceptionBecomesEMon) {
 TEST(Errors, UnexpectedExceptionTravelsOutwardWithItsDescription) {
     TraceCapture trace;
     try {
-        MonGuard([] { MonGuard([] { MonGuard([] { throw std::logic_error("deep down"); }); }); });
-        FAIL() << "no EMon";
-    } catch (const EMon& e) {
+        GuardedRun(
+            [] { GuardedRun([] { GuardedRun([] { throw std::logic_error("deep down"); }); }); });
+        FAIL() << "no GuardError";
+    } catch (const GuardError& e) {
         EXPECT_NE(std::string(e.what()).find("std::logic_error"), std::string::npos) << e.what();
         EXPECT_NE(std::string(e.what()).find("\ndeep down."), std::string::npos) << e.what();
     }
-    EXPECT_EQ(MonLastArea(), AreaUnexpected);
-    EXPECT_EQ(MonLastCode(), MonUnexpectedCode);
-    EXPECT_EQ(ErrorText(AreaUnexpected, MonUnexpectedCode), "Unexpected exception.");
+    EXPECT_EQ(GuardLastArea(), AreaUnexpected);
+    EXPECT_EQ(GuardLastCode(), GuardUnexpectedCode);
+    EXPECT_EQ(ErrorText(AreaUnexpected, GuardUnexpectedCode), "Unexpected exception.");
     try {
-        MonGuard([] { MonSetError(AreaImage, ImgCannotInitialize); });
-    } catch (const EMon& e) {
+        GuardedRun([] { GuardFail(AreaImage, ImgCannotInitialize); });
+    } catch (const GuardError& e) {
         EXPECT_STREQ(e.what(), "Cannot initialize image function.");
     }
 }
@@ -116,19 +117,19 @@ TEST(Errors, UnexpectedExceptionTravelsOutwardWithItsDescription) {
 TEST(Errors, AbortEndsQuietly) {
     TraceCapture trace;
     uint8_t* block = nullptr;
-    EXPECT_NO_THROW(MonGuard([&] {
+    EXPECT_NO_THROW(GuardedRun([&] {
         MemAlloc(block, 8);
-        MonAbort();
+        GuardAbort();
     }));
     EXPECT_TRUE(MemIsTracked(block)); // no rollback
     EXPECT_TRUE(trace.Body().empty());
-    EXPECT_EQ(MonDepth(), 0);
+    EXPECT_EQ(GuardDepth(), 0);
     MemFree(block);
-    EXPECT_THROW(MonAbort(), EMon); // outside a guarded operation it still raises
+    EXPECT_THROW(GuardAbort(), GuardError); // outside a guarded operation it still raises
 }
 
 // A failure three levels deep: each level rolls back what it registered, the caller sees one
-// EMon carrying the innermost text, and the report is written once.
+// GuardError carrying the innermost text, and the report is written once.
 TEST(Errors, NestedFailureReportsOnce) {
     TraceCapture trace;
     uint8_t* outer = nullptr;
@@ -136,26 +137,26 @@ TEST(Errors, NestedFailureReportsOnce) {
     uint8_t* inner = nullptr;
     bool middleContinued = false;
     try {
-        MonGuard([&] {
+        GuardedRun([&] {
             MemAlloc(outer, 8);
-            MonGuard([&] {
+            GuardedRun([&] {
                 MemAlloc(middle, 8);
-                MonGuard([&] {
+                GuardedRun([&] {
                     MemAlloc(inner, 8);
-                    MonSetError(AreaImage, ImgCannotInitialize);
+                    GuardFail(AreaImage, ImgCannotInitialize);
                 });
                 middleContinued = true;
             });
         });
-        FAIL() << "no EMon";
-    } catch (const EMon& e) {
+        FAIL() << "no GuardError";
+    } catch (const GuardError& e) {
         EXPECT_STREQ(e.what(), "Cannot initialize image function.");
     }
     EXPECT_FALSE(middleContinued);
     EXPECT_EQ(MemCount(), 0);
-    EXPECT_EQ(MonDepth(), 0);
-    EXPECT_EQ(MonLastArea(), AreaImage);
-    EXPECT_EQ(MonLastCode(), ImgCannotInitialize);
+    EXPECT_EQ(GuardDepth(), 0);
+    EXPECT_EQ(GuardLastArea(), AreaImage);
+    EXPECT_EQ(GuardLastCode(), ImgCannotInitialize);
 
     const std::vector<std::string> lines = trace.Body();
     ASSERT_EQ(lines.size(), 8u);
@@ -178,38 +179,38 @@ TEST(Errors, NestedFailureReportsOnce) {
 TEST(Errors, CaughtNestedFailureStillFailsTheLevel) {
     uint8_t* outer = nullptr;
     bool continued = false;
-    EXPECT_THROW(MonGuard([&] {
+    EXPECT_THROW(GuardedRun([&] {
                      MemAlloc(outer, 8);
                      try {
-                         MonGuard([] { MonSetError(AreaMemory, MemReallocFault); });
-                     } catch (const EMon&) {
+                         GuardedRun([] { GuardFail(AreaMemory, MemReallocFault); });
+                     } catch (const GuardError&) {
                      }
                      continued = true;
                  }),
-                 EMon);
+                 GuardError);
     EXPECT_TRUE(continued);
     EXPECT_EQ(MemCount(), 0);
-    EXPECT_EQ(MonLastCode(), MemReallocFault);
+    EXPECT_EQ(GuardLastCode(), MemReallocFault);
 }
 
 TEST(Errors, SuccessClearsTheLastError) {
-    MonSetError(AreaMemory, MemAllocFault);
-    MonGuard([] {});
-    EXPECT_EQ(MonLastArea(), AreaNone);
-    EXPECT_EQ(MonLastCode(), 0);
+    GuardFail(AreaMemory, MemAllocFault);
+    GuardedRun([] {});
+    EXPECT_EQ(GuardLastArea(), AreaNone);
+    EXPECT_EQ(GuardLastCode(), 0);
 }
 
 TEST(Errors, TwoHundredFiftySixLevelsWork) {
     int reached = 0;
     std::function<void(int)> nest = [&](int level) {
-        MonGuard([&] {
+        GuardedRun([&] {
             reached = std::max(reached, level);
-            if (level < MonMaxDepth) nest(level + 1);
+            if (level < GuardMaxDepth) nest(level + 1);
         });
     };
     nest(1);
     EXPECT_EQ(reached, 256);
-    EXPECT_EQ(MonDepth(), 0);
+    EXPECT_EQ(GuardDepth(), 0);
 }
 
 TEST(ErrorsDeathTest, LevelTwoHundredFiftySevenEndsTheProgram) {
@@ -221,8 +222,8 @@ TEST(ErrorsDeathTest, LevelTwoHundredFiftySevenEndsTheProgram) {
             RuntimeStart(RuntimeOrder::ErrorsFirst);
             TraceSetFile(log);
             TraceStart("Test");
-            for (int i = 0; i <= MonMaxDepth; ++i)
-                MonEnter();
+            for (int i = 0; i <= GuardMaxDepth; ++i)
+                GuardEnter();
         },
         testing::ExitedWithCode(1), "Fatal error: internal monitoring overflow\\.");
     // The program ended through its normal exit path: the shutdown steps wrote their lines.

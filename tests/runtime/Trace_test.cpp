@@ -1,6 +1,6 @@
-#include "framework/runtime/Basic.h"
 #include "framework/runtime/ErrorBox.h"
 #include "framework/runtime/Errors.h"
+#include "framework/runtime/TrackedResources.h"
 #include "platform/SystemInfo.h"
 #include "tests/support/TraceCapture.h"
 
@@ -38,7 +38,7 @@ TEST(Trace, OffWritesNothing) {
     TraceBlock("x");
     TraceMemory();
     TraceDrive("/");
-    MonWarn(AreaFile, FileCannotClose);
+    GuardWarn(AreaFile, FileCannotClose);
     TraceException();
     EXPECT_FALSE(std::filesystem::exists(dir.File("ErrorLog.txt")));
     EXPECT_FALSE(TraceActive());
@@ -75,7 +75,7 @@ TEST(Trace, BlockSplitsOnCarriageReturnLineFeed) {
 
 TEST(Trace, WarningReportAndDriveLines) {
     TraceCapture trace;
-    MonWarn(AreaFile, FileCannotClose);
+    GuardWarn(AreaFile, FileCannotClose);
     const std::vector<std::string> lines = trace.Body();
     ASSERT_EQ(lines.size(), 8u);
     EXPECT_EQ(lines[0], "?6:8;\"Cannot close file.\"");

@@ -1,11 +1,11 @@
 // VorlaRun as a desktop runs it: the show switches with a stand-in player beside the program,
 // single instance, the missing data folder and player, the modes that cannot work without a
 // display, the switches that do nothing, and the configuration dialog driven by keys under Xvfb.
-#include "framework/process/WinUtils.h"
+#include "framework/process/ProcessControl.h"
 #include "framework/runtime/Version.h"
-#include "framework/settings/Common1.h"
 #include "framework/settings/PictureSource.h"
-#include "framework/settings/RegWrap.h"
+#include "framework/settings/RegistryAccess.h"
+#include "framework/settings/SharedSettings.h"
 #include "platform/Registry.h"
 #include "tests/support/PackFixtures.h"
 #include "tests/support/TestKit.h"

@@ -1,6 +1,6 @@
 #include "framework/settings/InstallPaths.h"
 
-#include "framework/settings/MiscProcs.h"
+#include "framework/settings/TextHelpers.h"
 #include "tests/support/SettingsDir.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // environment and ~/.xscreensaver.
 #include "framework/settings/PictureSource.h"
 
-#include "framework/settings/Common1.h"
+#include "framework/settings/SharedSettings.h"
 #include "tests/support/ChildRun.h"
 #include "tests/support/SettingsDir.h"
 

@@ -4,7 +4,7 @@
 //   std::vector<Qimage> pictures = ReadPictures(pack); ...; FreeAll(pictures);
 #pragma once
 
-#include "framework/pack/ImagePipe.h"
+#include "framework/pack/PackFile.h"
 #include "tests/support/TempDir.h"
 #include "tools/PackTool.h"
 
@@ -47,7 +47,7 @@ inline ToolRun Vorlapack(std::vector<std::string> args) {
 // Copies of the pictures of a pack up to its first damaged record. The vector is made at its
 // final size, so that no record moves once its buffer is tracked.
 inline std::vector<Qimage> ReadPictures(const std::string& path) {
-    QpipeFile file;
+    QpackFile file;
     EXPECT_TRUE(PipeOpen(file, path));
     const auto all = [](const QpipeRecord&) { return true; };
     std::vector<Qimage> pictures(size_t(PipeEachRecord(file, PipePass::Index, all).count));

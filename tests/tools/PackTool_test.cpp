@@ -1,6 +1,6 @@
 #include "tools/PackTool.h"
 
-#include "framework/pack/ImagePipe.h"
+#include "framework/pack/PackFile.h"
 #include "tests/support/PackFixtures.h"
 #include "tests/support/PackToolKit.h"
 #include "tools/DemoPictures.h"

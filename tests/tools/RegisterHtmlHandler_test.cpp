@@ -1,5 +1,5 @@
-#include "framework/process/WinUtils.h"
-#include "framework/settings/RegWrap.h"
+#include "framework/process/ProcessControl.h"
+#include "framework/settings/RegistryAccess.h"
 
 #include "tests/support/SettingsDir.h"
 

@@ -1,6 +1,6 @@
 // vorlaset as an installation runs it: the value stored, or a line saying which file is in the
 // way and why, and never a hang on a FIFO.
-#include "framework/settings/Common1.h"
+#include "framework/settings/SharedSettings.h"
 #include "tests/support/TestKit.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,125 @@
+#include "player/ShowScreen.h"
+
+#include "framework/pack/ShowPicture.h"
+#include "platform/QuitSignal.h"
+#include "platform/StopWatchdog.h"
+#include "player/PlayerState.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
+namespace {
+constexpr int32_t HomeDelay = 17; // milliseconds, the Home key's speed
+constexpr int32_t MinDelay = 1;   // milliseconds; the arrow keys stay within 1..1000
+constexpr int32_t MaxDelay = 1000;
+} // namespace
+
+void PlayerSleep(int32_t ms) {
+    timespec pause{ms / 1000, (ms % 1000) * 1000000L};
+    while (nanosleep(&pause, &pause) != 0 && !QuitSignalled()) {
+    }
+}
+
+bool ShowInterrupted(Qplayer& show) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const timespec& last = show.LastLook;
+    const int64_t sinceMs =
+        int64_t(now.tv_sec - last.tv_sec) * 1000 + (now.tv_nsec - last.tv_nsec) / 1000000;
+    if (QuitSignalled() || sinceMs >= ShowCheckMs) {
+        show.LastLook = now;
+        HandleInput(show);
+    }
+    return show.Quit;
+}
+
+void CountFrame(Qplayer& show) {
+    QrateMeter& meter = show.Rate;
+    if (!meter.Shown || !show.Screen.Output) return;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    if (meter.Frames == 0) meter.Since = now;
+    ++meter.Frames;
+    const double seconds =
+        double(now.tv_sec - meter.Since.tv_sec) + double(now.tv_nsec - meter.Since.tv_nsec) / 1e9;
+    if (seconds < 1) return;
+    char text[32];
+    // Frames - 1 intervals lie between the frame counted at Since and this one.
+    std::snprintf(text, sizeof text, "%.1f fps", double(meter.Frames - 1) / seconds);
+    show.Screen.Output->ShowRate(text);
+    meter.Frames = 1;
+    meter.Since = now;
+}
+
+bool InWindow(const Qplayer& show) {
+    return show.Screen.Host != 0 || show.Screen.OwnWindow;
+}
+
+int32_t SpeedStep(int32_t value, int32_t percent) {
+    return std::max(value * percent / 100, 1);
+}
+
+bool OpenScreen(Qplayer& show) {
+    Qscreen& screen = show.Screen;
+    screen.Index.assign(size_t(ShowWidth) * size_t(ShowHeight), 0);
+    if (!screen.Output) screen.Output = PresenterFor(screen.Host, !screen.OwnWindow);
+    if (screen.Output->Open(screen.Index.data(), ShowWidth, ShowHeight)) return true;
+    screen.Error = screen.Output->Error();
+    screen.Output.reset();
+    return false;
+}
+
+void CloseScreen(Qplayer& show) {
+    Qscreen& screen = show.Screen;
+    if (!screen.Output) return;
+    screen.Output->Close();
+    screen.Output.reset();
+}
+
+void BlankScreen(Qplayer& show) {
+    PutPalette(show, Qpalette{});
+    std::fill(show.Screen.Index.begin(), show.Screen.Index.end(), 0);
+    PresentRows(show, 0, ShowHeight);
+}
+
+void PresentRows(Qplayer& show, int32_t top, int32_t rows) {
+    if (show.Screen.Output) show.Screen.Output->Present(top, rows);
+}
+
+void PutPalette(Qplayer& show, const Qpalette& palette) {
+    if (show.Screen.Output) show.Screen.Output->SetPalette(palette);
+}
+
+void ParkCursor(Qplayer& show, int32_t x, int32_t y) {
+    Qscreen& screen = show.Screen;
+    if (InWindow(show) || !screen.Output) return;
+    InputHideCursor();
+    InputParkCursor(screen.Mouse, screen.Output->Scale(), x, y);
+}
+
+void EndShow(Qplayer& show) {
+    show.Quit = true;
+    WatchdogArm();
+}
+
+void HandleInput(Qplayer& show) {
+    if (QuitSignalled()) EndShow(show);
+    if (show.Screen.Output && show.Screen.Output->Poll() == OutputGone) EndShow(show);
+    // Nobody types into a daemon's window: it only changes size or goes away.
+    if (InWindow(show)) return;
+    Qinput input{};
+    if (!InputPoll(show.Screen.Mouse, input)) return;
+    int32_t& delay = show.FrameDelay;
+    if (input.KeyDown) {
+        if (input.Key == KeyUp)
+            delay = std::clamp(delay - SpeedStep(delay, 10), MinDelay, MaxDelay);
+        else if (input.Key == KeyDown)
+            delay = std::clamp(delay + SpeedStep(delay, 10), MinDelay, MaxDelay);
+        else if (input.Key == KeyHome)
+            delay = HomeDelay;
+        else
+            EndShow(show);
+    }
+    if (input.ButtonDown || input.Moved) EndShow(show);
+}
