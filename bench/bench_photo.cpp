@@ -12,7 +12,8 @@
 //   - warm: every photo already in the cache; the first picture, then the walk through all
 //     10,000 with every picture listed.
 // The near-duplicate step is off, so that every copy is listed as a picture of its own. Each
-// line gives the peak resident memory of its child. Targets: cold first picture within 1 s,
+// line gives the peak resident memory of its child, and the cold one the time the folder took
+// to stop in the middle of its conversions. Targets: cold first picture within 1 s,
 // warm within 0.3 s, peak resident memory below 128 MB.
 //   build/bench/bench/bench_photo [photos, default 10000] [seconds of cold conversion, 20]
 #include "framework/pack/PackFile.h"
@@ -32,6 +33,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,6 +51,7 @@ struct Result {
     double first = 0; // seconds to the first picture
     double after = 0; // seconds to the end of the second phase
     double count = 0; // pictures listed at that end
+    double stop = 0;  // seconds the folder took to let go of its threads
     long peakKb = 0;
 };
 
@@ -140,11 +143,14 @@ int main(int argc, char** argv) {
     const Result cold = InChild([&](Result& result) {
         RuntimeStart(RuntimeOrder::ErrorsFirst);
         const auto start = Clock::now();
-        PhotoFolder folder(Options(work));
-        result.first = FirstPicture(folder, start);
+        auto folder = std::make_unique<PhotoFolder>(Options(work));
+        result.first = FirstPicture(*folder, start);
         std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-        result.count = double(folder.Count());
+        result.count = double(folder->Count());
         result.after = Since(start);
+        const auto stopping = Clock::now();
+        folder.reset(); // most likely in the middle of a decode
+        result.stop = Since(stopping);
     });
 
     // The cache filled for every photo: each source converted once, stored under every name.
@@ -182,6 +188,7 @@ int main(int argc, char** argv) {
     std::snprintf(text, sizeof text, "%5.0f converted in %4.0f s (%5.1f/s)", cold.count, cold.after,
                   cold.count / cold.after);
     Print("cold", cold, pack.first, text);
+    std::printf("cold   stopped in %.1f ms while converting\n", cold.stop * 1000);
     std::snprintf(text, sizeof text, "%5.0f listed in %4.1f s            ", warm.count, warm.after);
     Print("warm", warm, pack.first, text);
     std::printf("targets: cold %s (1 s), warm %s (0.3 s), memory %s (128 MB)\n",

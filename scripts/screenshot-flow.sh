@@ -29,7 +29,7 @@ shoot() { # photo name, output name, vorlapack options...
     local show=$!
     pids+=($show)
     sleep 25
-    xwd -root -silent | convert xwd:- -resize 320x240 "$root/docs/$out.png"
+    xwd -root -silent | convert xwd:- -resize 320x240 -strip -colors 256 "PNG8:$root/docs/$out.png"
     kill "$show"
     wait "$show" || true
 }
