@@ -104,9 +104,14 @@ FolderTake FolderNextPicture(QfolderPictures& pictures, Qrandom& random, Qimage&
     MarkFound(pictures);
     if (pictures.Picks.Marks.empty()) return walked ? FolderTake::Empty : FolderTake::Pending;
     for (int tries = 0; tries < MaxGoneTries; ++tries) {
-        if (pictures.Waiting < 0) {
+        if (pictures.Waiting < 0 && pictures.Picks.Marks.find('.') == std::string::npos) {
+            // Every picture found so far was shown: while the walk may still find unshown ones,
+            // the current picture holds on rather than a new round starting too soon.
+            if (!walked) return FolderTake::Pending;
             // A new round forgets what an earlier run showed: those pictures are due again.
-            if (pictures.Picks.Marks.find('.') == std::string::npos) pictures.ShownBefore.clear();
+            pictures.ShownBefore.clear();
+        }
+        if (pictures.Waiting < 0) {
             pictures.Waiting = RndPickNext(pictures.Picks, random);
         }
         QownedImage taken;
