@@ -3,6 +3,7 @@
 #include "framework/pack/ShowPicture.h"
 #include "framework/runtime/TrackedResources.h"
 #include "player/FancyText.h"
+#include "player/FolderPictures.h"
 #include "player/PackIndex.h"
 #include "player/PlayerState.h"
 #include "player/RandomPick.h"
@@ -34,15 +35,16 @@ void StartTimeline(Qplayer& show) {
     }
 }
 
-void NextPicture(Qplayer& show) {
+bool NextPicture(Qplayer& show) {
     Qsequencer& seq = show.Sequencer;
-    PreparePicture(show, seq.Picture);
+    if (!PreparePicture(show, seq.Picture)) return false;
     seq.Started += 1;
     seq.PartialEnd = RandomFrames(show, 8, 10);
     seq.PauseEnd = seq.PartialEnd + RandomFrames(show, 10, 10);
     seq.FullEnd = seq.PauseEnd + RandomFrames(show, 8, 10);
     seq.HoldEnd = seq.FullEnd + RandomFrames(show, 30, 40);
     seq.Frame = 0;
+    return true;
 }
 
 } // namespace
@@ -90,7 +92,9 @@ void SeqStep(Qplayer& show) {
         seq.Progress = double(seq.Frame - seq.PauseEnd + 1) / double(seq.FullEnd - seq.PauseEnd);
         RevealCmd(show, RevealAdvance);
     } else if (seq.Frame > seq.HoldEnd) {
-        NextPicture(show);
+        // No picture ready yet (a photo still being read): the current one holds on, and the
+        // next frame asks again.
+        if (!NextPicture(show)) seq.Frame -= 1;
     }
 }
 
@@ -162,7 +166,8 @@ void VaryPicture(Qplayer& show, Qimage& picture) {
     if (RandomBelow(show.Random, 3) == 0) AddCaption(show.Captions, show.Random, picture);
 }
 
-void PreparePicture(Qplayer& show, Qimage& picture) {
-    CacheNextPicture(show.Cache, show.Random, picture);
+bool PreparePicture(Qplayer& show, Qimage& picture) {
+    if (!TakeShowPicture(show, picture)) return false;
     VaryPicture(show, picture);
+    return true;
 }

@@ -1,6 +1,6 @@
 // Sequencer: decides what is on the screen, one frame at a time.
 //
-// Each picture walks a timeline: frame 0 prepares it (next picture of the pack, randomly
+// Each picture walks a timeline: frame 0 prepares it (next picture of the pack or folder, randomly
 // mirrored, flipped or captioned), frame 1 sets up an empty band at the centre row, a partial
 // reveal (8..10 s) copies only pixel values in a window [r, r + 128], a 10 s pause, a full
 // reveal (8..10 s) restarts from the centre and copies every value, then a 30..40 s hold. The
@@ -55,7 +55,8 @@ void RevealCmd(Qplayer& show, int32_t mode);
 // The rows it wrote are presented.
 void CopyMasked(Qscreen& screen, const Qimage& picture, int32_t sx, int32_t sy, int32_t high,
                 int32_t low, int32_t dy, int32_t dx, int32_t rows, int32_t cols);
-void PreparePicture(Qplayer& show, Qimage& picture);
+// The next picture, varied; false (picture untouched) when none is ready yet.
+bool PreparePicture(Qplayer& show, Qimage& picture);
 void VaryPicture(Qplayer& show, Qimage& picture);
 // ms / FrameDelay to the nearest whole number (halves to even), at least 1.
 int32_t FramesFor(const Qplayer& show, int32_t ms);

@@ -77,16 +77,6 @@ std::string Png(const std::string& path, int seed, int width = 320, int height =
     return path;
 }
 
-TestPicture Noise(int width, int height) {
-    TestPicture picture{width, height, {}};
-    uint32_t seed = 1;
-    for (int i = 0; i < width * height; ++i) {
-        seed = seed * 1664525u + 1013904223u;
-        picture.pixels.push_back({uint8_t(seed >> 24), uint8_t(seed >> 16), uint8_t(seed >> 8)});
-    }
-    return picture;
-}
-
 // Bytes of heap in use now (under AddressSanitizer, its own count: freed blocks wait in its
 // quarantine, which the process's resident size would include).
 size_t HeapBytes() {

@@ -5,6 +5,7 @@
 #include "InstalledPlayer.h"
 #include "framework/settings/RegistryAccess.h"
 #include "framework/settings/SharedSettings.h"
+#include "tests/support/ImageFiles.h"
 #include "tests/support/PackFixtures.h"
 #include "tests/support/SdlLibrary.h"
 
@@ -147,6 +148,8 @@ class UnderXScreenSaver : public DesktopShow {
     std::string log = temp.Path() + "/xscreensaver.log";
     std::string prefix = temp.Path() + "/prefix";
     pid_t daemon = -1;
+    std::string hackArguments = "--root";
+    std::string moreSettings; // more lines for ~/.xscreensaver
 
     void SetUp() override {
         DesktopShow::SetUp();
@@ -187,8 +190,8 @@ class UnderXScreenSaver : public DesktopShow {
         ASSERT_TRUE(server->Running());
         std::ofstream(home + "/.xscreensaver")
             << "mode: one\nselected: 0\ntimeout: 0:30:00\nlock: False\nsplash: False\n"
-               "fade: False\nunfade: False\nprograms: \\\n  "
-            << hack << " --root \\n\\\n\n";
+               "fade: False\nunfade: False\n"
+            << moreSettings << "programs: \\\n  " << hack << " " << hackArguments << " \\n\\\n\n";
         if (geteuid() == 0)
             GiveTo(home + "/.xscreensaver", getpwnam(HackUser)->pw_uid, getpwnam(HackUser)->pw_gid);
         daemon = StartClean({"/usr/bin/xscreensaver", "-no-splash", "-verbose"},
@@ -206,7 +209,7 @@ class UnderXScreenSaver : public DesktopShow {
     std::vector<pid_t> Hacks() {
         std::vector<pid_t> pids;
         const std::string text = ReadFile(log);
-        const std::regex forked("forked \"" + hack + " --root\" in pid ([0-9]+)");
+        const std::regex forked("forked \"" + hack + " " + hackArguments + "\" in pid ([0-9]+)");
         for (auto it = std::sregex_iterator(text.begin(), text.end(), forked);
              it != std::sregex_iterator(); ++it)
             pids.push_back(pid_t(std::stoi((*it)[1])));
@@ -305,6 +308,53 @@ TEST_F(UnderXScreenSaver, EveryScreenShowsTheShow) {
 }
 
 // A window of someone else's, such as a settings dialog's preview pane.
+// The folder picked in xscreensaver's own settings is what the show plays; once it is gone, the
+// pack comes back, and the trace says why.
+TEST_F(UnderXScreenSaver, PlaysTheImageFolderAndFallsBackToThePackWithoutIt) {
+    const std::string photos = home + "/Pictures";
+    std::filesystem::create_directories(photos + "/trip");
+    const std::vector<std::string> names = {"/sea.png", "/hill.png", "/trip/wood.png"};
+    for (size_t i = 0; i < names.size(); ++i)
+        ASSERT_TRUE(SaveVips(Waves(320, 240, int(i) + 1), photos + names[i], VipsPng));
+    if (geteuid() == 0) GiveTo(home, getpwnam(HackUser)->pw_uid, getpwnam(HackUser)->pw_gid);
+    hackArguments = "--root log";
+    moreSettings = "imageDirectory: ~/Pictures\nchooseRandomImages: True\n";
+    // Beside an installed hack that the user may write, else in the user's state folder.
+    const std::vector<std::string> traces = {std::filesystem::path(hack).parent_path() /
+                                                 "ErrorLog.txt",
+                                             home + "/.local/state/vorlatic-effect/ErrorLog.txt"};
+    auto trace = [&] {
+        std::string text;
+        for (const std::string& path : traces)
+            if (FileExists(path)) text += ReadFile(path);
+        return text;
+    };
+    auto shownPhoto = [&] {
+        const std::string text = trace();
+        return std::any_of(names.begin(), names.end(), [&](const std::string& name) {
+            return text.find("Photo \"" + photos + name + "\"") != std::string::npos;
+        });
+    };
+    ASSERT_NO_FATAL_FAILURE(StartDaemon("1280x720x24"));
+    ASSERT_NO_FATAL_FAILURE(Activate(1));
+    ASSERT_TRUE(WaitFor(shownPhoto, 20000)) << trace() << ReadFile(log);
+    EXPECT_NE(trace().find("Pictures from xscreensaver's imageDirectory \"" + photos + "\""),
+              std::string::npos);
+    EXPECT_EQ(trace().find("ImgCount="), std::string::npos) << "the pack was read:\n" << trace();
+    ASSERT_TRUE(Command("-deactivate"));
+    ASSERT_TRUE(WaitFor([&] { return !Alive(Hacks()[0]); }, 5000));
+
+    std::filesystem::remove_all(photos);
+    ASSERT_NO_FATAL_FAILURE(Activate(2));
+    ASSERT_TRUE(WaitFor([&] { return trace().find("ImgCount=3") != std::string::npos; }, 20000))
+        << trace() << ReadFile(log);
+    EXPECT_NE(
+        trace().find("Pictures not taken from xscreensaver's imageDirectory \"" + photos + "\""),
+        std::string::npos)
+        << trace();
+    EXPECT_FALSE(shownPhoto());
+}
+
 class LentWindow : public DesktopShow {
   public:
     Xvfb server{"1024x768x24"};

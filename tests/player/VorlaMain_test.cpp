@@ -4,6 +4,7 @@
 // of the registered browser, so no real viewer ever starts.
 #include "InstalledPlayer.h"
 #include "player/RegisteredLaunch.h"
+#include "tests/support/ImageFiles.h"
 #include "tests/support/SdlLibrary.h"
 
 #include <arpa/inet.h>
@@ -45,6 +46,32 @@ TEST_F(Installed, ShowOnTheDummyDriverEndsOnSigtermAndStoresItsProgress) {
     // The log goes to the user's viewer by its full path.
     ASSERT_TRUE(WaitFor([&] { return !RecordedArgs(record).empty(); }, 5000));
     EXPECT_EQ(RecordedArgs(record), std::vector<std::string>{data + "ErrorLog.txt"});
+}
+
+// A stop request ends a show of photos at once, even while its only photo, a large one, is
+// still being decoded: the show never waits for the converter, nor for its decode to finish.
+TEST_F(Installed, SigtermInTheMiddleOfADecodeEndsTheShowPromptly) {
+    const std::string photos = temp.Path() + "/photos";
+    std::filesystem::create_directories(photos);
+    ASSERT_TRUE(SaveVips(Noise(4000, 3000), photos + "/large.png", VipsPng));
+    WritePictures(3);
+    const pid_t pid = Start(Dummy(), {"log", "--images", photos});
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(
+        WaitFor([&] { return Log().find("Pictures from --images") != std::string::npos; }, 20000))
+        << ReadFile(output);
+    // The conversion is under way by now, and far from done.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(pid, SIGTERM);
+    const auto asked = std::chrono::steady_clock::now();
+    const int status = WaitChild(pid, 2000);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - asked);
+    if (status == -1) kill(pid, SIGKILL), WaitChild(pid, 5000);
+    ASSERT_NE(status, -1) << "the show outlived its stop request";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFile(output);
+    EXPECT_EQ(Log().find("Photo \""), std::string::npos) << "the photo was done before the stop";
+    std::printf("ended %lld ms after the stop request\n", static_cast<long long>(took.count()));
 }
 
 TEST_F(Installed, WithoutLogNoTraceIsWrittenAndNoViewerStarts) {

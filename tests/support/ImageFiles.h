@@ -65,6 +65,17 @@ inline TestPicture Waves(int width, int height, int seed) {
     return picture;
 }
 
+// Random colours: a picture that compresses badly, so that its file takes long to decode.
+inline TestPicture Noise(int width, int height) {
+    TestPicture picture{width, height, {}};
+    uint32_t seed = 1;
+    for (int i = 0; i < width * height; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        picture.pixels.push_back({uint8_t(seed >> 24), uint8_t(seed >> 16), uint8_t(seed >> 8)});
+    }
+    return picture;
+}
+
 // `picture` as stored in a file tagged with EXIF `orientation`, so that a viewer that honours
 // the tag shows `picture`.
 inline TestPicture StoredFor(const TestPicture& picture, int orientation) {
