@@ -1,0 +1,260 @@
+// Folder show benchmark: the show's own units (sequencer, palette step, picture supply) playing a
+// folder of 10,000 photos on an in-memory output, against the same show playing a pack of the
+// same photos in the same run.
+//
+// The folder is made here: the 12 JPEGs of mate-backgrounds' nature folder (scripts/install-deps.sh
+// --bench) linked under 10,000 names in 100 subfolders; the pack is those 12 built by vorlapack's
+// build. Each run is a child process of its own (its peak resident memory is the child's), with
+// its own XDG_CACHE_HOME. A run starts the clock, opens the screen on a MemoryPresenter of the
+// output size, starts the pictures and then runs the show loop (sequencer step, palette step,
+// the folder's notes, a 17 ms sleep):
+//   - first picture: from the start to the end of the first frame whose sequencer step has
+//     presented rows of the first picture;
+//   - spread: the frame intervals (start to start, the sleep included) of the `frames` frames
+//     after that; the 95th percentile against the median. In the cold run the converter works in
+//     the background all that time;
+//   - warm runs go on until the folder's first walk is done (every photo found), so that their
+//     peak memory holds the whole list.
+// The near-duplicate step is off, so that every copy counts as a photo of its own. Targets: first
+// picture within 1 s cold and 0.3 s warm, peak resident memory below 128 MB, folder spread within
+// 10 % of the pack's.
+//   build/bench/bench/bench_folder_show [photos, default 10000] [frames, default 400]
+#include "framework/photo/PhotoCache.h"
+#include "framework/photo/PhotoFolder.h"
+#include "framework/runtime/Lifecycle.h"
+#include "player/FolderPictures.h"
+#include "player/MemoryPresenter.h"
+#include "player/PlayerState.h"
+#include "player/ShowScreen.h"
+#include "tools/PackBuild.h"
+
+#include <glob.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Counts the presenter's calls, so that the loop sees when a step has shown rows.
+class CountingPresenter : public MemoryPresenter {
+  public:
+    using MemoryPresenter::MemoryPresenter;
+    void Present(int32_t top, int32_t rows) override {
+        MemoryPresenter::Present(top, rows);
+        ++presents;
+    }
+    int64_t presents = 0;
+};
+
+// Figures a child sends back through a pipe, and its peak resident memory.
+struct Result {
+    double first = -1; // seconds to the first rows of the first picture; -1: never
+    double median = 0; // frame interval, seconds
+    double p95 = 0;
+    double found = 0; // photos listed at the end
+    long peakKb = 0;
+};
+
+Result InChild(const std::function<void(Result&)>& work) {
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) std::exit(1);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(pipeEnds[0]);
+        Result result;
+        work(result);
+        if (write(pipeEnds[1], &result, sizeof result) != ssize_t(sizeof result)) _exit(1);
+        _exit(0); // without waiting for a decode the folder may have left running
+    }
+    close(pipeEnds[1]);
+    Result result;
+    if (read(pipeEnds[0], &result, sizeof result) != ssize_t(sizeof result))
+        std::fprintf(stderr, "a measurement failed\n");
+    close(pipeEnds[0]);
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    result.peakKb = usage.ru_maxrss;
+    return result;
+}
+
+PhotoFolderOptions FolderOptions(const std::string& work) {
+    PhotoFolderOptions options;
+    options.folder = work + "/photos";
+    options.cacheLimit = int64_t(8) << 30; // all of them
+    options.steps.dedupe = false;
+    return options;
+}
+
+struct RunPlan {
+    std::string cacheHome;
+    int32_t width, height;
+    bool folder;
+    int32_t frames;
+    bool untilWalkDone;
+};
+
+double Percentile(std::vector<double> values, double fraction) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, size_t(fraction * double(values.size())))];
+}
+
+// One show from its start, in the calling (child) process.
+void RunShowFor(const RunPlan& plan, const std::string& work, Result& result) {
+    setenv("XDG_CACHE_HOME", plan.cacheHome.c_str(), 1);
+    RuntimeStart(RuntimeOrder::ErrorsFirst);
+    const auto start = Clock::now();
+    const auto owned = std::make_unique<Qplayer>();
+    Qplayer& show = *owned;
+    show.FrameDelay = 17;
+    show.FirstPicture = true;
+    show.PackFile = work + "/pack.dat";
+    auto output = std::make_unique<CountingPresenter>(plan.width, plan.height);
+    CountingPresenter& presenter = *output;
+    show.Screen.Output = std::move(output);
+    SeqInit(show);
+    PalInit(show);
+    if (!OpenScreen(show)) std::exit(1);
+    BlankScreen(show);
+    if (plan.folder) {
+        show.ImageFolder = work + "/photos";
+        FolderOpen(show.Folder, FolderOptions(work), "", 1, show.Random);
+    } else if (!StartPictures(show)) {
+        std::exit(1);
+    }
+    std::vector<double> intervals;
+    auto last = Clock::now();
+    const auto giveUp = start + std::chrono::seconds(300);
+    for (;;) {
+        const auto frameStart = Clock::now();
+        if (result.first >= 0)
+            intervals.push_back(std::chrono::duration<double>(frameStart - last).count());
+        last = frameStart;
+        const int64_t before = presenter.presents;
+        SeqStep(show);
+        if (result.first < 0 && show.Sequencer.Started > 0 && presenter.presents > before)
+            result.first = Since(start);
+        PalStep(show);
+        TraceFolderNotes(show);
+        PlayerSleep(show.FrameDelay);
+        const bool framesDone = int32_t(intervals.size()) >= plan.frames;
+        const bool walkDone =
+            !plan.untilWalkDone || !show.Folder.Photos || show.Folder.Photos->FirstWalkDone();
+        if ((framesDone && walkDone) || Clock::now() > giveUp) break;
+    }
+    result.median = Percentile(intervals, 0.5);
+    result.p95 = Percentile(intervals, 0.95);
+    result.found = show.Folder.Photos ? double(show.Folder.Photos->Count()) : 0;
+}
+
+// Every photo converted and stored in the cache under `cacheHome`, as a warm start finds it.
+void FillCache(const std::string& work, const std::vector<std::string>& sources,
+               const std::vector<std::string>& photos, const std::string& cacheHome) {
+    InChild([&](Result&) {
+        setenv("XDG_CACHE_HOME", cacheHome.c_str(), 1);
+        const PhotoFolderOptions options = FolderOptions(work);
+        PhotoCache cache(options.cacheFolder, options.cacheLimit);
+        std::vector<PhotoPicture> converted(sources.size());
+        std::string reason;
+        for (size_t i = 0; i < sources.size(); ++i)
+            if (!PhotoConvert(sources[i], options.steps, converted[i], reason)) std::exit(1);
+        for (size_t i = 0; i < photos.size(); ++i) {
+            struct stat info {};
+            stat(photos[i].c_str(), &info);
+            const uint64_t key = PhotoCacheKey(
+                photos[i], info.st_size,
+                int64_t(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec, options.steps);
+            if (!cache.Store(key, converted[i % sources.size()], reason)) std::exit(1);
+        }
+    });
+}
+
+double Spread(const Result& result) {
+    return result.median > 0 ? result.p95 / result.median : 0;
+}
+
+void PrintRow(const char* name, const Result& result, const Result& pack) {
+    std::printf("  %-5s first %8.1f ms (%6.1fx)  frame median %5.2f ms p95 %5.2f ms spread %.3f "
+                "(%.3fx)  found %5.0f  peak RSS %6.1f MB (%.2fx)\n",
+                name, result.first * 1000, result.first / pack.first, result.median * 1000,
+                result.p95 * 1000, Spread(result), Spread(result) / Spread(pack), result.found,
+                result.peakKb / 1024.0, double(result.peakKb) / double(pack.peakKb));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int count = argc > 1 ? std::atoi(argv[1]) : 10000;
+    const int32_t frames = argc > 2 ? std::atoi(argv[2]) : 400;
+    glob_t globbed{};
+    if (glob("/usr/share/backgrounds/mate/nature/*.jpg", 0, nullptr, &globbed) != 0) {
+        std::fprintf(stderr, "no MATE nature photos: run scripts/install-deps.sh --bench\n");
+        return 1;
+    }
+    const std::vector<std::string> sources(globbed.gl_pathv, globbed.gl_pathv + globbed.gl_pathc);
+    globfree(&globbed);
+    char pattern[] = "/tmp/bench-folder-show-XXXXXX";
+    const std::string work = mkdtemp(pattern);
+    std::vector<std::string> photos;
+    for (int i = 0; i < count; ++i) {
+        const std::string folder = work + "/photos/" + std::to_string(i % 100);
+        std::filesystem::create_directories(folder);
+        photos.push_back(folder + "/photo-" + std::to_string(i) + ".jpg");
+        std::filesystem::create_hard_link(sources[size_t(i) % sources.size()], photos.back());
+    }
+    InChild([&](Result&) {
+        PackBuildOptions quiet;
+        quiet.quiet = true;
+        if (PackBuild(work + "/pack.dat", sources, quiet, stderr) != 0) std::exit(1);
+    });
+    const std::string warmCache = work + "/warm-cache";
+    FillCache(work, sources, photos, warmCache);
+    std::printf("%d photos (links to %zu MATE photos), %d frames measured after the first "
+                "picture; ratios against the pack show\n",
+                count, sources.size(), frames);
+
+    const int32_t sizes[][2] = {{640, 480}, {1920, 1080}, {3840, 2160}};
+    int run = 0;
+    bool firstMet = true, memoryMet = true, spreadMet = true;
+    for (const auto& size : sizes) {
+        auto fresh = [&] { return work + "/cache-" + std::to_string(run++); };
+        const RunPlan packPlan{fresh(), size[0], size[1], false, frames, false};
+        const RunPlan coldPlan{fresh(), size[0], size[1], true, frames, false};
+        const RunPlan warmPlan{warmCache, size[0], size[1], true, frames, true};
+        const Result pack = InChild([&](Result& r) { RunShowFor(packPlan, work, r); });
+        const Result cold = InChild([&](Result& r) { RunShowFor(coldPlan, work, r); });
+        const Result warm = InChild([&](Result& r) { RunShowFor(warmPlan, work, r); });
+        std::printf("output %d x %d\n", size[0], size[1]);
+        PrintRow("pack", pack, pack);
+        PrintRow("cold", cold, pack);
+        PrintRow("warm", warm, pack);
+        firstMet =
+            firstMet && cold.first >= 0 && cold.first <= 1 && warm.first >= 0 && warm.first <= 0.3;
+        memoryMet = memoryMet && std::max(cold.peakKb, warm.peakKb) < 128 * 1024;
+        spreadMet = spreadMet && Spread(cold) <= 1.1 * Spread(pack);
+    }
+    std::printf("targets: first picture %s (cold 1 s, warm 0.3 s), memory %s (128 MB), cold "
+                "spread %s (within 10 %% of the pack's)\n",
+                firstMet ? "met" : "MISSED", memoryMet ? "met" : "MISSED",
+                spreadMet ? "met" : "MISSED");
+    std::filesystem::remove_all(work);
+    return 0;
+}
