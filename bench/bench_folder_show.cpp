@@ -19,6 +19,7 @@
 // picture within 1 s cold and 0.3 s warm, peak resident memory below 128 MB, folder spread within
 // 10 % of the pack's.
 //   build/bench/bench/bench_folder_show [photos, default 10000] [frames, default 400]
+#include "bench/BenchChild.h"
 #include "framework/photo/PhotoCache.h"
 #include "framework/photo/PhotoFolder.h"
 #include "framework/runtime/Lifecycle.h"
@@ -71,29 +72,6 @@ struct Result {
     double found = 0; // photos listed at the end
     long peakKb = 0;
 };
-
-Result InChild(const std::function<void(Result&)>& work) {
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0) std::exit(1);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(pipeEnds[0]);
-        Result result;
-        work(result);
-        if (write(pipeEnds[1], &result, sizeof result) != ssize_t(sizeof result)) _exit(1);
-        _exit(0); // without waiting for a decode the folder may have left running
-    }
-    close(pipeEnds[1]);
-    Result result;
-    if (read(pipeEnds[0], &result, sizeof result) != ssize_t(sizeof result))
-        std::fprintf(stderr, "a measurement failed\n");
-    close(pipeEnds[0]);
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    result.peakKb = usage.ru_maxrss;
-    return result;
-}
 
 PhotoFolderOptions FolderOptions(const std::string& work) {
     PhotoFolderOptions options;
@@ -168,7 +146,7 @@ void RunShowFor(const RunPlan& plan, const std::string& work, Result& result) {
 // Every photo converted and stored in the cache under `cacheHome`, as a warm start finds it.
 void FillCache(const std::string& work, const std::vector<std::string>& sources,
                const std::vector<std::string>& photos, const std::string& cacheHome) {
-    InChild([&](Result&) {
+    InChild<Result>([&](Result&) {
         setenv("XDG_CACHE_HOME", cacheHome.c_str(), 1);
         const PhotoFolderOptions options = FolderOptions(work);
         PhotoCache cache(options.cacheFolder, options.cacheLimit);
@@ -220,7 +198,7 @@ int main(int argc, char** argv) {
         photos.push_back(folder + "/photo-" + std::to_string(i) + ".jpg");
         std::filesystem::create_hard_link(sources[size_t(i) % sources.size()], photos.back());
     }
-    InChild([&](Result&) {
+    InChild<Result>([&](Result&) {
         PackBuildOptions quiet;
         quiet.quiet = true;
         if (PackBuild(work + "/pack.dat", sources, quiet, stderr) != 0) std::exit(1);
@@ -239,9 +217,9 @@ int main(int argc, char** argv) {
         const RunPlan packPlan{fresh(), size[0], size[1], false, frames, false};
         const RunPlan coldPlan{fresh(), size[0], size[1], true, frames, false};
         const RunPlan warmPlan{warmCache, size[0], size[1], true, frames, true};
-        const Result pack = InChild([&](Result& r) { RunShowFor(packPlan, work, r); });
-        const Result cold = InChild([&](Result& r) { RunShowFor(coldPlan, work, r); });
-        const Result warm = InChild([&](Result& r) { RunShowFor(warmPlan, work, r); });
+        const Result pack = InChild<Result>([&](Result& r) { RunShowFor(packPlan, work, r); });
+        const Result cold = InChild<Result>([&](Result& r) { RunShowFor(coldPlan, work, r); });
+        const Result warm = InChild<Result>([&](Result& r) { RunShowFor(warmPlan, work, r); });
         std::printf("output %d x %d\n", size[0], size[1]);
         PrintRow("pack", pack, pack);
         PrintRow("cold", cold, pack);

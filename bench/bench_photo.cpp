@@ -16,6 +16,7 @@
 // to stop in the middle of its conversions. Targets: cold first picture within 1 s,
 // warm within 0.3 s, peak resident memory below 128 MB.
 //   build/bench/bench/bench_photo [photos, default 10000] [seconds of cold conversion, 20]
+#include "bench/BenchChild.h"
 #include "framework/pack/PackFile.h"
 #include "framework/pack/ShowPicture.h"
 #include "framework/photo/PhotoFolder.h"
@@ -54,29 +55,6 @@ struct Result {
     double stop = 0;  // seconds the folder took to let go of its threads
     long peakKb = 0;
 };
-
-Result InChild(const std::function<void(Result&)>& work) {
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0) std::exit(1);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(pipeEnds[0]);
-        Result result;
-        work(result);
-        if (write(pipeEnds[1], &result, sizeof result) != ssize_t(sizeof result)) _exit(1);
-        _exit(0); // without waiting for a decode the folder may have left running
-    }
-    close(pipeEnds[1]);
-    Result result;
-    if (read(pipeEnds[0], &result, sizeof result) != ssize_t(sizeof result))
-        std::fprintf(stderr, "a measurement failed\n");
-    close(pipeEnds[0]);
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    result.peakKb = usage.ru_maxrss;
-    return result;
-}
 
 // Asks for picture 0 once a millisecond until the folder gives it.
 double FirstPicture(PhotoFolder& photos, Clock::time_point start) {
@@ -126,7 +104,7 @@ int main(int argc, char** argv) {
     std::printf("%d photos (links to %zu MATE photos), cache in %s\n", count, sources.size(),
                 work.c_str());
 
-    const Result pack = InChild([&](Result& result) {
+    const Result pack = InChild<Result>([&](Result& result) {
         PackBuildOptions quiet;
         quiet.quiet = true;
         if (PackBuild(work + "/pack.dat", sources, quiet, stderr) != 0) std::exit(1);
@@ -140,7 +118,7 @@ int main(int argc, char** argv) {
         PipeClose(file);
     });
 
-    const Result cold = InChild([&](Result& result) {
+    const Result cold = InChild<Result>([&](Result& result) {
         RuntimeStart(RuntimeOrder::ErrorsFirst);
         const auto start = Clock::now();
         auto folder = std::make_unique<PhotoFolder>(Options(work));
@@ -154,7 +132,7 @@ int main(int argc, char** argv) {
     });
 
     // The cache filled for every photo: each source converted once, stored under every name.
-    InChild([&](Result&) {
+    InChild<Result>([&](Result&) {
         const PhotoFolderOptions options = Options(work);
         PhotoCache cache(options.cacheFolder, options.cacheLimit);
         std::vector<PhotoPicture> converted(sources.size());
@@ -171,7 +149,7 @@ int main(int argc, char** argv) {
         }
     });
 
-    const Result warm = InChild([&](Result& result) {
+    const Result warm = InChild<Result>([&](Result& result) {
         RuntimeStart(RuntimeOrder::ErrorsFirst);
         const auto start = Clock::now();
         PhotoFolder folder(Options(work));
