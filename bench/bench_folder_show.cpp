@@ -20,6 +20,7 @@
 // 10 % of the pack's.
 //   build/bench/bench/bench_folder_show [photos, default 10000] [frames, default 400]
 #include "bench/BenchChild.h"
+#include "bench/BenchPhotos.h"
 #include "framework/photo/PhotoCache.h"
 #include "framework/photo/PhotoFolder.h"
 #include "framework/runtime/Lifecycle.h"
@@ -182,22 +183,11 @@ void PrintRow(const char* name, const Result& result, const Result& pack) {
 int main(int argc, char** argv) {
     const int count = argc > 1 ? std::atoi(argv[1]) : 10000;
     const int32_t frames = argc > 2 ? std::atoi(argv[2]) : 400;
-    glob_t globbed{};
-    if (glob("/usr/share/backgrounds/mate/nature/*.jpg", 0, nullptr, &globbed) != 0) {
-        std::fprintf(stderr, "no MATE nature photos: run scripts/install-deps.sh --bench\n");
-        return 1;
-    }
-    const std::vector<std::string> sources(globbed.gl_pathv, globbed.gl_pathv + globbed.gl_pathc);
-    globfree(&globbed);
-    char pattern[] = "/tmp/bench-folder-show-XXXXXX";
-    const std::string work = mkdtemp(pattern);
-    std::vector<std::string> photos;
-    for (int i = 0; i < count; ++i) {
-        const std::string folder = work + "/photos/" + std::to_string(i % 100);
-        std::filesystem::create_directories(folder);
-        photos.push_back(folder + "/photo-" + std::to_string(i) + ".jpg");
-        std::filesystem::create_hard_link(sources[size_t(i) % sources.size()], photos.back());
-    }
+    BenchPhotos set;
+    if (!MakeBenchPhotos(count, "bench-folder-show", set)) return 1;
+    const std::string& work = set.work;
+    const std::vector<std::string>& sources = set.sources;
+    const std::vector<std::string>& photos = set.photos;
     InChild<Result>([&](Result&) {
         PackBuildOptions quiet;
         quiet.quiet = true;

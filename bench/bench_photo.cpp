@@ -17,6 +17,7 @@
 // warm within 0.3 s, peak resident memory below 128 MB.
 //   build/bench/bench/bench_photo [photos, default 10000] [seconds of cold conversion, 20]
 #include "bench/BenchChild.h"
+#include "bench/BenchPhotos.h"
 #include "framework/pack/PackFile.h"
 #include "framework/pack/ShowPicture.h"
 #include "framework/photo/PhotoFolder.h"
@@ -85,22 +86,11 @@ void Print(const char* name, const Result& result, double baseline, const char* 
 int main(int argc, char** argv) {
     const int count = argc > 1 ? std::atoi(argv[1]) : 10000;
     const double seconds = argc > 2 ? std::atof(argv[2]) : 20;
-    glob_t found{};
-    if (glob("/usr/share/backgrounds/mate/nature/*.jpg", 0, nullptr, &found) != 0) {
-        std::fprintf(stderr, "no MATE nature photos: run scripts/install-deps.sh --bench\n");
-        return 1;
-    }
-    const std::vector<std::string> sources(found.gl_pathv, found.gl_pathv + found.gl_pathc);
-    globfree(&found);
-    char pattern[] = "/tmp/bench-photo-XXXXXX";
-    const std::string work = mkdtemp(pattern);
-    std::vector<std::string> photos;
-    for (int i = 0; i < count; ++i) {
-        const std::string folder = work + "/photos/" + std::to_string(i % 100);
-        std::filesystem::create_directories(folder);
-        photos.push_back(folder + "/photo-" + std::to_string(i) + ".jpg");
-        std::filesystem::create_hard_link(sources[size_t(i) % sources.size()], photos.back());
-    }
+    BenchPhotos set;
+    if (!MakeBenchPhotos(count, "bench-photo", set)) return 1;
+    const std::string& work = set.work;
+    const std::vector<std::string>& sources = set.sources;
+    const std::vector<std::string>& photos = set.photos;
     std::printf("%d photos (links to %zu MATE photos), cache in %s\n", count, sources.size(),
                 work.c_str());
 
