@@ -73,7 +73,11 @@ class Installed : public ::testing::Test {
         extra.emplace("VORLA_SETTINGS_DIR", settings);
         extra.emplace("VORLA_ARGV_OUT", record);
         extra.emplace("PATH", bin + ":" + getenv("PATH"));
+        // The player's own home, with every base directory in it as a new user has them.
         extra.emplace("HOME", temp.Path());
+        for (const char* name :
+             {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+            extra.emplace(name, Unset);
         extra.emplace("ASAN_OPTIONS", "detect_leaks=0");
         return extra;
     }

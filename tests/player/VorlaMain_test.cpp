@@ -48,20 +48,30 @@ TEST_F(Installed, ShowOnTheDummyDriverEndsOnSigtermAndStoresItsProgress) {
     EXPECT_EQ(RecordedArgs(record), std::vector<std::string>{data + "ErrorLog.txt"});
 }
 
-// A stop request ends a show of photos at once, even while its only photo, a large one, is
-// still being decoded: the show never waits for the converter, nor for its decode to finish.
+// A stop request ends a show of photos at once, even while its only photo is still being
+// decoded: the show never waits for the converter, nor for its decode to finish. The decode is
+// held on purpose, in the middle of the photo's pixels, until the show has ended.
 TEST_F(Installed, SigtermInTheMiddleOfADecodeEndsTheShowPromptly) {
     const std::string photos = temp.Path() + "/photos";
     std::filesystem::create_directories(photos);
-    ASSERT_TRUE(SaveVips(Noise(4000, 3000), photos + "/large.png", VipsPng));
+    const std::string photo = photos + "/large.png";
+    ASSERT_TRUE(SaveVips(Noise(1000, 1000), photo, VipsPng));
+    const auto size = std::filesystem::file_size(photo);
+    const std::string held = temp.Path() + "/held";
     WritePictures(3);
-    const pid_t pid = Start(Dummy(), {"log", "--images", photos});
+    const pid_t pid = Start(Env({{"SDL_VIDEODRIVER", "dummy"},
+                                 {"DISPLAY", Unset},
+                                 {"LD_PRELOAD", HelperPath("hold_reads.so")},
+                                 {"ASAN_OPTIONS", "detect_leaks=0:verify_asan_link_order=0"},
+                                 {"VORLA_HOLD_NAME", "large.png"},
+                                 {"VORLA_HOLD_FROM", std::to_string(size / 2)},
+                                 {"VORLA_HOLD_MARK", held}}),
+                            {"log", "--images", photos});
     ASSERT_GT(pid, 0);
-    ASSERT_TRUE(
-        WaitFor([&] { return Log().find("Pictures from --images") != std::string::npos; }, 20000))
-        << ReadFile(output);
-    // The conversion is under way by now, and far from done.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const bool holding = WaitFor([&] { return FileExists(held); }, 20000);
+    if (!holding) kill(pid, SIGKILL), WaitChild(pid, 5000);
+    ASSERT_TRUE(holding) << "the decode never reached the middle of the photo\n"
+                         << ReadFile(output);
     kill(pid, SIGTERM);
     const auto asked = std::chrono::steady_clock::now();
     const int status = WaitChild(pid, 2000);
