@@ -16,6 +16,8 @@ class OwnWindowPresenter : public Qpresenter {
     bool Open(const uint8_t* index, int32_t width, int32_t height) override;
     void Present(int32_t top, int32_t rows) override { inner->Present(top, rows); }
     void SetPalette(const Qpalette& palette) override { inner->SetPalette(palette); }
+    // The inner presenter draws the rate, so it must hold the text.
+    void ShowRate(const std::string& text) override { inner->ShowRate(text); }
     QoutputState Poll() override;
     void Close() override;
 

@@ -344,6 +344,18 @@ TEST(OwnWindowPresenter, DrawsInItsOwnWindowAndEndsOnTheCloseRequest) {
     EXPECT_EQ(XGetPixel(image, 0, 0) & 0xFFFFFF, 0xFF0000u);
     XDestroyImage(image);
     EXPECT_EQ(out.Poll(), OutputSame);
+    // --fps: the rate shows in the window, white glyphs on their black box.
+    out.ShowRate("1");
+    const QrateBox box = RateBox(out.Scale(), "1");
+    ASSERT_GT(box.Width, 0);
+    const auto pixel = [&](int x, int y) {
+        XImage* at = XGetImage(display, own, x, y, 1, 1, AllPlanes, ZPixmap);
+        const unsigned long value = at != nullptr ? XGetPixel(at, 0, 0) & 0xFFFFFF : 0x123456;
+        if (at != nullptr) XDestroyImage(at);
+        return value;
+    };
+    EXPECT_EQ(pixel(box.Left + 4, box.Top + 2), 0xFFFFFFu) << "no rate in the window";
+    EXPECT_EQ(pixel(box.Left, box.Top), 0u);
 
     // What a window manager sends when the user closes the window.
     XEvent close{};
