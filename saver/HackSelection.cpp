@@ -76,10 +76,8 @@ void SayPictureSource() {
         std::printf("VorlaRun: %s\n", line.c_str());
 }
 
-} // namespace
-
-void SelectInstalledHack(QsaverSession& session) {
-    SayPictureSource();
+// The hack selected in ~/.xscreensaver, where xscreensaver and the hack are installed.
+void SelectInXScreenSaver(QsaverSession& session) {
     const std::string hack = InstalledHackPath();
     if (!XsDaemonInstalled()) {
         std::printf("VorlaRun: xscreensaver is not installed; its settings are left alone\n");
@@ -118,6 +116,13 @@ void SelectInstalledHack(QsaverSession& session) {
         SsFail(session, "cannot record the earlier selection, so \"VorlaRun /u\" cannot restore "
                         "it: " +
                             error);
+}
+
+} // namespace
+
+void SelectInstalledHack(QsaverSession& session) {
+    SelectInXScreenSaver(session);
+    SayPictureSource();
 }
 
 void UnselectInstalledHack(QsaverSession& session) {

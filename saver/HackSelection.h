@@ -1,11 +1,11 @@
-// HackSelection: VorlaRun's part in xscreensaver's settings. "/d" says where the show takes
-// its pictures from (xscreensaver's image folder among the choices) and which it takes now,
-// makes the installed hack the one xscreensaver runs (~/.xscreensaver) and records in the
-// user's settings what it replaced; "/u" takes that back: the entry it added goes, and the user's
+// HackSelection: VorlaRun's part in xscreensaver's settings. "/d" makes the installed hack the
+// one xscreensaver runs (~/.xscreensaver), records in the user's settings what it replaced,
+// then says where the show takes its pictures from (xscreensaver's image folder among the
+// choices) and which it takes now; "/u" takes that back: the entry it added goes, and the user's
 // earlier mode and selection return. Both say on standard output what they did to which file; a
 // failure is said through the session (SsFail).
 //
-//   SelectInstalledHack(session);     // after SsInstall, for "/d"
+//   SelectInstalledHack(session);     // "/d", before SsInstall
 //   UnselectInstalledHack(session);   // "/u", before the package is removed
 #pragma once
 

@@ -42,7 +42,7 @@ bool SessionSwitch(QfrontOptions&, const std::string&, std::string&) {
 const std::vector<Row>& Table() {
     static const std::vector<Row> table = {
         {"/s", nullptr, "run the show on the full screen", SessionSwitch},
-        {"/c", nullptr, "open the speed dialog (also with no switch or an unknown one)",
+        {"/c", nullptr, "open the settings dialog (also with no switch or an unknown one)",
          SessionSwitch},
         {"/p", "<window>", "paint the preview into the X window of that decimal id", SessionSwitch},
         {"/d", nullptr,
@@ -59,7 +59,8 @@ const std::vector<Row>& Table() {
          SetFlag(&QfrontOptions::WindowMode), "-root"},
         {"--window-id", "N", "in the window N (decimal, or hex with 0x)",
          SetFlag(&QfrontOptions::WindowMode), "-window-id"},
-        {"--help", nullptr, "print this text", SetFlag(&QfrontOptions::Help)},
+        {"--help", nullptr, "print this text (so does the switch /h)",
+         SetFlag(&QfrontOptions::Help)},
         {"--version", nullptr, "print the version", SetFlag(&QfrontOptions::Version)},
     };
     return table;
@@ -118,7 +119,9 @@ int SaverStart(int argc, char** argv) {
     const QfrontOptions options = FrontOptions(arguments);
     const std::string path = argc > 0 && argv[0] != nullptr ? argv[0] : "VorlaRun";
     const std::string program = path.substr(path.rfind('/') + 1);
-    if (options.Help) {
+    // The switch grammar takes an unknown letter for the dialog; H (/h, -h, -help) is the help
+    // a user asks for, and needs no session: it prints even while the dialog is open.
+    if (options.Help || SsParseSwitch(SsCommandLine(argc, argv)).Letter == 'H') {
         std::fputs(UsageText(program).c_str(), stdout);
         return 0;
     }
@@ -173,7 +176,8 @@ void StartShow(QsaverSession& session) {
 }
 
 void ShowConfig(QsaverSession& session) {
-    if (!RunConfigDialog()) SsFail(session, "cannot open the speed dialog: " + SsNoDisplayReason());
+    if (!RunConfigDialog())
+        SsFail(session, "cannot open the settings dialog: " + SsNoDisplayReason());
 }
 
 void PaintPreview(QsaverSession& session) {
@@ -185,11 +189,12 @@ void PaintPreview(QsaverSession& session) {
 }
 
 void InstallSaver(QsaverSession& session) {
-    SsInstall(ProgramPath());
-    std::printf("VorlaRun: %s is the screen saver in %s\n", ProgramPath().c_str(),
-                SsSystemIni().c_str());
-    // Where xscreensaver is the desktop's saver, it must also be told to run the installed hack.
+    // What a Linux desktop acts on comes first: xscreensaver told to run the installed hack.
     SelectInstalledHack(session);
+    SsInstall(ProgramPath());
+    std::printf("VorlaRun: also noted %s as the screen saver in %s and the settings "
+                "(a record of this program's own; no Linux desktop reads it)\n",
+                ProgramPath().c_str(), SsSystemIni().c_str());
 }
 
 void UninstallSaver(QsaverSession& session) {

@@ -50,7 +50,7 @@ class VorlaRunTest : public ::testing::Test {
     }
     std::string PlayerLog() { return ReadFile(data + "player.log"); }
     bool PlayerStarted() { return PlayerLog().find("start ") != std::string::npos; }
-    // Waits for the speed dialog on `display`; its window id goes to `id`, and the result is
+    // Waits for the settings dialog on `display`; its window id goes to `id`, and the result is
     // xdotool's description of its geometry ("Position: x,y" ... "Geometry: wxh"), empty
     // when no dialog appeared.
     std::string DialogGeometry(const std::string& display, std::string& id) {
@@ -176,7 +176,7 @@ TEST_F(VorlaRunTest, APlayerThatCannotStartIsSaid) {
 // Modes that need a display say so without one, and fail.
 TEST_F(VorlaRunTest, ModesWithoutADisplaySayWhy) {
     const std::string dialog =
-        "VorlaRun: cannot open the speed dialog: no display (DISPLAY is not set)\n";
+        "VorlaRun: cannot open the settings dialog: no display (DISPLAY is not set)\n";
     const struct {
         std::vector<std::string> arguments;
         std::string said;
@@ -216,13 +216,18 @@ TEST_F(VorlaRunTest, InstallSwitchRecordsTheProgram) {
     const int status = WaitChild(run, 15000);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(ReadFile(settings.Path() + "/system.ini"), "[boot]\nSCRNSAVE.EXE=" + program + "\n");
-    // It says what it did, and why xscreensaver's file was left alone: no hack is installed.
+    // It says first what it did for xscreensaver: here, why xscreensaver's file was left alone
+    // (no hack is installed); the record in system.ini only after it, for what it is.
     const std::string said = ReadFile(settings.Path() + "/output.txt");
-    EXPECT_NE(said.find("VorlaRun: " + program + " is the screen saver in " + settings.Path() +
-                        "/system.ini\n"),
+    const std::string first = said.substr(0, said.find('\n'));
+    EXPECT_NE(first.find("is not installed"), std::string::npos) << said;
+    EXPECT_NE(first.find("settings are left alone"), std::string::npos) << said;
+    EXPECT_NE(said.find("VorlaRun: also noted " + program + " as the screen saver in " +
+                        settings.Path() +
+                        "/system.ini and the settings (a record of this "
+                        "program's own; no Linux desktop reads it)\n"),
               std::string::npos)
         << said;
-    EXPECT_NE(said.find("is not installed"), std::string::npos) << said;
     // Where the show's pictures come from, and why xscreensaver's folder is not taken.
     EXPECT_NE(said.find("xscreensaver's image folder when \"Choose random images\" is on"),
               std::string::npos)
@@ -492,16 +497,23 @@ TEST_F(VorlaRunTest, DaemonArgumentsWithoutThePlayerSayWhy) {
                   "/VorlaMain\": No such file or directory\n");
 }
 
+// The help switch in each spelling prints the usage, never the dialog an unknown letter opens
+// (without a display that would fail with status 1).
 TEST_F(VorlaRunTest, HelpPrintsTheUsage) {
-    const pid_t run = Start({"--help"});
-    const int status = WaitChild(run, 15000);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    const std::string usage = ReadFile(settings.Path() + "/output.txt");
-    for (const char* item :
-         {"Usage: VorlaRun ", "/s ", "/c ", "/p <window>", "/d ", "/u ", "--root", "-root",
-          "--window-id N", "-window-id N", "--help", "--version"})
-        EXPECT_NE(usage.find(item), std::string::npos) << item << " missing in:\n" << usage;
+    for (const char* option : {"--help", "-h", "/h", "/H", "-help"}) {
+        std::filesystem::remove(settings.Path() + "/output.txt");
+        const pid_t run = Start({option});
+        const int status = WaitChild(run, 15000);
+        ASSERT_TRUE(WIFEXITED(status)) << option;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << option;
+        const std::string usage = ReadFile(settings.Path() + "/output.txt");
+        for (const char* item :
+             {"Usage: VorlaRun ", "/s ", "/c ", "/p <window>", "/d ", "/u ", "--root", "-root",
+              "--window-id N", "-window-id N", "--help", "--version"})
+            EXPECT_NE(usage.find(item), std::string::npos)
+                << option << ": " << item << " missing in:\n"
+                << usage;
+    }
 }
 
 // Like every program of the package, the front end names its version and does nothing else.
