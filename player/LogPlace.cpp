@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,7 +36,26 @@ bool CanWrite(const std::string& path) {
     return true;
 }
 
+// The folders where the operating system and its packages keep programs and their files: the
+// trace is the user's file, and no package may find a stray file among its own, even where the
+// user (root) could write there. /var and /srv hold users' and services' own data, build
+// trees among them.
+constexpr const char* SystemFolders[] = {"/usr",   "/bin",    "/sbin", "/lib", "/lib32",
+                                         "/lib64", "/libx32", "/opt",  "/etc", "/boot"};
+
 } // namespace
+
+bool IsSystemFolder(const std::string& folder) {
+    std::error_code error;
+    // Links resolved: /bin is a link to /usr/bin, and a link elsewhere may lead into /usr.
+    const std::string path = std::filesystem::weakly_canonical(folder, error).string();
+    if (error || path.empty() || path == "/") return true;
+    for (const char* system : SystemFolders) {
+        const std::string prefix = system;
+        if (path == prefix || path.rfind(prefix + "/", 0) == 0) return true;
+    }
+    return false;
+}
 
 std::string LogStateFolder() {
     // The base directory rules ignore a relative $XDG_STATE_HOME.
@@ -46,15 +66,22 @@ std::string LogStateFolder() {
 }
 
 std::string ChooseLogFile(const std::string& programFolder, const std::string& name) {
-    if (CanWrite(programFolder + name)) return programFolder + name;
+    const bool beside = !IsSystemFolder(programFolder);
+    std::string path = programFolder + name;
     const std::string folder = LogStateFolder();
-    MakeFolders(folder);
-    const std::string path = folder + name;
-    if (CanWrite(path)) {
-        std::fprintf(stderr, "%s: the trace goes to %s\n", AppTitle().c_str(), path.c_str());
-        return path;
+    if (!beside || !CanWrite(path)) {
+        MakeFolders(folder);
+        path = folder + name;
+        if (!CanWrite(path)) {
+            if (beside)
+                std::fprintf(stderr, "%s: no trace: neither %s nor %s can be written\n",
+                             AppTitle().c_str(), programFolder.c_str(), folder.c_str());
+            else
+                std::fprintf(stderr, "%s: no trace: %s cannot be written\n", AppTitle().c_str(),
+                             folder.c_str());
+            return "";
+        }
     }
-    std::fprintf(stderr, "%s: no trace: neither %s nor %s can be written\n", AppTitle().c_str(),
-                 programFolder.c_str(), folder.c_str());
-    return "";
+    std::fprintf(stderr, "%s: the trace goes to %s\n", AppTitle().c_str(), path.c_str());
+    return path;
 }

@@ -1,5 +1,5 @@
-// LogPlace: the trace file beside the program where it can be written, else in the user's state
-// folder, and the word on standard error when it is not beside the program.
+// LogPlace: the trace file beside the program where it can be written and the folder is not the
+// system's, else in the user's state folder, and the word on standard error where it goes.
 #include "player/LogPlace.h"
 
 #include "tests/support/TestKit.h"
@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <unistd.h>
 
 namespace {
 
@@ -27,7 +28,8 @@ TEST(ChooseLogFile, BesideTheProgramElseInTheStateFolder) {
         const char* stateHome; // nullptr: unset
         std::string chosen, said;
     } cases[] = {
-        {"a folder that takes it", program, nullptr, program + "trace.txt", ""},
+        {"a folder that takes it", program, nullptr, program + "trace.txt",
+         "the trace goes to " + program + "trace.txt\n"},
         {"no such folder: the default state folder", temp.File("gone/"), nullptr,
          home + "/.local/state/vorlatic-effect/trace.txt",
          "the trace goes to " + home + "/.local/state/vorlatic-effect/trace.txt\n"},
@@ -47,16 +49,53 @@ TEST(ChooseLogFile, BesideTheProgramElseInTheStateFolder) {
         testing::internal::CaptureStderr();
         EXPECT_EQ(ChooseLogFile(c.programFolder, "trace.txt"), c.chosen) << c.name;
         const std::string said = testing::internal::GetCapturedStderr();
-        if (c.said.empty())
-            EXPECT_EQ(said, "") << c.name;
-        else
-            EXPECT_NE(said.find(c.said), std::string::npos) << c.name << ": " << said;
+        EXPECT_NE(said.find(c.said), std::string::npos) << c.name << ": " << said;
         if (!c.chosen.empty()) {
             EXPECT_TRUE(FileExists(c.chosen)) << c.name;
         }
     }
     unsetenv("XDG_STATE_HOME");
     setenv("HOME", savedHome.c_str(), 1);
+}
+
+TEST(IsSystemFolder, TheSystemsFoldersWhateverTheirSpelling) {
+    TempDir temp;
+    std::filesystem::create_symlink("/usr/bin", temp.File("link"));
+    const struct {
+        std::string folder;
+        bool system;
+    } cases[] = {
+        {"/usr/bin/", true},
+        {"/usr/local/bin/", true},
+        {"/bin/", true},
+        {"/opt/vorlatic/bin/", true},
+        {"/", true},
+        {"/usr/bin/../lib/", true},
+        {temp.File("link/"), true},
+        {temp.File(""), false},
+        {"/home/someone/bin/", false},
+        {"/usr-local/", false},
+        {"/optional/bin/", false},
+        {"/tmp/", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsSystemFolder(c.folder), c.system) << c.folder;
+}
+
+// Where the user may write into the program's folder because it is root, and the program is
+// the system's, the trace still goes to the user's state folder: no file that no package owns.
+TEST(ChooseLogFile, NeverInASystemFolderEvenWhereItCanBeWritten) {
+    TempDir temp;
+    const std::string name = "vorla-logplace-test-" + std::to_string(getpid()) + ".txt";
+    setenv("XDG_STATE_HOME", temp.Path().c_str(), 1);
+    testing::internal::CaptureStderr();
+    const std::string chosen = ChooseLogFile("/usr/bin/", name);
+    const std::string said = testing::internal::GetCapturedStderr();
+    unsetenv("XDG_STATE_HOME");
+    const bool stray = std::filesystem::remove("/usr/bin/" + name);
+    EXPECT_FALSE(stray) << "a trace file was made in /usr/bin";
+    EXPECT_EQ(chosen, temp.Path() + "/vorlatic-effect/" + name);
+    EXPECT_NE(said.find("the trace goes to " + chosen + "\n"), std::string::npos) << said;
 }
 
 } // namespace
