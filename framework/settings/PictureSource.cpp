@@ -80,8 +80,9 @@ bool HoldsPicture(const std::string& folder) {
     return false;
 }
 
-// Why the show cannot take its pictures from `folder`; empty when it can.
-std::string FolderProblem(const std::string& folder) {
+} // namespace
+
+std::string PictureFolderProblem(const std::string& folder) {
     // xscreensaver also takes the address of a web feed here.
     if (folder.find("://") != std::string::npos)
         return "it is a web address, and the show plays only folders";
@@ -97,6 +98,8 @@ std::string FolderProblem(const std::string& folder) {
     if (!HoldsPicture(folder)) return "the folder holds no pictures";
     return "";
 }
+
+namespace {
 
 std::string Quoted(const std::string& path) {
     return "\"" + path + "\"";
@@ -121,7 +124,7 @@ PictureSource ChoosePictureSource(const PictureSourceInputs& inputs) {
     // True, with the choice made, when the folder works; else the reason goes to the trace.
     auto tryFolder = [&](PictureOrigin origin, const std::string& what, const std::string& folder) {
         if (folder.empty()) return false;
-        const std::string problem = FolderProblem(folder);
+        const std::string problem = PictureFolderProblem(folder);
         if (!problem.empty()) {
             source.trace.push_back("Pictures not taken from " + what + " " + Quoted(folder) + ": " +
                                    problem);

@@ -46,6 +46,9 @@ struct PictureSource {
 };
 
 PictureSource ChoosePictureSource(const PictureSourceInputs& inputs);
+// Why the show cannot take its pictures from `folder` ("the folder does not exist", ...); empty
+// when it can.
+std::string PictureFolderProblem(const std::string& folder);
 
 // The inputs as they stand now, with `imagesOption` from the player's command line: the
 // settings value, ~/.xscreensaver, $HOME, $XDG_DATA_HOME (a relative one is ignored, as the

@@ -1,6 +1,10 @@
 #include "player/PlayerOptions.h"
 
+#include "tests/support/TestKit.h"
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -85,6 +89,40 @@ TEST(PlayerOptions, EveryRowSetsItsField) {
     EXPECT_TRUE(options.Log);
     EXPECT_TRUE(options.Version);
     EXPECT_TRUE(options.Help);
+}
+
+// --images names a folder for this one show: one that cannot be played is refused with the
+// reason, as any other bad value is.
+TEST(PlayerOptions, ImagesTakesOnlyAFolderThatCanBePlayed) {
+    TempDir temp;
+    std::filesystem::create_directories(temp.File("photos/trip"));
+    WriteFile(temp.File("photos/trip/sea.jpg"), "not empty");
+    std::filesystem::create_directories(temp.File("notes"));
+    WriteFile(temp.File("notes/list.txt"), "no picture");
+    WriteFile(temp.File("file.png"), "a file, not a folder");
+    const struct {
+        std::string folder;
+        const char* refused; // nullptr: taken
+    } cases[] = {
+        {temp.File("photos"), nullptr},
+        {temp.File("Pictrues"), "the folder does not exist"},
+        {temp.File("notes"), "the folder holds no pictures"},
+        {temp.File("file.png"), "it is not a folder"},
+        {"", "the folder does not exist"},
+        {"https://example.org/feed", "it is a web address"},
+    };
+    for (const auto& c : cases) {
+        QplayerOptions options;
+        std::string error;
+        const bool taken = PlayerOptionsParse({"--root", "--images", c.folder}, options, error);
+        EXPECT_EQ(taken, c.refused == nullptr) << c.folder << ": " << error;
+        if (c.refused == nullptr) {
+            EXPECT_EQ(options.Images, c.folder);
+        } else {
+            EXPECT_EQ(error.rfind("--images " + c.folder + ": ", 0), 0u) << error;
+            EXPECT_NE(error.find(c.refused), std::string::npos) << c.folder << ": " << error;
+        }
+    }
 }
 
 TEST(PlayerOptions, UsageNamesTheProgramAndEveryOption) {

@@ -373,12 +373,16 @@ TEST_F(Installed, CommandLineMistakesAreSaidWithTheUsageAndNothingShows) {
     const struct {
         std::vector<std::string> args;
         int status;
-        const char* says;
+        std::string says;
     } cases[] = {
         {{"--bogus"}, 2, "unknown option \"--bogus\""},
         {{"--delay", "abc"}, 2, "--delay abc: not a whole number"},
         {{"--delay", "0"}, 2, "--delay 0: out of range 1..40"},
         {{"--root", "--window-id"}, 2, "--window-id needs a value"},
+        // A mistyped photo folder is said, never replaced in silence by another choice.
+        {{"--images", temp.Path() + "/Pictrues"},
+         2,
+         "--images " + temp.Path() + "/Pictrues: the folder does not exist"},
         {{"--help"}, 0, "--delay MS"},
         {{"--version"}, 0, " (Vorlatic Effect) "},
     };
