@@ -297,11 +297,13 @@ TEST_F(Installed, APackWithoutPicturesIsExplained) {
         const int status = WaitChild(pid, 20000);
         ASSERT_NE(status, -1) << c.name << ": the player did not end";
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << c.name;
-        // No display here: the box becomes one line on standard error. The unprivileged player
-        // can write its trace neither in the data folder nor in the home folder, and says so.
+        // No display here: the box becomes one line on standard error, after the line that says
+        // where the trace goes. The unprivileged player can write its trace neither in the data
+        // folder nor in the home folder, and says so.
         const std::string noTrace = "Vorlamain: no trace: neither " + data + " nor " + temp.Path() +
                                     "/.local/state/vorlatic-effect/ can be written\n";
-        EXPECT_EQ(ReadFile(output), (c.unprivileged && geteuid() == 0 ? noTrace : "") +
+        const std::string trace = "Vorlamain: the trace goes to " + data + "ErrorLog.txt\n";
+        EXPECT_EQ(ReadFile(output), (c.unprivileged && geteuid() == 0 ? noTrace : trace) +
                                         "Vorlamain: No pictures to show: \"" + pack + "\" " +
                                         c.said + "\n")
             << c.name;
