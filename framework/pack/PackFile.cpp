@@ -3,6 +3,7 @@
 
 #include "framework/runtime/TrackedResources.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,13 +55,20 @@ bool IsGreyRamp(const Qimage& picture) {
     return true;
 }
 
-bool OpenAs(QpackFile& file, const std::string& path, const char* mode, bool writing) {
+// Opened without blocking, so that a FIFO or a device at `path` cannot hang the caller (opening
+// a FIFO waits for its other end), and refused unless it is a regular file; then the descriptor
+// blocks again for ordinary reads and writes.
+bool OpenAs(QpackFile& file, const std::string& path, bool writing) {
     PipeClose(file);
-    std::FILE* handle = std::fopen(path.c_str(), mode);
-    if (!handle) return false;
+    const int flags = writing ? O_WRONLY | O_CREAT | O_TRUNC : O_RDONLY;
+    const int fd = open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
     struct stat info {};
-    if (fstat(fileno(handle), &info) != 0 || !S_ISREG(info.st_mode)) {
-        std::fclose(handle);
+    std::FILE* handle = nullptr;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
+        !(handle = fdopen(fd, writing ? "wb" : "rb"))) {
+        close(fd);
         return false;
     }
     file.handle = handle;
@@ -172,7 +180,7 @@ PipeFault PipeCheckHeader(const QpipeHeader& header) {
 }
 
 bool PipeOpen(QpackFile& file, const std::string& path) {
-    return OpenAs(file, path, "rb", false);
+    return OpenAs(file, path, false);
 }
 
 PipeFault PipeReadRecord(QpackFile& file, Qimage& picture, int64_t& at, QpipeHeader& header) {
@@ -213,7 +221,7 @@ void PipeClose(QpackFile& file) {
 }
 
 bool PipeCreate(QpackFile& file, const std::string& path) {
-    return OpenAs(file, path, "wb", true);
+    return OpenAs(file, path, true);
 }
 
 bool PipeWriteImage(QpackFile& file, const Qimage& picture) {

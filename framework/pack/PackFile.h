@@ -87,7 +87,8 @@ const char* PipeFaultText(PipeFault fault);
 // Rejection rules applied to a header before anything is allocated; None when it is sound.
 PipeFault PipeCheckHeader(const QpipeHeader& header);
 
-// Opens `path` for reading; true if it opened without error (a folder does not open).
+// Opens `path` for reading; true if it opened without error. Only a regular file opens (not a
+// folder, FIFO or device), and opening never blocks.
 bool PipeOpen(QpackFile& file, const std::string& path);
 
 // Reads the next record into `picture` (a cleared Qimage). True if the whole record was read.
@@ -111,7 +112,8 @@ bool PipeSeek(QpackFile& file, int64_t offset);
 // Closes the file; errors are ignored. Safe on a file that never opened.
 void PipeClose(QpackFile& file);
 
-// Creates or truncates `path` for writing records.
+// Creates or truncates `path` for writing records; as PipeOpen, only a regular file, never
+// blocking.
 bool PipeCreate(QpackFile& file, const std::string& path);
 
 // Appends one record for `picture`: its geometry, depth and whole pixel buffer. An 8-bit

@@ -1,10 +1,13 @@
 #include "framework/pack/PackFile.h"
 
 #include "framework/runtime/TrackedResources.h"
+#include "tests/support/ChildRun.h"
 #include "tests/support/PackFixtures.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <cstring>
 #include <deque>
@@ -369,6 +372,21 @@ TEST(PackFile, OpenRefusesWhatIsNotAReadableFile) {
     ImgClear(picture);
     EXPECT_FALSE(PipeReadImage(file, picture)) << "reading a file that never opened";
     PipeClose(file);
+}
+
+// Opening a FIFO waits for its other end: neither reading nor writing may block on one.
+TEST(PackFile, FifoIsRefusedWithoutBlocking) {
+    TempDir folder;
+    const std::string fifo = folder.File("entry.dat");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int status = RunInChild([&] {
+        QpackFile file;
+        if (PipeOpen(file, fifo) || file.handle) return 1;
+        if (PipeCreate(file, fifo) || file.handle) return 2;
+        if (PipeOpen(file, "/dev/null") || PipeCreate(file, "/dev/null")) return 3;
+        return 0;
+    });
+    EXPECT_EQ(status, 0) << "101: blocked";
 }
 
 } // namespace
