@@ -10,6 +10,9 @@
 
 #include <string>
 
+// The user's home folder: $HOME, else the account's home folder from the password database
+// (services and cron jobs may run without $HOME); empty when neither is known.
+std::string UserHomeFolder();
 // Full path of the running program file (from /proc/self/exe); empty when unknown.
 std::string ProgramPath();
 // Folder of the running program file, ending in "/"; empty when unknown.

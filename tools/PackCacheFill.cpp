@@ -28,7 +28,7 @@ uint64_t KeyOf(const struct stat& info, const std::string& path) {
 int PackCacheFill(const std::vector<std::string>& paths, const std::string& cacheFolder,
                   const PackBuildOptions& options, std::FILE* err) {
     if (cacheFolder.empty()) {
-        PackSay(err, "no cache folder: neither XDG_CACHE_HOME nor HOME is set");
+        PackSay(err, "no cache folder: neither XDG_CACHE_HOME nor a home folder is known");
         return 1;
     }
     std::string message;

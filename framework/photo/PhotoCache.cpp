@@ -3,6 +3,7 @@
 #include "framework/image/ImgBasic.h"
 #include "framework/pack/PackFile.h"
 #include "framework/pack/ShowPicture.h"
+#include "platform/FilePaths.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -25,6 +26,8 @@ constexpr size_t KeyDigits = 16;
 constexpr uint64_t RecipeVersion = 1;
 constexpr int32_t PictureBytes = ShowWidth * ShowHeight;
 constexpr int32_t ThumbBytes = PhotoThumbWidth * PhotoThumbHeight;
+// The length of every sound entry: its two records, each with its header.
+constexpr int64_t EntryBytes = 2 * PipeHeaderSize + PictureBytes + ThumbBytes;
 // A temporary file older than this was left by a show that ended while writing it: seconds.
 constexpr time_t StaleSeconds = 600;
 
@@ -67,6 +70,11 @@ bool IsEntryName(const std::string& name) {
            name.find_first_not_of("0123456789abcdef") == KeyDigits;
 }
 
+// The disk space a file really takes: a sparse file claims more than it holds.
+int64_t TakenBytes(const struct stat& info) {
+    return int64_t(info.st_blocks) * 512;
+}
+
 bool IsTempName(const std::string& name) {
     return name.size() > 4 && name[0] == '.' && name.compare(name.size() - 4, 4, ".tmp") == 0;
 }
@@ -86,8 +94,8 @@ bool MakeFolders(const std::string& folder) {
 std::string PhotoCacheFolder() {
     const char* cache = std::getenv("XDG_CACHE_HOME");
     if (cache && cache[0] == '/') return std::string(cache) + "/vorlatic-effect";
-    const char* home = std::getenv("HOME");
-    if (home && home[0] == '/') return std::string(home) + "/.cache/vorlatic-effect";
+    const std::string home = UserHomeFolder();
+    if (!home.empty() && home[0] == '/') return TrimDirSlash(home) + "/.cache/vorlatic-effect";
     return "";
 }
 
@@ -112,6 +120,7 @@ std::string PhotoCache::EntryPath(uint64_t key) const {
 }
 
 bool PhotoCache::Load(uint64_t key, PhotoPicture& picture, bool pixels) {
+    if (folder_.empty()) return false;
     const std::string path = EntryPath(key);
     QpackFile file;
     if (!PipeOpen(file, path)) return false;
@@ -129,9 +138,7 @@ bool PhotoCache::Load(uint64_t key, PhotoPicture& picture, bool pixels) {
     PipeClose(file);
     if (!sound) {
         std::lock_guard<std::mutex> hold(lock_);
-        struct stat info {};
-        if (stat(path.c_str(), &info) == 0 && unlink(path.c_str()) == 0 && bytes_ >= 0)
-            bytes_ -= info.st_size;
+        Forget(path);
         return false;
     }
     if (read && pixels) utimensat(AT_FDCWD, path.c_str(), nullptr, 0); // used now
@@ -140,7 +147,7 @@ bool PhotoCache::Load(uint64_t key, PhotoPicture& picture, bool pixels) {
 
 bool PhotoCache::Store(uint64_t key, const PhotoPicture& picture, std::string& reason) {
     if (folder_.empty()) {
-        reason = "no cache folder (neither XDG_CACHE_HOME nor HOME is set)";
+        reason = "no cache folder (neither XDG_CACHE_HOME nor a home folder is known)";
         return false;
     }
     if (picture.grey.size() != size_t(PictureBytes)) {
@@ -170,13 +177,26 @@ bool PhotoCache::Store(uint64_t key, const PhotoPicture& picture, std::string& r
         return false;
     }
     std::lock_guard<std::mutex> hold(lock_);
+    struct stat info {};
     if (bytes_ < 0) {
         Trim(limit_);
-    } else {
-        bytes_ += PipeHeaderSize * 2 + PictureBytes + ThumbBytes;
+    } else if (lstat(path.c_str(), &info) == 0) {
+        bytes_ += TakenBytes(info);
         if (bytes_ > limit_) Trim(limit_ - limit_ / 10); // room for a while
     }
     return true;
+}
+
+void PhotoCache::Remove(uint64_t key) {
+    if (folder_.empty()) return;
+    std::lock_guard<std::mutex> hold(lock_);
+    Forget(EntryPath(key));
+}
+
+void PhotoCache::Forget(const std::string& path) {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) == 0 && unlink(path.c_str()) == 0 && bytes_ >= 0)
+        bytes_ -= TakenBytes(info);
 }
 
 int64_t PhotoCache::Bytes() {
@@ -201,13 +221,21 @@ void PhotoCache::Trim(int64_t keep) {
             if (!entry && !IsTempName(name)) continue;
             const std::string path = folder_ + "/" + name;
             struct stat info {};
-            if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+            if (lstat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) continue;
             if (!entry) {
-                if (now - info.st_mtime > StaleSeconds) unlink(path.c_str());
+                if (S_ISREG(info.st_mode) && now - info.st_mtime > StaleSeconds)
+                    unlink(path.c_str());
                 continue;
             }
-            entries.push_back({path, int64_t(info.st_size), info.st_mtim});
-            total += info.st_size;
+            // Whatever has an entry's name but not its kind or length (a link, a FIFO, another
+            // program's file, a sparse file claiming gigabytes) goes first: it is no entry, and
+            // it must not push the real ones out.
+            if (!S_ISREG(info.st_mode) || info.st_size != EntryBytes) {
+                unlink(path.c_str());
+                continue;
+            }
+            entries.push_back({path, TakenBytes(info), info.st_mtim});
+            total += TakenBytes(info);
         }
         closedir(dir);
     }

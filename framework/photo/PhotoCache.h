@@ -11,7 +11,9 @@
 //
 // Entries are written to a temporary file and renamed, so several shows (one per monitor) may
 // share the folder. The folder keeps below a size limit: the entries least recently used go
-// first (reading a picture's pixels marks its entry as used).
+// first (reading a picture's pixels marks its entry as used). The size counted is the disk space
+// the files really take, and files named like entries that are not (a sparse file claiming
+// gigabytes, a FIFO, a link) are removed before any real entry.
 //
 // Safe to use from several threads at once.
 //
@@ -30,7 +32,8 @@
 // Bytes: about 3,400 pictures.
 constexpr int64_t PhotoCacheDefaultLimit = int64_t(1) << 30;
 
-// $XDG_CACHE_HOME/vorlatic-effect, else $HOME/.cache/vorlatic-effect; empty when neither is set.
+// $XDG_CACHE_HOME/vorlatic-effect, else ~/.cache/vorlatic-effect ($HOME, or the account's home
+// folder when $HOME is unset or empty); empty when no home folder is known.
 std::string PhotoCacheFolder();
 
 // The key of a photo: `path` is resolved to its real path first, so that the same file reached
@@ -53,11 +56,16 @@ class PhotoCache {
     // than the limit. False with the reason when it cannot be written.
     bool Store(uint64_t key, const PhotoPicture& picture, std::string& reason);
 
-    // The bytes of entries in the folder, as last counted.
+    // Removes the entry of `key`, if there is one.
+    void Remove(uint64_t key);
+
+    // The bytes of disk that the entries take, as last counted.
     int64_t Bytes();
 
   private:
     std::string EntryPath(uint64_t key) const;
+    // Removes the file at `path` and its bytes from the count; `lock_` held.
+    void Forget(const std::string& path);
     // Counts the entries, removing the oldest while there are more bytes than `keep`.
     void Trim(int64_t keep);
 

@@ -1,11 +1,14 @@
 #include "framework/photo/PhotoCache.h"
 
 #include "framework/pack/ShowPicture.h"
+#include "tests/support/ChildRun.h"
 #include "tests/support/PackFixtures.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +18,24 @@
 namespace {
 
 constexpr int64_t EntryBytes = 2 * 24 + ShowWidth * ShowHeight + PhotoThumbWidth * PhotoThumbHeight;
+
+// About the disk space one entry takes in `folder`: its length rounded up to whole blocks.
+int64_t EntryDiskBytes(const std::string& folder) {
+    struct stat info {};
+    if (stat(folder.c_str(), &info) != 0) return -1;
+    const int64_t block = info.st_blksize;
+    return (EntryBytes + block - 1) / block * block;
+}
+
+// The disk space the files in `folder` really take.
+int64_t TakenBytes(const std::string& folder) {
+    int64_t bytes = 0;
+    for (const auto& item : std::filesystem::directory_iterator(folder)) {
+        struct stat info {};
+        if (lstat(item.path().c_str(), &info) == 0) bytes += int64_t(info.st_blocks) * 512;
+    }
+    return bytes;
+}
 
 PhotoPicture Picture(uint8_t seed) {
     PhotoPicture picture;
@@ -52,7 +73,8 @@ TEST(PhotoCache, StoredPicturesComeBackWhole) {
     EXPECT_EQ(thumbOnly.thumbnail, second.thumbnail);
     EXPECT_TRUE(thumbOnly.grey.empty());
     EXPECT_FALSE(cache.Load(3, back, true));
-    EXPECT_EQ(cache.Bytes(), 2 * EntryBytes);
+    EXPECT_EQ(cache.Bytes(), TakenBytes(folder.File("cache")));
+    EXPECT_GE(cache.Bytes(), 2 * EntryBytes);
 }
 
 TEST(PhotoCache, KeyFollowsTheFileItsSizeTimeAndSteps) {
@@ -113,13 +135,16 @@ TEST(PhotoCache, DamagedOrForeignEntriesAreRemovedNotTrusted) {
 TEST(PhotoCache, SizeLimitRemovesTheLeastRecentlyUsedFirst) {
     TempDir folder;
     const std::string cacheFolder = folder.File("cache");
-    PhotoCache cache(cacheFolder, EntryBytes * 7 / 2); // room for three entries and a half
+    ASSERT_TRUE(std::filesystem::create_directory(cacheFolder));
+    // Room for three entries and a half.
+    const int64_t limit = EntryDiskBytes(cacheFolder) * 7 / 2;
+    PhotoCache cache(cacheFolder, limit);
     std::string reason;
     PhotoPicture picture;
     for (uint64_t key = 1; key <= 8; ++key) {
         ASSERT_TRUE(cache.Store(key, Picture(uint8_t(key)), reason)) << reason;
         ASSERT_TRUE(cache.Load(1, picture, true)) << key; // entry 1 stays in use
-        EXPECT_LE(cache.Bytes(), EntryBytes * 7 / 2);
+        EXPECT_LE(cache.Bytes(), limit);
         EXPECT_LE(Entries(cacheFolder).size(), 3u);
     }
     EXPECT_TRUE(cache.Load(8, picture, false));
@@ -137,15 +162,76 @@ TEST(PhotoCache, FolderFollowsXdgCacheHomeThenHome) {
         {"/c", "/h", "/c/vorlatic-effect"},
         {nullptr, "/h", "/h/.cache/vorlatic-effect"},
         {"relative", "/h", "/h/.cache/vorlatic-effect"},
-        {nullptr, nullptr, ""},
+        {nullptr, nullptr, "account/.cache/vorlatic-effect"},
+        {"", "", "account/.cache/vorlatic-effect"},
     };
+    // Without $HOME the password database still knows the account's home folder.
+    const std::string account = getpwuid(getuid())->pw_dir;
     const std::string cache = std::getenv("XDG_CACHE_HOME") ? std::getenv("XDG_CACHE_HOME") : "";
     const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
     for (const auto& c : cases) {
         c.cache ? setenv("XDG_CACHE_HOME", c.cache, 1) : unsetenv("XDG_CACHE_HOME");
         c.home ? setenv("HOME", c.home, 1) : unsetenv("HOME");
-        EXPECT_EQ(PhotoCacheFolder(), c.folder);
+        std::string folder = c.folder;
+        if (folder.rfind("account/", 0) == 0) folder.replace(0, 7, account);
+        EXPECT_EQ(PhotoCacheFolder(), folder);
     }
     cache.empty() ? unsetenv("XDG_CACHE_HOME") : setenv("XDG_CACHE_HOME", cache.c_str(), 1);
     home.empty() ? unsetenv("HOME") : setenv("HOME", home.c_str(), 1);
+}
+
+// A sparse file named like an entry claims gigabytes but takes no room: it must not push the real
+// entries out. It, a FIFO and a link of that name are no entries and go first.
+TEST(PhotoCache, FilesNamedLikeEntriesThatAreNoneGoFirst) {
+    TempDir folder;
+    const std::string cacheFolder = folder.File("cache");
+    std::string reason;
+    {
+        PhotoCache cache(cacheFolder, PhotoCacheDefaultLimit);
+        for (uint64_t key = 1; key <= 3; ++key)
+            ASSERT_TRUE(cache.Store(key, Picture(uint8_t(key)), reason)) << reason;
+    }
+    const int64_t taken = TakenBytes(cacheFolder);
+    const std::string sparse = cacheFolder + "/00000000000000aa.dat";
+    const int fd = open(sparse.c_str(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, int64_t(4) << 30), 0);
+    close(fd);
+    ASSERT_EQ(mkfifo((cacheFolder + "/00000000000000bb.dat").c_str(), 0600), 0);
+    const std::string victim = WriteBytes(folder.File("victim"), PackBytes(EntryBytes, 1));
+    std::filesystem::create_symlink(victim, cacheFolder + "/00000000000000cc.dat");
+
+    const int status = RunInChild([&] {
+        PhotoCache cache(cacheFolder, 4 * EntryDiskBytes(cacheFolder)); // room for four
+        if (cache.Bytes() != taken) return 1;
+        std::string why;
+        if (!cache.Store(4, Picture(4), why)) return 2;
+        PhotoPicture picture;
+        for (uint64_t key = 1; key <= 4; ++key)
+            if (!cache.Load(key, picture, true) || picture.grey != Picture(uint8_t(key)).grey)
+                return 3;
+        return Entries(cacheFolder).size() == 4 ? 0 : 4;
+    });
+    EXPECT_EQ(status, 0) << "101: blocked";
+    EXPECT_TRUE(std::filesystem::exists(victim));
+}
+
+// A FIFO where an entry belongs must not block the show's converter, nor `vorlapack cache`.
+TEST(PhotoCache, FifoAtAnEntryDoesNotBlock) {
+    TempDir folder;
+    const std::string cacheFolder = folder.File("cache");
+    PhotoCache cache(cacheFolder, PhotoCacheDefaultLimit);
+    std::string reason;
+    ASSERT_TRUE(cache.Store(5, Picture(5), reason)) << reason;
+    const std::string entry = Entries(cacheFolder).at(0);
+    std::filesystem::remove(entry);
+    ASSERT_EQ(mkfifo(entry.c_str(), 0600), 0);
+    const int status = RunInChild([&] {
+        PhotoPicture picture;
+        if (cache.Load(5, picture, true)) return 1;
+        std::string why;
+        if (!cache.Store(5, Picture(5), why)) return 2;
+        return cache.Load(5, picture, true) && picture.grey == Picture(5).grey ? 0 : 3;
+    });
+    EXPECT_EQ(status, 0) << "101: blocked";
 }
