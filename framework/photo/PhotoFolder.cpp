@@ -4,9 +4,11 @@
 #include "framework/photo/PhotoWalk.h"
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -20,12 +22,13 @@ namespace {
 
 constexpr size_t None = size_t(-1);
 constexpr int LowestPriority = 19; // nice value of the converter's thread
+constexpr char GoneNote[] = " is gone; no longer shown";
 
 struct Listed {
     std::string path;
     uint64_t key;
-    bool rebuilding = false; // its cache entry was not sound; being converted again
-    bool gone = false;       // could not be converted again
+    bool rebuilding = false; // its cache entry was missing or not sound; being converted again
+    bool gone = false;       // its file is gone, or it could not be converted again
 };
 
 std::string Quoted(const std::string& path) {
@@ -58,6 +61,8 @@ struct PhotoFolder::State {
     std::vector<PhotoThumbnail> thumbnails;
     std::unordered_set<uint64_t> handled;
     std::unordered_map<std::string, size_t> indexOf; // of each listed path
+    std::vector<bool> seen;                          // each listed file, on the current walk
+    bool cacheFailureNoted = false;
 
     void Note(const std::string& line) {
         std::lock_guard<std::mutex> hold(lock);
@@ -77,19 +82,41 @@ namespace {
 
 using State = PhotoFolder::State;
 
-// Converts `path` and stores it under `key`; false with a note when it cannot.
-bool ConvertInto(State& state, const std::string& path, uint64_t key, PhotoPicture& picture) {
+// Converts `path` and stores it under `key`; false with a note when it cannot be converted.
+// The cache only saves work: a picture that cannot be kept there (`kept` false) is still shown.
+bool ConvertInto(State& state, const std::string& path, uint64_t key, PhotoPicture& picture,
+                 bool& kept) {
     std::string reason;
+    kept = false;
     if (!PhotoConvert(path, state.options.steps, picture, reason,
                       [&state] { return state.stopping.load(); })) {
         if (!state.stopping) state.Note("skipped " + Quoted(path) + ": " + reason);
         return false;
     }
-    if (!state.cache.Store(key, picture, reason)) {
-        state.Note("skipped " + Quoted(path) + ": " + reason);
-        return false;
+    kept = state.cache.Store(key, picture, reason);
+    if (!kept && !state.cacheFailureNoted) {
+        state.cacheFailureNoted = true;
+        state.Note("pictures are not kept in the cache (" + reason +
+                   "); each is converted again when it is shown");
     }
     return true;
+}
+
+bool FileIsGone(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
+// A listed picture whose file is gone is shown no more; the caller then removes its cache entry
+// (returned), outside the lock: a user deletes a photo so that it is not shown, nor kept. Should
+// the file come back, the walk lists it again. `state.lock` held.
+uint64_t Drop(State& state, size_t index) {
+    state.listed[index].gone = true;
+    if (state.loadedIndex == index) {
+        state.loadedIndex = None;
+        std::vector<uint8_t>().swap(state.loaded);
+    }
+    return state.listed[index].key;
 }
 
 // True when the picture is near-identical to one listed other than `self`; notes which.
@@ -114,16 +141,19 @@ bool Duplicate(State& state, const std::string& path, const PhotoThumbnail& thum
 void Consider(State& state, const PhotoEntry& entry) {
     const uint64_t key =
         PhotoCacheKey(entry.path, entry.bytes, entry.modifiedNs, state.options.steps);
+    const auto listed = state.indexOf.find(entry.path);
+    const size_t self = listed != state.indexOf.end() ? listed->second : None;
+    if (self != None && entry.problem.empty()) state.seen[self] = true;
     if (!state.handled.insert(key).second) return; // seen on an earlier walk, unchanged
     if (!entry.problem.empty()) {
         state.Note("skipped " + Quoted(entry.path) + ": " + entry.problem);
         return;
     }
     PhotoPicture picture;
-    if (!state.cache.Load(key, picture, false) && !ConvertInto(state, entry.path, key, picture))
+    bool kept = false;
+    if (!state.cache.Load(key, picture, false) &&
+        !ConvertInto(state, entry.path, key, picture, kept))
         return;
-    const auto listed = state.indexOf.find(entry.path);
-    const size_t self = listed != state.indexOf.end() ? listed->second : None;
     if (Duplicate(state, entry.path, picture.thumbnail, self)) return;
     std::lock_guard<std::mutex> hold(state.lock);
     if (self != None) {
@@ -134,6 +164,7 @@ void Consider(State& state, const PhotoEntry& entry) {
         return;
     }
     state.indexOf.emplace(entry.path, state.listed.size());
+    state.seen.push_back(true);
     state.thumbnails.push_back(picture.thumbnail);
     state.listed.push_back({entry.path, key});
     state.changed.notify_all();
@@ -154,11 +185,36 @@ void Rebuild(State& state) {
             key = state.listed[index].key;
         }
         PhotoPicture picture;
-        const bool ok = ConvertInto(state, path, key, picture);
+        bool kept = false;
+        const bool ok = ConvertInto(state, path, key, picture, kept);
         std::lock_guard<std::mutex> hold(state.lock);
         state.listed[index].rebuilding = false;
         state.listed[index].gone = !ok && !state.stopping;
+        // Not kept in the cache, so the loader could not read it: handed over as it is.
+        if (ok && !kept && state.wanted == index) {
+            state.loaded = std::move(picture.grey);
+            state.loadedIndex = index;
+        }
         state.changed.notify_all();
+    }
+}
+
+// After a whole walk: the listed files it did not find are gone.
+void DropUnseen(State& state) {
+    std::vector<std::pair<uint64_t, std::string>> gone;
+    {
+        std::lock_guard<std::mutex> hold(state.lock);
+        for (size_t index = 0; index < state.listed.size(); ++index) {
+            if (state.seen[index]) continue;
+            // Back again unchanged, it is handled as a new file.
+            state.handled.erase(state.listed[index].key);
+            if (!state.listed[index].gone)
+                gone.emplace_back(Drop(state, index), state.listed[index].path);
+        }
+    }
+    for (const auto& [key, path] : gone) {
+        state.cache.Remove(key);
+        state.Note(Quoted(path) + GoneNote);
     }
 }
 
@@ -168,10 +224,12 @@ void Convert(std::shared_ptr<State> shared) {
     while (!state.stopping) {
         PhotoWalk walk(state.options.folder);
         PhotoEntry entry;
+        state.seen.assign(state.seen.size(), false);
         while (!state.stopping && walk.Next(entry)) {
             Rebuild(state);
             Consider(state, entry);
         }
+        if (!state.stopping) DropUnseen(state);
         std::unique_lock<std::mutex> hold(state.lock);
         state.walked = true;
         state.changed.notify_all();
@@ -202,11 +260,19 @@ void Load(std::shared_ptr<State> shared) {
         if (state.stopping) break;
         const size_t index = state.wanted;
         const uint64_t key = state.listed[index].key;
+        const std::string path = state.listed[index].path;
         hold.unlock();
         PhotoPicture picture;
-        const bool ok = state.cache.Load(key, picture, true);
+        const bool gone = FileIsGone(path);
+        const bool ok = !gone && state.cache.Load(key, picture, true);
         hold.lock();
-        if (ok) {
+        if (gone) {
+            const uint64_t dropped = Drop(state, index);
+            hold.unlock();
+            state.cache.Remove(dropped);
+            state.Note(Quoted(path) + GoneNote);
+            hold.lock();
+        } else if (ok) {
             state.loaded = std::move(picture.grey);
             state.loadedIndex = index;
         } else {
@@ -263,6 +329,7 @@ PhotoTake PhotoFolder::TryTake(size_t index, Qimage& picture) {
         std::memcpy(picture.data, state.loaded.data(), state.loaded.size());
         ImgGreyPalette(picture.palette);
         state.loadedIndex = None;
+        state.wanted = None; // taken: the loader need not read it again
         std::vector<uint8_t>().swap(state.loaded);
         return PhotoTake::Ready;
     }

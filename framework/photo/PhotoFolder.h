@@ -3,21 +3,24 @@
 // A PhotoFolder walks its folder recursively (PhotoWalk) on a thread of its own at the lowest
 // priority, converts each photo into the show's picture format (PhotoConvert: the same decoder
 // and steps as vorlapack, then the flow steps) and keeps the result in the picture cache
-// (PhotoCache), so that a later start finds it there at once. Converted pictures join a list
+// (PhotoCache), so that a later start finds it there at once. The cache only saves work: a
+// picture that cannot be kept there (a read-only or full disk, no home folder) is listed all the
+// same, and converted again when the show asks for it. Converted pictures join a list
 // that only grows: indices stay valid, and Count() and Name() tell the show what has been found
 // so far. Pictures live on disk, not in memory: the memory held is one picture being
 // converted, one being handed over, and a few dozen bytes per file found, whatever the size of
 // the folder. Files that cannot be pictures are skipped, each with a note for the trace.
 // Near-identical pictures (the same wallpaper at several sizes) are listed once. After each walk
 // the folder is walked again every `rescanSeconds`; files added or changed meanwhile join the
-// list then.
+// list then, and listed files that it no longer finds are gone.
 //
 // The show's thread never waits for the converter. It asks for a picture with TryTake, which
 // answers at once: Ready with the picture filled in, Pending while a second background thread
 // reads it from the cache (ask again at a later frame; a damaged cache entry is converted again
-// meanwhile), or Gone when the file can no longer be read. The notes for the trace are handed to
-// the show's thread (TakeNotes), which writes them: the trace is not safe to write from other
-// threads.
+// meanwhile), or Gone when the file can no longer be read. A deleted photo is Gone as soon as it
+// is asked for, and its cache entry is removed: a user deletes a photo so that it is not shown.
+// The notes for the trace are handed to the show's thread (TakeNotes), which writes them: the
+// trace is not safe to write from other threads.
 //
 // Stopping: the destructor asks both threads to stop and waits for them at most PhotoStopWaitMs.
 // A decode in progress is cut short between strips of rows; the few steps that cannot be cut (a

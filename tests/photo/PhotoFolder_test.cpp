@@ -268,3 +268,112 @@ TEST(PhotoFolder, StopReturnsPromptlyInTheMiddleOfADecode) {
     });
     EXPECT_EQ(status, 0);
 }
+
+// The cache only saves work: where it cannot be written, every photo is still shown, each
+// converted again when it is, and one note says so.
+TEST(PhotoFolder, PhotosAreShownWhenTheCacheCannotBeWritten) {
+    TempDir folder;
+    const PhotoFolderOptions base = Options(folder);
+    const std::string first = Png(base.folder + "/a.png", 1);
+    const std::string second = Png(base.folder + "/b.png", 2);
+    const std::string readOnly = folder.File("read-only");
+    std::filesystem::create_directories(readOnly + "/vorlatic-effect");
+    WriteBytes(folder.File("a-file"), PackBytes(10, 1));
+    chmod(folder.Path().c_str(), 0777);
+    chmod(base.folder.c_str(), 0777);
+    chmod(readOnly.c_str(), 0555);
+    chmod((readOnly + "/vorlatic-effect").c_str(), 0555);
+    const struct {
+        const char* name;
+        std::string cacheFolder;
+    } cases[] = {
+        {"a read-only cache folder", readOnly + "/vorlatic-effect"},
+        {"under a read-only folder", readOnly + "/cache/vorlatic-effect"},
+        {"a file", folder.File("a-file")},
+        {"under a file", folder.File("a-file") + "/vorlatic-effect"},
+        {"none", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PhotoFolderOptions options = base;
+        options.cacheFolder = c.cacheFolder;
+        const int status = RunInChild(
+            [&] {
+                PhotoFolder photos(options);
+                if (!WaitFor([&] { return photos.FirstWalkDone(); })) return 1;
+                if (photos.Count() != 2) return 2;
+                // Each photo twice: the second time it is converted again, too.
+                for (int round = 0; round < 2; ++round)
+                    for (size_t i = 0; i < photos.Count(); ++i)
+                        if (Take(photos, i) != Converted(photos.Name(i), options.steps)) return 3;
+                const std::string notes = Notes(photos);
+                if (notes.find("pictures are not kept in the cache (") == std::string::npos ||
+                    notes.find("skipped") != std::string::npos) {
+                    std::fprintf(stderr, "notes: %s\n", notes.c_str());
+                    return 4;
+                }
+                return 0;
+            },
+            Unprivileged, 120);
+        EXPECT_EQ(status, 0);
+    }
+}
+
+// A user deletes a photo so that it is not shown: it is not, and its converted picture goes
+// from the cache, whether the show asks for it before the next walk or the walk misses it first.
+// Put back, it is shown again.
+TEST(PhotoFolder, ADeletedPhotoIsNoLongerShownNorKept) {
+    TempDir folder;
+    PhotoFolderOptions options = Options(folder);
+    const std::string first = Png(options.folder + "/a.png", 1);
+    const std::string second = Png(options.folder + "/b.png", 2);
+    const std::string third = Png(options.folder + "/c.png", 3);
+    const auto indexOf = [](PhotoFolder& photos, const std::string& path) {
+        for (size_t i = 0; i < photos.Count(); ++i)
+            if (photos.Name(i) == path) return i;
+        return size_t(-1);
+    };
+    {
+        options.rescanSeconds = 3600; // no walk but the first
+        PhotoFolder photos(options);
+        ASSERT_TRUE(WaitFor([&] { return photos.FirstWalkDone(); }));
+        ASSERT_EQ(photos.Count(), 3u);
+        ASSERT_EQ(InodesIn(options.cacheFolder).size(), 3u);
+        std::filesystem::remove(first);
+        QownedImage picture;
+        PhotoTake answer = PhotoTake::Pending;
+        WaitFor([&] {
+            return (answer = photos.TryTake(indexOf(photos, first), picture.img)) !=
+                   PhotoTake::Pending;
+        });
+        EXPECT_EQ(answer, PhotoTake::Gone);
+        EXPECT_EQ(InodesIn(options.cacheFolder).size(), 2u);
+        EXPECT_NE(Notes(photos).find("'" + first + "' is gone"), std::string::npos);
+    }
+    options.rescanSeconds = 0;
+    PhotoFolder photos(options);
+    ASSERT_TRUE(WaitFor([&] { return photos.FirstWalkDone(); }));
+    ASSERT_EQ(photos.Count(), 2u);
+    const size_t deleted = indexOf(photos, second);
+    ASSERT_EQ(Take(photos, deleted), Converted(second, options.steps));
+    const PackBytes bytes = ReadAll(second);
+    struct stat before {};
+    ASSERT_EQ(stat(second.c_str(), &before), 0);
+    std::filesystem::remove(second);
+    std::string notes;
+    EXPECT_TRUE(WaitFor([&] {
+        notes += Notes(photos);
+        return notes.find("'" + second + "' is gone") != std::string::npos;
+    }));
+    EXPECT_EQ(InodesIn(options.cacheFolder).size(), 1u);
+    QownedImage picture;
+    EXPECT_EQ(photos.TryTake(deleted, picture.img), PhotoTake::Gone);
+    EXPECT_EQ(Take(photos, indexOf(photos, third)), Converted(third, options.steps));
+    // Unchanged when it comes back (size and time restored, as from the wastebasket).
+    WriteBytes(second, bytes);
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, second.c_str(), times, 0), 0);
+    EXPECT_TRUE(WaitFor([&] { return photos.TryTake(deleted, picture.img) != PhotoTake::Gone; }));
+    EXPECT_EQ(Take(photos, deleted), Converted(second, options.steps));
+    EXPECT_EQ(photos.Count(), 2u);
+}
