@@ -2,12 +2,47 @@
 
 #include "framework/photo/ImageFailure.h"
 
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 namespace {
+
+constexpr const char* SystemFolders[] = {"/proc", "/sys", "/dev"};
+constexpr char SystemProblem[] = "in a system folder (/proc, /sys or /dev), not entered";
+
+// True when `path` (absolute, without "." or ".." parts) is a system folder or lies below one.
+bool InSystemFolder(const std::string& path) {
+    for (const char* top : SystemFolders) {
+        const size_t length = std::strlen(top);
+        if (path.compare(0, length, top) == 0 && (path.size() == length || path[length] == '/'))
+            return true;
+    }
+    return false;
+}
+
+// Where the symbolic link `path` in `folder` points, made absolute; empty when it is no link.
+std::string LinkTarget(const std::string& folder, const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::read_symlink(path, error);
+    if (error) return "";
+    return (std::filesystem::path(folder) / target).lexically_normal().string();
+}
+
+// The process and device file systems, wherever they are mounted.
+bool OnSystemFileSystem(const std::string& folder) {
+    struct statfs info {};
+    return statfs(folder.c_str(), &info) == 0 &&
+           (info.f_type == PROC_SUPER_MAGIC || info.f_type == SYSFS_MAGIC ||
+            info.f_type == DEVPTS_SUPER_MAGIC);
+}
 
 void Describe(const std::string& path, const struct stat& info, PhotoEntry& entry) {
     entry.path = path;
@@ -22,7 +57,23 @@ void Describe(const std::string& path, const struct stat& info, PhotoEntry& entr
 
 } // namespace
 
-PhotoWalk::PhotoWalk(const std::string& folder) : top_(folder) {}
+PhotoWalk::PhotoWalk(const std::string& folder) : top_(folder) {
+    struct stat root {};
+    if (stat("/", &root) != 0) return;
+    for (const char* top : SystemFolders) {
+        struct stat info {};
+        if (stat(top, &info) == 0 && info.st_dev != root.st_dev) systemDevices_.insert(info.st_dev);
+    }
+}
+
+// /proc holds links to every process's folders (cwd, root), /sys and /dev hold no pictures but
+// files that must not be read: none is entered, directly or through a link.
+bool PhotoWalk::InSystem(const std::string& path, const std::string& folder,
+                         const struct stat& info, bool link) const {
+    if (systemDevices_.count(info.st_dev) != 0) return true;
+    if (InSystemFolder(path) || (link && InSystemFolder(LinkTarget(folder, path)))) return true;
+    return S_ISDIR(info.st_mode) && OnSystemFileSystem(path);
+}
 
 PhotoWalk::~PhotoWalk() {
     for (Level& level : levels_)
@@ -59,6 +110,12 @@ bool PhotoWalk::Next(PhotoEntry& entry) {
             if (entry.problem.empty()) entry.problem = "not a folder";
             return true;
         }
+        char real[PATH_MAX];
+        if (InSystem(realpath(top_.c_str(), real) ? real : top_, "/", info, false)) {
+            Describe(top_, info, entry);
+            entry.problem = SystemProblem;
+            return true;
+        }
         if (Enter(top_, info, entry)) return true;
     }
     while (!levels_.empty()) {
@@ -77,6 +134,12 @@ bool PhotoWalk::Next(PhotoEntry& entry) {
         struct stat info {};
         if (stat(path.c_str(), &info) != 0) {
             entry = PhotoEntry{path, 0, 0, std::strerror(errno)};
+            return true;
+        }
+        const bool link = item->d_type == DT_LNK || item->d_type == DT_UNKNOWN;
+        if (InSystem(path, level.path, info, link)) {
+            Describe(path, info, entry);
+            entry.problem = SystemProblem;
             return true;
         }
         if (S_ISDIR(info.st_mode)) {

@@ -6,6 +6,8 @@
 // levels deeper than PhotoWalkMaxDepth are not entered. Entries that cannot be pictures (FIFOs,
 // sockets, devices, empty files, folders that cannot be read, broken links) come out with the
 // reason they are skipped; nothing is opened but folders, so a FIFO cannot block the walk.
+// Nothing in /proc, /sys or /dev is entered or taken, directly, through a link, or where those
+// file systems are mounted elsewhere: /proc alone leads to every process's folders.
 //
 //   PhotoWalk walk("/home/me/Pictures");
 //   PhotoEntry entry;
@@ -47,9 +49,14 @@ class PhotoWalk {
     };
     // Enters the folder at `path` or gives the problem; true when `entry` was filled.
     bool Enter(const std::string& path, const struct stat& info, PhotoEntry& entry);
+    // True when `path` in `folder` (`info` followed links; `link`: it may be one itself) is in
+    // /proc, /sys or /dev, or leads there.
+    bool InSystem(const std::string& path, const std::string& folder, const struct stat& info,
+                  bool link) const;
 
     std::string top_;
     bool started_ = false;
     std::vector<Level> levels_;
     std::set<std::pair<dev_t, ino_t>> seen_; // folders entered
+    std::set<dev_t> systemDevices_;          // of /proc, /sys and /dev, where mounted apart
 };
