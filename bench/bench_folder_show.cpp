@@ -18,7 +18,14 @@
 // The near-duplicate step is off, so that every copy counts as a photo of its own. Targets: first
 // picture within 1 s cold and 0.3 s warm, peak resident memory below 128 MB, folder spread within
 // 10 % of the pack's.
+//
+// The "cpu" mode measures what the show costs the machine over its first minutes: a cold start
+// (an empty cache of the default size limit), then a warm one finding the cache as the cold one
+// left it, each playing for `seconds` at 640 x 480; the CPU time of the whole process (every
+// thread) per 30 s, as a share of one core, with the pictures shown in each slice. The pack show
+// is the baseline.
 //   build/bench/bench/bench_folder_show [photos, default 10000] [frames, default 400]
+//   build/bench/bench/bench_folder_show cpu [photos, default 10000] [seconds, default 600]
 #include "bench/BenchChild.h"
 #include "bench/BenchPhotos.h"
 #include "framework/photo/PhotoCache.h"
@@ -71,6 +78,18 @@ struct Result {
     double median = 0; // frame interval, seconds
     double p95 = 0;
     double found = 0; // photos listed at the end
+    long peakKb = 0;
+};
+
+// CPU time per slice of the cpu mode, and the pictures started in it.
+constexpr int32_t CpuSliceSeconds = 30;
+constexpr int32_t MaxCpuSlices = 120;
+struct CpuResult {
+    double first = -1;
+    int32_t slices = 0;
+    double cpu[MaxCpuSlices] = {}; // seconds of CPU in the slice
+    int32_t pictures[MaxCpuSlices] = {};
+    double found = 0;
     long peakKb = 0;
 };
 
@@ -144,6 +163,102 @@ void RunShowFor(const RunPlan& plan, const std::string& work, Result& result) {
     result.found = show.Folder.Photos ? double(show.Folder.Photos->Count()) : 0;
 }
 
+double CpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// One show of `seconds` from its start, the folder's cache under `cacheHome` at its default
+// limit, in the calling (child) process.
+void RunCpuFor(const std::string& work, const std::string& cacheHome, bool folder, int32_t seconds,
+               CpuResult& result) {
+    setenv("XDG_CACHE_HOME", cacheHome.c_str(), 1);
+    RuntimeStart(RuntimeOrder::ErrorsFirst);
+    const auto start = Clock::now();
+    const auto owned = std::make_unique<Qplayer>();
+    Qplayer& show = *owned;
+    show.FrameDelay = 17;
+    show.FirstPicture = true;
+    show.PackFile = work + "/pack.dat";
+    show.Screen.Output = std::make_unique<MemoryPresenter>(640, 480);
+    SeqInit(show);
+    PalInit(show);
+    if (!OpenScreen(show)) std::exit(1);
+    BlankScreen(show);
+    if (folder) {
+        PhotoFolderOptions options = FolderOptions(work);
+        options.cacheFolder = PhotoCacheFolder();
+        options.cacheLimit = PhotoCacheDefaultLimit;
+        show.ImageFolder = options.folder;
+        FolderOpen(show.Folder, options, "", 1, show.Random);
+    } else if (!StartPictures(show)) {
+        std::exit(1);
+    }
+    result.slices = std::min(MaxCpuSlices, (seconds + CpuSliceSeconds - 1) / CpuSliceSeconds);
+    double sliceCpu = CpuSeconds();
+    for (int32_t slice = 0; slice < result.slices; ++slice) {
+        const auto end = start + std::chrono::seconds((slice + 1) * CpuSliceSeconds);
+        const int32_t startedBefore = show.Sequencer.Started;
+        while (Clock::now() < end) {
+            SeqStep(show);
+            if (result.first < 0 && show.Sequencer.Started > 0) result.first = Since(start);
+            PalStep(show);
+            TraceFolderNotes(show);
+            PlayerSleep(show.FrameDelay);
+        }
+        const double now = CpuSeconds();
+        result.cpu[slice] = now - sliceCpu;
+        result.pictures[slice] = show.Sequencer.Started - startedBefore;
+        sliceCpu = now;
+    }
+    result.found = show.Folder.Photos ? double(show.Folder.Photos->Count()) : 0;
+}
+
+void PrintCpu(const char* name, const CpuResult& result, const CpuResult& pack) {
+    double total = 0, packTotal = 0;
+    std::printf("  %-5s first %7.1f ms  found %5.0f  peak RSS %6.1f MB\n        %% of a core per "
+                "%d s:",
+                name, result.first * 1000, result.found, result.peakKb / 1024.0, CpuSliceSeconds);
+    for (int32_t slice = 0; slice < result.slices; ++slice) {
+        std::printf(" %.1f(%d)", 100 * result.cpu[slice] / CpuSliceSeconds, result.pictures[slice]);
+        total += result.cpu[slice];
+        packTotal += pack.cpu[slice];
+    }
+    std::printf("\n        CPU in all %.1f s (%.1fx the pack's %.1f s)\n", total, total / packTotal,
+                packTotal);
+}
+
+int CpuMain(int count, int32_t seconds) {
+    BenchPhotos set;
+    if (!MakeBenchPhotos(count, "bench-folder-cpu", set)) return 1;
+    const std::string& work = set.work;
+    setenv("VORLA_SETTINGS_DIR", (work + "/settings").c_str(), 1);
+    InChild<CpuResult>([&](CpuResult&) {
+        PackBuildOptions quiet;
+        quiet.quiet = true;
+        if (PackBuild(work + "/pack.dat", set.sources, quiet, stderr) != 0) std::exit(1);
+    });
+    std::printf("%d photos (links to %zu MATE photos), %d s per show at 640 x 480; the share of "
+                "one core per %d s, (pictures started)\n",
+                count, set.sources.size(), seconds, CpuSliceSeconds);
+    const std::string cache = work + "/cache";
+    const CpuResult pack = InChild<CpuResult>(
+        [&](CpuResult& r) { RunCpuFor(work, work + "/pack-cache", false, seconds, r); });
+    PrintCpu("pack", pack, pack);
+    std::fflush(stdout);
+    const CpuResult cold =
+        InChild<CpuResult>([&](CpuResult& r) { RunCpuFor(work, cache, true, seconds, r); });
+    PrintCpu("cold", cold, pack);
+    std::fflush(stdout);
+    const CpuResult warm =
+        InChild<CpuResult>([&](CpuResult& r) { RunCpuFor(work, cache, true, seconds, r); });
+    PrintCpu("warm", warm, pack);
+    std::filesystem::remove_all(work);
+    return 0;
+}
+
 // Every photo converted and stored in the cache under `cacheHome`, as a warm start finds it.
 void FillCache(const std::string& work, const std::vector<std::string>& sources,
                const std::vector<std::string>& photos, const std::string& cacheHome) {
@@ -181,6 +296,8 @@ void PrintRow(const char* name, const Result& result, const Result& pack) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "cpu")
+        return CpuMain(argc > 2 ? std::atoi(argv[2]) : 10000, argc > 3 ? std::atoi(argv[3]) : 600);
     const int count = argc > 1 ? std::atoi(argv[1]) : 10000;
     const int32_t frames = argc > 2 ? std::atoi(argv[2]) : 400;
     BenchPhotos set;

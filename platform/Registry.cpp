@@ -273,6 +273,24 @@ bool RegStoreWriteValue(uint32_t root, const std::string& path, const QregValue&
         root, [&](QregTree& t) { RegKeySetValue(RegTreeAddKey(t, path), value); }, why);
 }
 
+bool RegStoreUpdateValue(uint32_t root, const std::string& path, const std::string& name,
+                         const std::function<QregValue(const QregValue* current)>& change,
+                         std::string& why) {
+    if (RegRootName(root).empty()) return Refused(why, "no such registry root");
+    if (!ValidKeyPath(path)) return Refused(why, TextFileQuote(path) + " is not a valid key path");
+    if (!ValidValueName(name))
+        return Refused(why, "the value name " + TextFileQuote(name) + " holds a control character");
+    return ModifyTree(
+        root,
+        [&](QregTree& t) {
+            QregKey& key = RegTreeAddKey(t, path);
+            QregValue next = change(RegKeyFindValue(key, name));
+            next.name = name;
+            RegKeySetValue(key, next);
+        },
+        why);
+}
+
 std::string RegRootProblem(uint32_t root) {
     if (RegRootName(root).empty()) return std::string();
     std::string why = FolderProblem(RegSettingsFolder());

@@ -27,6 +27,7 @@
 #include "platform/RegFile.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 constexpr uint32_t HKEY_CLASSES_ROOT = 0x80000000u;
@@ -51,6 +52,14 @@ bool RegStoreReadValue(uint32_t root, const std::string& path, const std::string
 // `why`, when the change could not be made durable.
 bool RegStoreWriteValue(uint32_t root, const std::string& path, const QregValue& value,
                         std::string& why);
+// Sets one value to what `change` makes of the value stored now (nullptr when there is none), in
+// one step under the root's lock: no other program's change can come between the read and the
+// write, so several programs can each add to one value (for example, the progress of several
+// shows). `change` gets the value's name set in what it returns. Creates the key when missing.
+// False, with the reason in `why`, when the change could not be made durable.
+bool RegStoreUpdateValue(uint32_t root, const std::string& path, const std::string& name,
+                         const std::function<QregValue(const QregValue* current)>& change,
+                         std::string& why);
 
 // Why the root's file cannot be read, naming the file (or the settings folder) and the fault
 // in plain words; empty when it reads, or does not exist yet.

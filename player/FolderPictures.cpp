@@ -8,6 +8,9 @@
 #include "player/PlayerState.h"
 #include "player/ShowScreen.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -16,40 +19,83 @@ namespace {
 // Picks tried in one frame when photos turn out gone: enough to step over a few, few enough
 // that a folder emptied under the show costs little per frame.
 constexpr int MaxGoneTries = 4;
-constexpr size_t HashDigits = 8;
+constexpr size_t HashDigits = 16;
+constexpr size_t RoundDigits = 8;
+const char* const FolderStateName = "FolderRndState";
 
-std::string HashText(uint32_t hash) {
+std::string Hex(uint64_t value, size_t digits) {
     char text[HashDigits + 1];
-    std::snprintf(text, sizeof text, "%08x", hash);
+    std::snprintf(text, sizeof text, "%0*llx", int(digits), static_cast<unsigned long long>(value));
     return text;
 }
 
-// The hashes in a stored state, folder first; empty when the text is not such a state.
-std::vector<uint32_t> ParseHashes(const std::string& state) {
-    std::vector<uint32_t> hashes;
-    if (state.empty() || state.size() % HashDigits != 0) return {};
-    for (size_t at = 0; at < state.size(); at += HashDigits) {
-        uint32_t hash = 0;
-        for (size_t i = at; i < at + HashDigits; ++i) {
-            const char c = state[i];
-            const int digit = c >= '0' && c <= '9'   ? c - '0'
-                              : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                                                     : -1;
-            if (digit < 0) return {};
-            hash = hash * 16 + uint32_t(digit);
-        }
-        hashes.push_back(hash);
+// The `digits` lowercase hexadecimal digits at `at`; false when they are not.
+bool ReadHex(const std::string& text, size_t at, size_t digits, uint64_t& value) {
+    value = 0;
+    for (size_t i = at; i < at + digits; ++i) {
+        const char c = text[i];
+        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (digit < 0) return false;
+        value = value * 16 + uint64_t(digit);
     }
-    return hashes;
+    return true;
 }
 
-// Gives the pictures found since the last look their marks.
+// A stored state of the folder: its round and the hashes of the names shown in it.
+struct StoredRound {
+    uint32_t round = 0;
+    std::vector<uint64_t> names;
+};
+
+// False when the text is not a state of `folder` (another folder's, an older form, damaged).
+bool ParseState(const std::string& state, const std::string& folder, StoredRound& stored) {
+    constexpr size_t Head = HashDigits + RoundDigits;
+    if (state.size() < Head || (state.size() - Head) % HashDigits != 0) return false;
+    uint64_t folderHash = 0, round = 0;
+    if (!ReadHex(state, 0, HashDigits, folderHash) || folderHash != FolderNameHash(folder) ||
+        !ReadHex(state, HashDigits, RoundDigits, round))
+        return false;
+    stored.round = uint32_t(round);
+    for (size_t at = Head; at < state.size(); at += HashDigits) {
+        uint64_t hash = 0;
+        if (!ReadHex(state, at, HashDigits, hash)) return false;
+        stored.names.push_back(hash);
+    }
+    return true;
+}
+
+// Marks the name of `hash` shown in this round: found, or to be marked once found.
+void MarkShown(QfolderPictures& pictures, uint64_t hash) {
+    const auto found = pictures.IndexOf.find(hash);
+    if (found != pictures.IndexOf.end())
+        pictures.Picks.Marks[found->second] = 'X';
+    else
+        pictures.ShownBefore.insert(hash);
+}
+
+// Takes in a stored round: the same round's names join this show's; a newer round (another show
+// finished the last one first) replaces this show's; an older one has nothing to add.
+void TakeIn(QfolderPictures& pictures, const StoredRound& stored) {
+    if (stored.round != pictures.Round) {
+        if (int32_t(stored.round - pictures.Round) < 0) return;
+        pictures.Round = stored.round;
+        std::fill(pictures.Picks.Marks.begin(), pictures.Picks.Marks.end(), '.');
+        pictures.ShownBefore.clear();
+        // The pick being read is still this show's next picture.
+        if (pictures.Waiting >= 0) pictures.Picks.Marks[size_t(pictures.Waiting)] = 'X';
+    }
+    for (const uint64_t hash : stored.names)
+        MarkShown(pictures, hash);
+}
+
+// Gives the pictures found since the last look their hashes and marks.
 void MarkFound(QfolderPictures& pictures) {
     std::string& marks = pictures.Picks.Marks;
     for (size_t index = marks.size(); index < pictures.Photos->Count(); ++index) {
-        const auto shown = pictures.ShownBefore.find(FolderNameHash(pictures.Photos->Name(index)));
-        marks += shown != pictures.ShownBefore.end() ? 'X' : '.';
-        if (shown != pictures.ShownBefore.end()) pictures.ShownBefore.erase(shown);
+        const uint64_t hash = FolderNameHash(pictures.Photos->Name(index));
+        pictures.Hashes.push_back(hash);
+        pictures.IndexOf.emplace(hash, index);
+        marks += pictures.ShownBefore.erase(hash) > 0 ? 'X' : '.';
     }
 }
 
@@ -69,10 +115,10 @@ bool StartPack(Qplayer& show) {
 
 } // namespace
 
-uint32_t FolderNameHash(const std::string& name) {
-    uint32_t hash = 2166136261u;
+uint64_t FolderNameHash(const std::string& name) {
+    uint64_t hash = 14695981039346656037ull;
     for (const char c : name)
-        hash = (hash ^ uint8_t(c)) * 16777619u;
+        hash = (hash ^ uint8_t(c)) * 1099511628211ull;
     return hash;
 }
 
@@ -82,9 +128,11 @@ void FolderOpen(QfolderPictures& pictures, const PhotoFolderOptions& options,
     pictures.Folder = options.folder;
     RndPickInit(pictures.Picks, 0, random);
     RndPickSetSeed(pictures.Picks, seed);
-    const std::vector<uint32_t> hashes = ParseHashes(state);
-    if (!hashes.empty() && hashes[0] == FolderNameHash(options.folder))
-        pictures.ShownBefore.insert(hashes.begin() + 1, hashes.end());
+    StoredRound stored;
+    if (ParseState(state, pictures.Folder, stored)) {
+        pictures.Round = stored.round;
+        TakeIn(pictures, stored);
+    }
     pictures.Photos = std::make_unique<PhotoFolder>(options);
 }
 
@@ -93,11 +141,15 @@ void FolderClose(QfolderPictures& pictures) {
     pictures.Folder.clear();
     RndPickClear(pictures.Picks);
     pictures.Picks.Last = -1;
+    pictures.Round = 0;
+    pictures.Hashes.clear();
+    pictures.IndexOf.clear();
     pictures.ShownBefore.clear();
     pictures.Waiting = -1;
 }
 
-FolderTake FolderNextPicture(QfolderPictures& pictures, Qrandom& random, Qimage& picture) {
+FolderTake FolderNextPicture(QfolderPictures& pictures, Qrandom& random, Qimage& picture,
+                             const FolderClaimer& claim) {
     PhotoFolder& photos = *pictures.Photos;
     // Asked before the count, so that a walk ending in between cannot look empty.
     const bool walked = photos.FirstWalkDone();
@@ -108,8 +160,9 @@ FolderTake FolderNextPicture(QfolderPictures& pictures, Qrandom& random, Qimage&
             // Every picture found so far was shown: while the walk may still find unshown ones,
             // the current picture holds on rather than a new round starting too soon.
             if (!walked) return FolderTake::Pending;
-            // A new round forgets what an earlier run showed: those pictures are due again.
+            // A new round forgets what was shown before: those pictures are due again.
             pictures.ShownBefore.clear();
+            ++pictures.Round;
         }
         if (pictures.Waiting < 0) {
             pictures.Waiting = RndPickNext(pictures.Picks, random);
@@ -117,10 +170,15 @@ FolderTake FolderNextPicture(QfolderPictures& pictures, Qrandom& random, Qimage&
         QownedImage taken;
         const PhotoTake take = photos.TryTake(size_t(pictures.Waiting), taken.img);
         if (take == PhotoTake::Pending) return FolderTake::Pending;
-        const std::string name = photos.Name(size_t(pictures.Waiting));
+        const size_t index = size_t(pictures.Waiting);
+        const std::string name = photos.Name(index);
         pictures.Waiting = -1;
         if (take == PhotoTake::Gone) {
             TraceLine("Photo \"" + name + "\" is gone; another one instead");
+            continue;
+        }
+        if (!claim(index)) {
+            TraceLine("Photo \"" + name + "\" was just shown by another show; another one instead");
             continue;
         }
         ImgCopy(taken.img, picture);
@@ -132,14 +190,39 @@ FolderTake FolderNextPicture(QfolderPictures& pictures, Qrandom& random, Qimage&
 
 std::string FolderGetState(const QfolderPictures& pictures) {
     if (!pictures.Photos) return "";
-    std::string state = HashText(FolderNameHash(pictures.Folder));
+    std::string state =
+        Hex(FolderNameHash(pictures.Folder), HashDigits) + Hex(pictures.Round, RoundDigits);
     const std::string& marks = pictures.Picks.Marks;
     for (size_t index = 0; index < marks.size(); ++index)
-        if (marks[index] == 'X') state += HashText(FolderNameHash(pictures.Photos->Name(index)));
-    // Shown by an earlier run and not found yet in this one: still shown in this round.
-    for (const uint32_t hash : pictures.ShownBefore)
-        state += HashText(hash);
+        // The pick being read is not shown yet: were the show to end now, it is still due.
+        if (marks[index] == 'X' && int32_t(index) != pictures.Waiting)
+            state += Hex(pictures.Hashes[index], HashDigits);
+    // Shown before and not found yet in this run: still shown in this round.
+    for (const uint64_t hash : pictures.ShownBefore)
+        state += Hex(hash, HashDigits);
     return state;
+}
+
+std::string FolderMerge(QfolderPictures& pictures, const std::string& stored) {
+    StoredRound others;
+    if (ParseState(stored, pictures.Folder, others)) TakeIn(pictures, others);
+    return FolderGetState(pictures);
+}
+
+bool FolderClaim(QfolderPictures& pictures, size_t index, const std::string& stored,
+                 std::string& merged) {
+    StoredRound others;
+    bool taken = false;
+    if (ParseState(stored, pictures.Folder, others)) {
+        const bool current = int32_t(others.round - pictures.Round) >= 0;
+        taken = current && std::find(others.names.begin(), others.names.end(),
+                                     pictures.Hashes[index]) != others.names.end();
+        TakeIn(pictures, others);
+    }
+    // Marked shown either way: taken by another show, it is not due here either.
+    pictures.Picks.Marks[index] = 'X';
+    merged = FolderGetState(pictures);
+    return !taken;
 }
 
 void ChoosePictures(Qplayer& show, const std::string& imagesOption) {
@@ -164,9 +247,12 @@ bool StartPictures(Qplayer& show) {
     if (show.ImageFolder.empty()) return StartPack(show);
     PhotoFolderOptions options;
     options.folder = show.ImageFolder;
+    // Shows started in the same millisecond (one per monitor) draw the same seed from the
+    // clock; the process mixed in keeps them from picking in step, each losing its picks to the
+    // other's claims.
+    const uint32_t seed = uint32_t(show.Sequencer.PickerSeed) ^ (uint32_t(getpid()) * 2654435761u);
     FolderOpen(show.Folder, options,
-               RegGetStr(HKEY_LOCAL_MACHINE, SettingsKey, "FolderRndState", ""),
-               uint32_t(show.Sequencer.PickerSeed), show.Random);
+               RegGetStr(HKEY_LOCAL_MACHINE, SettingsKey, FolderStateName, ""), seed, show.Random);
     return true;
 }
 
@@ -175,7 +261,18 @@ bool TakeShowPicture(Qplayer& show, Qimage& picture) {
         CacheNextPicture(show.Cache, show.Random, picture);
         return true;
     }
-    const FolderTake take = FolderNextPicture(show.Folder, show.Random, picture);
+    const auto claim = [&show](size_t index) {
+        bool free = true;
+        // A state that cannot be stored (read-only settings) leaves this show its own progress.
+        RegUpdateStr(HKEY_LOCAL_MACHINE, SettingsKey, FolderStateName,
+                     [&](const std::string& stored) {
+                         std::string merged;
+                         free = FolderClaim(show.Folder, index, stored, merged);
+                         return merged;
+                     });
+        return free;
+    };
+    const FolderTake take = FolderNextPicture(show.Folder, show.Random, picture, claim);
     if (take != FolderTake::Empty) return take == FolderTake::Ready;
     TraceFolderNotes(show);
     TraceLine("No picture found in the folder \"" + show.Folder.Folder + "\"; the pack \"" +
@@ -194,18 +291,21 @@ void TraceFolderNotes(Qplayer& show) {
         TraceLine(line);
 }
 
-void CurrentPicks(const Qplayer& show, std::string& name, std::string& state) {
-    if (show.Folder.Photos) {
-        name = "FolderRndState";
-        state = FolderGetState(show.Folder);
-    } else {
-        name = "PicRndState";
-        CacheGetPicks(show.Cache, state);
-    }
+bool CurrentPicks(const Qplayer& show, std::string& name, std::string& state) {
+    if (show.Folder.Photos) return false;
+    name = "PicRndState";
+    CacheGetPicks(show.Cache, state);
+    return true;
 }
 
-void StorePicks(const Qplayer& show) {
-    if (!show.Folder.Photos && CacheCount(show.Cache) == 0) return;
+void StorePicks(Qplayer& show) {
+    if (show.Folder.Photos) {
+        RegUpdateStr(
+            HKEY_LOCAL_MACHINE, SettingsKey, FolderStateName,
+            [&show](const std::string& stored) { return FolderMerge(show.Folder, stored); });
+        return;
+    }
+    if (CacheCount(show.Cache) == 0) return;
     std::string name, state;
     CurrentPicks(show, name, state);
     RegPutStr(HKEY_LOCAL_MACHINE, SettingsKey, name, state);

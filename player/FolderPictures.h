@@ -13,10 +13,17 @@
 // a picture found later gets its mark "." as it is found, so it joins the current round. The
 // found list's order depends on the walk and the conversions, so its indices mean nothing to
 // the next run: the progress outlives the run as the names shown in this round instead, stored
-// in "FolderRndState" as 8 hexadecimal digits for the folder's FNV-1a hash, then 8 for the hash
-// of each name shown. A pack's "PicRndState" is never touched by a folder show. At the next
-// start, a name found whose hash was stored is marked shown; when the round ends the stored
-// names are forgotten. State stored for another folder, or damaged, is ignored.
+// in "FolderRndState" as 16 hexadecimal digits for the 64-bit FNV-1a hash of the folder's path,
+// 8 for the round's number, then 16 for the hash of each name shown. A pack's "PicRndState" is
+// never touched by a folder show. A name found whose hash was stored is marked shown; a round
+// that ends starts the next number, and the stored names are forgotten. State stored for another
+// folder, in an older form, or damaged, is ignored.
+//
+// Several shows of one folder (one per monitor) share that state: each picture a show takes is
+// claimed in it, in one step under the settings lock that also takes in what the other shows
+// have shown meanwhile (FolderClaim). A picture another show took first is not shown again; a
+// newer round one of them began is joined. So the shows together show each picture once per
+// round, and two monitors starting together start with different pictures.
 //
 //   ChoosePictures(show, options.Images);        // at the start of a playback; traces the choice
 //   if (StartPictures(show)) {                   // false: no pack to show (show.Cache.Problem)
@@ -31,16 +38,22 @@
 #include "player/RandomPick.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 struct QfolderPictures {
     std::unique_ptr<PhotoFolder> Photos; // null unless the show plays a folder
     std::string Folder;
     QrndPick Picks{};
-    // Hashes of names an earlier run showed in this round and not yet found in this one.
-    std::unordered_set<uint32_t> ShownBefore;
+    uint32_t Round = 0;                           // the round's number in the shared state
+    std::vector<uint64_t> Hashes;                 // of the found pictures' names, by index
+    std::unordered_map<uint64_t, size_t> IndexOf; // of each found name's hash
+    // Hashes of names shown in this round (by an earlier run or another show) not found yet.
+    std::unordered_set<uint64_t> ShownBefore;
     int32_t Waiting = -1; // the picked picture being read from the cache; -1 when none
 };
 
@@ -52,13 +65,24 @@ void FolderOpen(QfolderPictures& pictures, const PhotoFolderOptions& options,
                 const std::string& state, uint32_t seed, Qrandom& random);
 // Stops the conversion (within PhotoStopWaitMs) and forgets the folder.
 void FolderClose(QfolderPictures& pictures);
-// The next picked picture into `picture` when it is ready; Empty once the folder's first walk
-// found no picture. Never waits.
-FolderTake FolderNextPicture(QfolderPictures& pictures, Qrandom& random, Qimage& picture);
+// Asked whether the picked picture `index`, ready, may be shown; false when another show took it.
+using FolderClaimer = std::function<bool(size_t index)>;
+// The next picked picture into `picture` when it is ready and `claim` lets it be shown (a picture
+// not let through is dropped for another pick); Empty once the folder's first walk found no
+// picture. Never waits.
+FolderTake FolderNextPicture(QfolderPictures& pictures, Qrandom& random, Qimage& picture,
+                             const FolderClaimer& claim);
 // The picker's progress, as stored in "FolderRndState".
 std::string FolderGetState(const QfolderPictures& pictures);
-// The name's hash in that state: 32-bit FNV-1a.
-uint32_t FolderNameHash(const std::string& name);
+// Takes in the progress of other shows from `stored` (the shared state as it is now) and gives
+// the state to store in its place: this show's progress added to theirs.
+std::string FolderMerge(QfolderPictures& pictures, const std::string& stored);
+// As FolderMerge, with picture `index` (ready to be shown) claimed in the state; false (and the
+// state merged without it) when `stored` shows that another show has taken it in this round.
+bool FolderClaim(QfolderPictures& pictures, size_t index, const std::string& stored,
+                 std::string& merged);
+// The hash of a name (and of the folder) in that state: 64-bit FNV-1a.
+uint64_t FolderNameHash(const std::string& name);
 
 struct Qplayer;
 
@@ -68,13 +92,14 @@ void ChoosePictures(Qplayer& show, const std::string& imagesOption);
 // Opens the chosen pictures; false when the pack has none (show.Cache.Problem says why).
 bool StartPictures(Qplayer& show);
 // The sequencer's next picture; false (picture untouched) while a folder's next photo is not
-// ready yet, or when a folder found nothing and its pack could not be loaded (the show then
-// ends: show.Quit).
+// ready yet (a ready one is first claimed in the settings, see FolderClaim), or when a folder found
+// nothing and its pack could not be loaded (the show then ends: show.Quit).
 bool TakeShowPicture(Qplayer& show, Qimage& picture);
 // Moves the folder's notes into the trace; nothing for a pack.
 void TraceFolderNotes(Qplayer& show);
-// The settings value that keeps the picker's progress, and that progress now.
-void CurrentPicks(const Qplayer& show, std::string& name, std::string& state);
-// Stores the picker's progress for the next run.
-void StorePicks(const Qplayer& show);
+// The settings value that keeps the picker's progress, and that progress now; false for a folder,
+// whose progress is stored as each picture is taken, and must be merged, never written over.
+bool CurrentPicks(const Qplayer& show, std::string& name, std::string& state);
+// Stores the picker's progress for the next run (a folder's merged into the shared state).
+void StorePicks(Qplayer& show);
 void StopPictures(Qplayer& show);

@@ -34,6 +34,10 @@ bool ResolvePath(const Qregistry& reg, const std::string& path, std::string& res
     return resolved.empty() || resolved[0] != '\\';
 }
 
+bool IsString(const QregValue& value) {
+    return value.type == REG_SZ || value.type == REG_EXPAND_SZ;
+}
+
 bool ReadValue(Qregistry* reg, const std::string& name, QregValue& value) {
     return reg != nullptr && reg->isOpen &&
            RegStoreReadValue(reg->root, reg->currentKey, name, value);
@@ -104,8 +108,7 @@ bool RegOpenKey(Qregistry* reg, const std::string& path, bool create) {
 
 std::string RegReadStr(Qregistry* reg, const std::string& name, const std::string& fallback) {
     QregValue value;
-    if (!ReadValue(reg, name, value) || (value.type != REG_SZ && value.type != REG_EXPAND_SZ))
-        return fallback;
+    if (!ReadValue(reg, name, value) || !IsString(value)) return fallback;
     return value.data.substr(0, value.data.find('\0'));
 }
 
@@ -142,6 +145,28 @@ bool RegPutStr(uint32_t root, const std::string& path, const std::string& name,
     const bool stored = RegWriteStr(key, name, text);
     if (!stored && why != nullptr) *why = key.Failure();
     return stored;
+}
+
+bool RegUpdateStr(uint32_t root, const std::string& path, const std::string& name,
+                  const std::function<std::string(const std::string& current)>& change,
+                  std::string* why) {
+    Qregistry reg;
+    reg.root = root;
+    std::string resolved;
+    if (RegRootName(root).empty() || !ResolvePath(reg, path, resolved)) {
+        reg.failure = "the key path \"" + path + "\" is not valid";
+    } else {
+        const auto update = [&](const QregValue* current) {
+            const std::string text = current != nullptr && IsString(*current)
+                                         ? current->data.substr(0, current->data.find('\0'))
+                                         : std::string();
+            return QregValue{name, REG_SZ, change(text) + '\0'};
+        };
+        if (RegStoreUpdateValue(root, resolved, name, update, reg.failure)) return true;
+    }
+    Reported(false, reg);
+    if (why != nullptr) *why = reg.failure;
+    return false;
 }
 
 RegScopedKey::RegScopedKey(uint32_t root, const std::string& path, bool create)

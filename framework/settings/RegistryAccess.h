@@ -19,6 +19,7 @@
 #include "platform/Registry.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 struct Qregistry {
@@ -44,6 +45,13 @@ std::string RegGetStr(uint32_t root, const std::string& path, const std::string&
 // False, with the reason in `*why` when given, when the text could not be stored.
 bool RegPutStr(uint32_t root, const std::string& path, const std::string& name,
                const std::string& text, std::string* why = nullptr);
+// Sets the string value `name` to what `change` makes of its text stored now (empty when
+// missing or not a string), in one step under the settings lock (RegStoreUpdateValue): for a
+// value that several programs add to at once. Creates the key when missing. False, with the
+// reason in `*why` when given (and the trace line of any failed write), when it was not stored.
+bool RegUpdateStr(uint32_t root, const std::string& path, const std::string& name,
+                  const std::function<std::string(const std::string& current)>& change,
+                  std::string* why = nullptr);
 
 // A key opened for one scope: the accessor is made and `path` opened (created where `create`
 // is set and the rights allow) on construction, and both are released when the scope ends,

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <grp.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <memory>
 #include <pwd.h>
 #include <random>
@@ -151,6 +153,21 @@ TEST(RegistryStore, ConcurrentWritersBothPersist) {
         EXPECT_EQ(RegGetStr(HKEY_LOCAL_MACHINE, TestKey, "B" + std::to_string(i), "lost"),
                   std::to_string(i));
     }
+}
+
+// Programs that each add to one value in locked steps lose none of each other's additions.
+TEST(RegistryStore, ConcurrentUpdatesOfOneValueAllPersist) {
+    SettingsDir dir;
+    const int count = 60;
+    pid_t a = StartHelper("reg_writer", {"append", "A", std::to_string(count)});
+    pid_t b = StartHelper("reg_writer", {"append", "B", std::to_string(count)});
+    ASSERT_GT(a, 0);
+    ASSERT_GT(b, 0);
+    EXPECT_EQ(ProcWait(a), 0);
+    EXPECT_EQ(ProcWait(b), 0);
+    const std::string log = RegGetStr(HKEY_LOCAL_MACHINE, TestKey, "Log", "");
+    EXPECT_EQ(std::count(log.begin(), log.end(), 'A'), count) << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), 'B'), count) << log;
 }
 
 TEST(RegistryStore, KilledWriterLeavesOldOrNewFile) {

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <set>
 #include <thread>
+#include <unordered_map>
 
 namespace {
 
@@ -39,19 +40,42 @@ PhotoFolderOptions Options(const TempDir& dir) {
     return options;
 }
 
-// The file of the next picture the show gets, asked for as the show asks: once a frame.
-std::string Next(QfolderPictures& pictures, Qrandom& random) {
+// The file of the next picture the show gets, asked for as the show asks: once a frame; each
+// ready picture claimed in `shared` when given, as the player claims it in the settings.
+std::string Next(QfolderPictures& pictures, Qrandom& random, std::string* shared = nullptr) {
     QownedImage picture;
     FolderTake take = FolderTake::Pending;
+    const auto claim = [&](size_t index) {
+        if (shared == nullptr) return true;
+        std::string merged;
+        const bool free = FolderClaim(pictures, index, *shared, merged);
+        *shared = merged;
+        return free;
+    };
     EXPECT_TRUE(WaitFor(
         [&] {
-            return (take = FolderNextPicture(pictures, random, picture.img)) != FolderTake::Pending;
+            return (take = FolderNextPicture(pictures, random, picture.img, claim)) !=
+                   FolderTake::Pending;
         },
         HangMs));
     if (take != FolderTake::Ready) return "";
     EXPECT_EQ(picture.img.width, ShowWidth);
     EXPECT_EQ(picture.img.height, ShowHeight);
     return std::filesystem::path(pictures.Photos->Name(size_t(pictures.Picks.Last))).filename();
+}
+
+// The hash that stored states used to key names by: 32-bit FNV-1a.
+uint32_t OldNameHash(const std::string& name) {
+    uint32_t hash = 2166136261u;
+    for (const char c : name)
+        hash = (hash ^ uint8_t(c)) * 16777619u;
+    return hash;
+}
+
+std::string OldHashText(uint32_t hash) {
+    char text[9];
+    std::snprintf(text, sizeof text, "%08x", hash);
+    return text;
 }
 
 void OpenWalked(QfolderPictures& pictures, const PhotoFolderOptions& options,
@@ -112,13 +136,22 @@ TEST(FolderPictures, StateOfAnotherFolderOrDamagedIsIgnored) {
     other.folder = dir.File("other");
     std::filesystem::create_directories(other.folder);
     std::filesystem::copy(options.folder, other.folder);
+    // The form stored before names had 64-bit hashes: the folder's and two names' 32-bit ones.
+    const std::string oldForm = OldHashText(OldNameHash(options.folder)) +
+                                OldHashText(OldNameHash(options.folder + "/p1.png")) +
+                                OldHashText(OldNameHash(options.folder + "/p2.png"));
     for (const auto& [what, folderOptions, stored] :
          {std::tuple{"another folder", other, state},
           std::tuple{"damaged", options, "zz" + state.substr(2)},
-          std::tuple{"cut short", options, state.substr(0, state.size() - 3)}}) {
+          std::tuple{"cut short", options, state.substr(0, state.size() - 3)},
+          std::tuple{"older form", options, oldForm},
+          std::tuple{"older form, one name", options, oldForm.substr(0, 16)}}) {
         QfolderPictures pictures;
         OpenWalked(pictures, folderOptions, stored, random);
         EXPECT_TRUE(pictures.ShownBefore.empty()) << what;
+        EXPECT_EQ(Next(pictures, random).empty(), false) << what;
+        EXPECT_EQ(std::count(pictures.Picks.Marks.begin(), pictures.Picks.Marks.end(), 'X'), 1)
+            << what;
     }
     // The state itself is taken: both shown, so a new round begins with every photo due.
     QfolderPictures pictures;
@@ -126,6 +159,61 @@ TEST(FolderPictures, StateOfAnotherFolderOrDamagedIsIgnored) {
     EXPECT_EQ(pictures.ShownBefore.size(), 2u);
     Next(pictures, random);
     EXPECT_EQ(std::count(pictures.Picks.Marks.begin(), pictures.Picks.Marks.end(), 'X'), 1);
+}
+
+// Two names whose 32-bit hashes are one (the hash stored states used to key names by) are still
+// two photos to the round: over four starts that show one photo each, both are shown in the
+// first two starts and again in the next two.
+TEST(FolderPictures, NamesOfOneOld32BitHashAreKeptApart) {
+    TempDir dir;
+    const PhotoFolderOptions options = Options(dir);
+    std::unordered_map<uint32_t, int> numberOf;
+    std::string first, second;
+    for (int number = 0; first.empty(); ++number) {
+        const std::string name = "photo" + std::to_string(number) + ".png";
+        const auto [at, fresh] = numberOf.emplace(OldNameHash(options.folder + "/" + name), number);
+        if (fresh) continue;
+        first = "photo" + std::to_string(at->second) + ".png";
+        second = name;
+    }
+    Png(options.folder + "/" + first, 1);
+    Png(options.folder + "/" + second, 2);
+    Qrandom random{4242};
+    std::string state;
+    std::vector<std::string> shown;
+    for (int start = 0; start < 4; ++start) {
+        QfolderPictures pictures;
+        OpenWalked(pictures, options, state, random);
+        shown.push_back(Next(pictures, random));
+        state = FolderGetState(pictures);
+    }
+    const std::set<std::string> both = {first, second};
+    EXPECT_EQ(std::set<std::string>(shown.begin(), shown.begin() + 2), both);
+    EXPECT_EQ(std::set<std::string>(shown.begin() + 2, shown.end()), both);
+}
+
+// Two shows of one folder sharing the stored state (one per monitor): together they show each
+// photo once per round, a show that finds a photo taken by the other picks another, and a show
+// joins the round the other began.
+TEST(FolderPictures, ShowsSharingTheStateShowEachPhotoOncePerRoundTogether) {
+    TempDir dir;
+    const PhotoFolderOptions options = Options(dir);
+    for (int seed : {1, 2, 3})
+        Png(options.folder + "/p" + std::to_string(seed) + ".png", seed);
+    Qrandom randomA{7}, randomB{7};
+    QfolderPictures a, b;
+    // The same seed and the same start: alone, both would pick the same photos.
+    OpenWalked(a, options, "", randomA);
+    OpenWalked(b, options, "", randomB);
+    std::string shared;
+    std::vector<std::string> shown;
+    for (int take = 0; take < 6; ++take)
+        shown.push_back(take % 2 == 0 ? Next(a, randomA, &shared) : Next(b, randomB, &shared));
+    EXPECT_EQ(std::set<std::string>(shown.begin(), shown.begin() + 3).size(), 3u);
+    EXPECT_EQ(std::set<std::string>(shown.begin() + 3, shown.end()).size(), 3u);
+    // What either would store now holds the other's progress too.
+    EXPECT_EQ(FolderMerge(a, shared), FolderMerge(b, shared));
+    EXPECT_EQ(a.Round, b.Round);
 }
 
 // The player's show on a folder, and on the pack when the folder gives nothing: the trace says
@@ -183,10 +271,40 @@ TEST_F(FolderShow, PlaysTheFolderAndKeepsThePacksProgressApart) {
     EXPECT_EQ(trace.find("ImgCount="), std::string::npos) << "the pack was read";
     EXPECT_EQ(RegGetStr(HKEY_LOCAL_MACHINE, SettingsKey, "PicRndState", "none"), "none");
     const std::string state = RegGetStr(HKEY_LOCAL_MACHINE, SettingsKey, "FolderRndState", "");
-    char folderHash[9];
-    std::snprintf(folderHash, sizeof folderHash, "%08x", FolderNameHash(folder));
-    EXPECT_EQ(state.substr(0, 8), folderHash);
-    EXPECT_EQ(state.size(), 16u) << state;
+    char folderHash[17];
+    std::snprintf(folderHash, sizeof folderHash, "%016llx",
+                  static_cast<unsigned long long>(FolderNameHash(folder)));
+    EXPECT_EQ(state.substr(0, 16), folderHash);
+    EXPECT_EQ(state.size(), 16u + 8u + 16u) << state;
+}
+
+// Two shows of one folder that start together (one per monitor) and stop after their first
+// photo: they show different photos, and the stored state keeps both.
+TEST_F(FolderShow, TwoShowsStartingTogetherShowDifferentPhotosAndKeepBoth) {
+    const std::string folder = dir.File("photos");
+    std::filesystem::create_directories(folder);
+    for (int seed : {1, 2, 3, 4})
+        Png(folder + "/p" + std::to_string(seed) + ".png", seed);
+    std::unique_ptr<Qplayer> shows[2] = {std::make_unique<Qplayer>(), std::make_unique<Qplayer>()};
+    TraceCapture trace;
+    for (auto& show : shows) {
+        show->ImageFolder = folder;
+        show->Random.Seed = 5;
+        ASSERT_TRUE(StartPictures(*show));
+    }
+    std::set<std::string> shown;
+    for (auto& show : shows) {
+        QownedImage picture;
+        ASSERT_TRUE(WaitFor([&] { return TakeShowPicture(*show, picture.img); }, HangMs));
+        shown.insert(show->Folder.Photos->Name(size_t(show->Folder.Picks.Last)));
+    }
+    for (auto& show : shows)
+        StorePicks(*show);
+    EXPECT_EQ(shown.size(), 2u) << "both monitors showed the same photo\n" << trace.Raw();
+    const std::string state = RegGetStr(HKEY_LOCAL_MACHINE, SettingsKey, "FolderRndState", "");
+    EXPECT_EQ(state.size(), 16u + 8u + 2 * 16u) << state;
+    for (auto& show : shows)
+        StopPictures(*show);
 }
 
 TEST_F(FolderShow, AFolderWithoutPicturesFallsBackToThePackWithATraceLine) {
