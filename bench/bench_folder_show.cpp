@@ -115,6 +115,26 @@ double Percentile(std::vector<double> values, double fraction) {
     return values[std::min(values.size() - 1, size_t(fraction * double(values.size())))];
 }
 
+// Starts a show on `output` as the player does, with the photos of `folder` or, when null, the
+// pack; in the calling (child) process.
+void StartShow(Qplayer& show, const std::string& work, std::unique_ptr<Qpresenter> output,
+               const PhotoFolderOptions* folder) {
+    show.FrameDelay = 17;
+    show.FirstPicture = true;
+    show.PackFile = work + "/pack.dat";
+    show.Screen.Output = std::move(output);
+    SeqInit(show);
+    PalInit(show);
+    if (!OpenScreen(show)) std::exit(1);
+    BlankScreen(show);
+    if (folder != nullptr) {
+        show.ImageFolder = folder->folder;
+        FolderOpen(show.Folder, *folder, "", 1, show.Random);
+    } else if (!StartPictures(show)) {
+        std::exit(1);
+    }
+}
+
 // One show from its start, in the calling (child) process.
 void RunShowFor(const RunPlan& plan, const std::string& work, Result& result) {
     setenv("XDG_CACHE_HOME", plan.cacheHome.c_str(), 1);
@@ -122,22 +142,10 @@ void RunShowFor(const RunPlan& plan, const std::string& work, Result& result) {
     const auto start = Clock::now();
     const auto owned = std::make_unique<Qplayer>();
     Qplayer& show = *owned;
-    show.FrameDelay = 17;
-    show.FirstPicture = true;
-    show.PackFile = work + "/pack.dat";
     auto output = std::make_unique<CountingPresenter>(plan.width, plan.height);
     CountingPresenter& presenter = *output;
-    show.Screen.Output = std::move(output);
-    SeqInit(show);
-    PalInit(show);
-    if (!OpenScreen(show)) std::exit(1);
-    BlankScreen(show);
-    if (plan.folder) {
-        show.ImageFolder = work + "/photos";
-        FolderOpen(show.Folder, FolderOptions(work), "", 1, show.Random);
-    } else if (!StartPictures(show)) {
-        std::exit(1);
-    }
+    const PhotoFolderOptions options = FolderOptions(work);
+    StartShow(show, work, std::move(output), plan.folder ? &options : nullptr);
     std::vector<double> intervals;
     auto last = Clock::now();
     const auto giveUp = start + std::chrono::seconds(300);
@@ -179,23 +187,10 @@ void RunCpuFor(const std::string& work, const std::string& cacheHome, bool folde
     const auto start = Clock::now();
     const auto owned = std::make_unique<Qplayer>();
     Qplayer& show = *owned;
-    show.FrameDelay = 17;
-    show.FirstPicture = true;
-    show.PackFile = work + "/pack.dat";
-    show.Screen.Output = std::make_unique<MemoryPresenter>(640, 480);
-    SeqInit(show);
-    PalInit(show);
-    if (!OpenScreen(show)) std::exit(1);
-    BlankScreen(show);
-    if (folder) {
-        PhotoFolderOptions options = FolderOptions(work);
-        options.cacheFolder = PhotoCacheFolder();
-        options.cacheLimit = PhotoCacheDefaultLimit;
-        show.ImageFolder = options.folder;
-        FolderOpen(show.Folder, options, "", 1, show.Random);
-    } else if (!StartPictures(show)) {
-        std::exit(1);
-    }
+    PhotoFolderOptions options = FolderOptions(work);
+    options.cacheFolder = PhotoCacheFolder();
+    options.cacheLimit = PhotoCacheDefaultLimit;
+    StartShow(show, work, std::make_unique<MemoryPresenter>(640, 480), folder ? &options : nullptr);
     result.slices = std::min(MaxCpuSlices, (seconds + CpuSliceSeconds - 1) / CpuSliceSeconds);
     double sliceCpu = CpuSeconds();
     for (int32_t slice = 0; slice < result.slices; ++slice) {

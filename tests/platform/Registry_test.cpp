@@ -138,15 +138,20 @@ TEST(RegFile, LargeFilesRoundTripWithRepeatedNamesMerged) {
     EXPECT_EQ(RegFileFormat(back, "HKEY_LOCAL_MACHINE").find("SOFTWARE\\k7"), std::string::npos);
 }
 
-TEST(RegistryStore, ConcurrentWritersBothPersist) {
-    SettingsDir dir;
-    const int count = 60;
-    pid_t a = StartHelper("reg_writer", {"count", "A", std::to_string(count)});
-    pid_t b = StartHelper("reg_writer", {"count", "B", std::to_string(count)});
+// Runs two reg_writer helpers at once, one with A and one with B after `mode`.
+void RunTwoWriters(const std::string& mode, int count) {
+    pid_t a = StartHelper("reg_writer", {mode, "A", std::to_string(count)});
+    pid_t b = StartHelper("reg_writer", {mode, "B", std::to_string(count)});
     ASSERT_GT(a, 0);
     ASSERT_GT(b, 0);
     EXPECT_EQ(ProcWait(a), 0);
     EXPECT_EQ(ProcWait(b), 0);
+}
+
+TEST(RegistryStore, ConcurrentWritersBothPersist) {
+    SettingsDir dir;
+    const int count = 60;
+    RunTwoWriters("count", count);
     for (int i = 0; i < count; ++i) {
         EXPECT_EQ(RegGetStr(HKEY_LOCAL_MACHINE, TestKey, "A" + std::to_string(i), "lost"),
                   std::to_string(i));
@@ -159,12 +164,7 @@ TEST(RegistryStore, ConcurrentWritersBothPersist) {
 TEST(RegistryStore, ConcurrentUpdatesOfOneValueAllPersist) {
     SettingsDir dir;
     const int count = 60;
-    pid_t a = StartHelper("reg_writer", {"append", "A", std::to_string(count)});
-    pid_t b = StartHelper("reg_writer", {"append", "B", std::to_string(count)});
-    ASSERT_GT(a, 0);
-    ASSERT_GT(b, 0);
-    EXPECT_EQ(ProcWait(a), 0);
-    EXPECT_EQ(ProcWait(b), 0);
+    RunTwoWriters("append", count);
     const std::string log = RegGetStr(HKEY_LOCAL_MACHINE, TestKey, "Log", "");
     EXPECT_EQ(std::count(log.begin(), log.end(), 'A'), count) << log;
     EXPECT_EQ(std::count(log.begin(), log.end(), 'B'), count) << log;
