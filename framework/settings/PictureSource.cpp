@@ -1,6 +1,7 @@
 // PictureSource: the choice of the show's pictures, and the quick look for one picture.
 #include "framework/settings/PictureSource.h"
 
+#include "framework/runtime/Sha256.h"
 #include "framework/settings/InstallPaths.h"
 #include "framework/settings/SharedSettings.h"
 #include "platform/XsConfig.h"
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <strings.h>
 #include <utility>
@@ -111,6 +113,16 @@ std::string ExpandHome(const std::string& folder, const std::string& home) {
     return folder;
 }
 
+// Whether the pack at `path` is one an install put there: the install records its checksum
+// beside it, and a pack of the user's that replaced it no longer has that checksum.
+bool PutThereByAnInstall(const std::string& path) {
+    std::ifstream record(path + ".sha256");
+    std::string recorded;
+    if (!(record >> recorded)) return false;
+    std::string sum;
+    return Sha256OfFile(path, sum) && sum == recorded;
+}
+
 // The base directory rules: an unset, empty or relative $XDG_DATA_HOME means ~/.local/share.
 std::string UserDataFolder(const std::string& home) {
     const char* data = std::getenv("XDG_DATA_HOME");
@@ -149,9 +161,13 @@ PictureSource ChoosePictureSource(const PictureSourceInputs& inputs) {
     // A pack of the user's that is absent is the usual case, not worth a line.
     struct stat info {};
     if (!inputs.userPack.empty() && stat(inputs.userPack.c_str(), &info) == 0) {
+        // A per-user install puts its pack where the user's own goes; that one is the
+        // installed pack, which "InstFolder" may replace.
         const std::string problem = !S_ISREG(info.st_mode) ? "it is not a regular file"
                                     : access(inputs.userPack.c_str(), R_OK) != 0
                                         ? std::string("it cannot be read: ") + std::strerror(errno)
+                                    : PutThereByAnInstall(inputs.userPack)
+                                        ? "it is the pack an install put there"
                                         : "";
         if (problem.empty()) {
             source.origin = PictureOrigin::UserPack;

@@ -3,7 +3,9 @@
 //   2. the folder chosen in the dialog, "ImageFolder";
 //   3. xscreensaver's image folder ("imageDirectory", "~" meaning the home folder), when
 //      "chooseRandomImages" is on in the user's ~/.xscreensaver;
-//   4. the user's own pack, $XDG_DATA_HOME/vorlatic-effect/data.dat, when it exists;
+//   4. the user's own pack, $XDG_DATA_HOME/vorlatic-effect/data.dat, when it exists and is
+//      not the pack an install put there (a per-user install's data folder is that folder;
+//      the install records the checksum of its pack beside it, in data.dat.sha256);
 //   5. the installed pack.
 // A folder works when it holds at least one file that could be a picture: a readable, non-empty
 // regular file with a picture's file name extension, anywhere below it (the search stops at the

@@ -3,7 +3,9 @@
 // nothing but HOME to find their settings and their own location to find the pictures.
 #include "framework/settings/RegistryAccess.h"
 #include "framework/settings/SharedSettings.h"
+#include "platform/GtkForm.h"
 #include "platform/XsConfig.h"
+#include "saver/SettingsDialog.h"
 #include "tests/player/InstalledPlayer.h"
 #include "tests/support/TestKit.h"
 
@@ -48,6 +50,9 @@ class InstallTree : public ::testing::Test {
         return {{"HOME", home},
                 {"VORLA_SETTINGS_DIR", Unset},
                 {"XDG_CONFIG_HOME", Unset},
+                {"XDG_DATA_HOME", Unset},
+                {"XDG_CACHE_HOME", Unset},
+                {"XDG_STATE_HOME", Unset},
                 {"PATH", temp.File("bin") + ":/usr/bin:/bin"},
                 {"SDL_VIDEODRIVER", "dummy"},
                 {"DISPLAY", Unset},
@@ -377,6 +382,56 @@ TEST_F(InstallTree, InstallKeepsAPackItDidNotPutThere) {
         EXPECT_EQ(ReadFile(pack), "the user's own pack") << record;
         EXPECT_NE(ReadFile(log).find("Kept: " + pack), std::string::npos) << ReadFile(log);
     }
+}
+
+// A per-user install puts its demo pack where a user's own pack goes (~/.local/share/
+// vorlatic-effect). That pack is still the installed one: "InstFolder" names another, which the
+// show plays and the dialog names, where it would otherwise count as the user's own pack.
+TEST_F(InstallTree, APerUserInstallLeavesThePackToInstFolder) {
+    InstanceLock lock;
+    const std::string local = home + "/.local";
+    ASSERT_TRUE(
+        Succeeds({"/usr/bin/env", "cmake", "--install", VORLA_BUILD_DIR, "--prefix", local}, log))
+        << ReadFile(log);
+    ASSERT_TRUE(fs::is_regular_file(local + "/share/vorlatic-effect/data.dat.sha256"));
+    const std::string mine = temp.File("my pack/");
+    fs::create_directories(mine);
+    WritePack(mine + "data.dat",
+              {PatternRecord(640, 480, [](int32_t x, int32_t) { return x % 256; }),
+               PatternRecord(640, 480, [](int32_t, int32_t y) { return y % 256; })});
+    const std::string settings = home + "/.config/vorlatic-effect";
+    setenv("VORLA_SETTINGS_DIR", settings.c_str(), 1);
+    RegPutStr(HKEY_LOCAL_MACHINE, SettingsKey, "InstFolder", mine);
+
+    ASSERT_TRUE(WaitFor([] { return !SemExists(PlayerSemaphore); }, 120000))
+        << "another player keeps running";
+    const std::string trace = local + "/bin/ErrorLog.txt";
+    const pid_t pid = StartChild({local + "/bin/VorlaMain", "log"}, Desktop(), log);
+    ASSERT_GT(pid, 0);
+    const bool loaded =
+        WaitFor([&] { return ReadFile(trace).find("ImgCount=") != std::string::npos; }, 30000);
+    kill(pid, SIGTERM);
+    EXPECT_NE(WaitChild(pid, 20000), -1);
+    ASSERT_TRUE(loaded) << ReadFile(log);
+    const std::string said = ReadFile(trace);
+    EXPECT_NE(said.find("Pictures from the installed pack \"" + mine + "data.dat\""),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("ImgCount=2"), std::string::npos) << said;
+
+    // The dialog, as the user opens it with that home.
+    Xvfb server;
+    ASSERT_TRUE(server.Running());
+    setenv("DISPLAY", server.Display().c_str(), 1);
+    setenv("HOME", home.c_str(), 1);
+    unsetenv("XDG_DATA_HOME");
+    ASSERT_TRUE(GfStart());
+    SettingsDialog form;
+    form.LoadSettings();
+    EXPECT_EQ(GfCaption(form.labPictures), "Built-in pictures");
+    EXPECT_NE(GfHint(form.labPictures).find("\"" + mine + "data.dat\""), std::string::npos)
+        << GfHint(form.labPictures);
+    unsetenv("VORLA_SETTINGS_DIR");
 }
 
 // A plain configure, as a user runs it, leaves warnings as warnings; the developers' switch

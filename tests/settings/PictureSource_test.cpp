@@ -186,6 +186,42 @@ TEST_F(PictureSourceTest, AUserPackThatIsNoFileIsPassedOverAndSaid) {
                                    "\": it is not a regular file");
 }
 
+// A per-user install puts its pack where the user's own goes, with its checksum beside it:
+// that pack is the installed one, and "InstFolder" chooses another. A pack that took its place
+// is the user's, with or without the record.
+TEST_F(PictureSourceTest, ThePackAnInstallPutWhereTheUsersGoesIsTheInstalledPack) {
+    // As the install writes it: sha256sum of the pack it put there, here the bytes "demo".
+    const std::string demoRecord =
+        "2a97516c354b68848cdbd8f54a226a0a55b21ed138e207ad6c5cbb9c00aa5aea\n";
+    const struct {
+        const char* name;
+        std::string pack;   // the file at the user's pack path
+        std::string record; // data.dat.sha256 beside it; empty: none
+        PictureOrigin origin;
+    } cases[] = {
+        {"the install's pack and its record", "demo", demoRecord, PictureOrigin::InstalledPack},
+        {"the user's pack over an install's record", "mine", demoRecord, PictureOrigin::UserPack},
+        {"the user's pack, no record", "mine", "", PictureOrigin::UserPack},
+        {"the install's bytes, no record", "demo", "", PictureOrigin::UserPack},
+        {"a record that is no checksum", "demo", "junk\n", PictureOrigin::UserPack},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(Home("share"));
+        Put("share/vorlatic-effect/data.dat", c.pack);
+        if (!c.record.empty()) Put("share/vorlatic-effect/data.dat.sha256", c.record);
+        const PictureSource source = ChoosePictureSource(inputs);
+        EXPECT_EQ(source.origin, c.origin) << c.name;
+        if (c.origin != PictureOrigin::InstalledPack) continue;
+        EXPECT_EQ(source.path, inputs.installedPack) << c.name;
+        EXPECT_EQ(Joined(source.trace), "Pictures not taken from the user's pack \"" +
+                                            inputs.userPack +
+                                            "\": it is the pack an install put there\n"
+                                            "Pictures from the installed pack \"" +
+                                            inputs.installedPack + "\"\n")
+            << c.name;
+    }
+}
+
 // What the account cannot read does not count: root reads everything, so the choice is made
 // as "nobody", for whom the fixture is opened except where a case closes it.
 TEST_F(PictureSourceTest, WhatTheUserCannotReadFallsThrough) {
