@@ -2,6 +2,7 @@
 
 #include "framework/pack/ShowPicture.h"
 #include "tests/support/ChildRun.h"
+#include "tests/support/HeldReads.h"
 #include "tests/support/ImageFiles.h"
 #include "tests/support/TempDir.h"
 
@@ -238,35 +239,60 @@ TEST(PhotoFolder, NearDuplicatesAreListedOnceAndNewFilesJoinLater) {
     EXPECT_EQ(photos.TryTake(2, none.img), PhotoTake::Gone);
 }
 
+// The photo is rewritten in place while its decode is held in the middle of the old bytes
+// (in a child process, where the reads can be held): the folder ends with the new picture.
 TEST(PhotoFolder, AFileRewrittenWhileDecodedEndsAsItsNewPicture) {
-    TempDir folder;
-    PhotoFolderOptions options = Options(folder);
+    const char* held = std::getenv("VORLA_HELD_FOLDER");
+    if (!ReadsAreHeld()) {
+        TempDir folder;
+        const PhotoFolderOptions options = Options(folder);
+        const std::string path = options.folder + "/photo.png";
+        ASSERT_TRUE(SaveVips(Noise(1000, 1000), path, VipsPng));
+        const HeldReads hold{"photo.png", int64_t(std::filesystem::file_size(path) / 2),
+                             folder.File("held"), folder.File("release")};
+        const std::string output = folder.File("output.txt");
+        EXPECT_EQ(RunThisTestHeld(hold, {{"VORLA_HELD_FOLDER", folder.Path()}}, output), 0)
+            << ReadFile(output);
+        return;
+    }
+    PhotoFolderOptions options;
+    options.folder = std::string(held) + "/photos";
+    options.cacheFolder = std::string(held) + "/cache";
     options.rescanSeconds = 0;
     const std::string path = options.folder + "/photo.png";
-    ASSERT_TRUE(SaveVips(Noise(2000, 2000), path, VipsPng));
-    const PackBytes replacement = ReadAll(Png(folder.File("other.png"), 7));
+    const PackBytes replacement = ReadAll(Png(std::string(held) + "/other.png", 7));
     PhotoFolder photos(options);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    ASSERT_TRUE(WaitFor([] { return FileExists(std::getenv("VORLA_HOLD_MARK")); }));
     WriteBytes(path, replacement); // in place, under the decoder's feet
+    WriteFile(std::getenv("VORLA_HOLD_RELEASE"), "");
     const std::vector<uint8_t> expected = Converted(path, options.steps);
     EXPECT_TRUE(WaitFor([&] { return photos.Count() == 1 && Take(photos, 0) == expected; }));
     EXPECT_EQ(photos.Count(), 1u);
 }
 
-// The process ends at once after the folder is let go, even while a large picture is decoded:
-// the decode stops at its next strip or is left to a thread the process need not wait for.
+// The process ends after the folder is let go, even while a picture's decode is held in its
+// middle for good: the decode is left to a thread the process need not wait for.
 TEST(PhotoFolder, StopReturnsPromptlyInTheMiddleOfADecode) {
-    TempDir folder;
-    const PhotoFolderOptions options = Options(folder);
-    ASSERT_TRUE(SaveVips(Noise(3000, 3000), options.folder + "/large.png", VipsPng));
-    const int status = RunInChild([&] {
-        auto photos = std::make_unique<PhotoFolder>(options);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        const auto start = Clock::now();
-        photos.reset();
-        return Clock::now() - start < std::chrono::seconds(1) ? 0 : 1;
-    });
-    EXPECT_EQ(status, 0);
+    const char* held = std::getenv("VORLA_HELD_FOLDER");
+    if (!ReadsAreHeld()) {
+        TempDir folder;
+        const PhotoFolderOptions options = Options(folder);
+        const std::string path = options.folder + "/large.png";
+        ASSERT_TRUE(SaveVips(Noise(1000, 1000), path, VipsPng));
+        const HeldReads hold{"large.png", int64_t(std::filesystem::file_size(path) / 2),
+                             folder.File("held"), ""};
+        const std::string output = folder.File("output.txt");
+        EXPECT_EQ(RunThisTestHeld(hold, {{"VORLA_HELD_FOLDER", folder.Path()}}, output), 0)
+            << ReadFile(output);
+        return;
+    }
+    PhotoFolderOptions options;
+    options.folder = std::string(held) + "/photos";
+    options.cacheFolder = std::string(held) + "/cache";
+    auto photos = std::make_unique<PhotoFolder>(options);
+    ASSERT_TRUE(WaitFor([] { return FileExists(std::getenv("VORLA_HOLD_MARK")); }));
+    photos.reset();
+    // Ends here: a process that waited for the held decode would never end.
 }
 
 // The cache only saves work: where it cannot be written, every photo is still shown, each

@@ -242,8 +242,8 @@ TEST_F(UnderXScreenSaver, ShowsAnimatesStartsOnceAndEndsQuicklyWithItsProgressSt
     EXPECT_LE(span.last, 1121);
     EXPECT_GT(span.last, 880);
     const size_t before = BandHash(server->Display(), root, 1280, 350, 20);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_NE(BandHash(server->Display(), root, 1280, 350, 20), before)
+    EXPECT_TRUE(
+        WaitFor([&] { return BandHash(server->Display(), root, 1280, 350, 20) != before; }, 10000))
         << "the colours stand still";
     EXPECT_EQ(Hacks().size(), 1u) << "the hack was restarted:\n" << ReadFile(log);
 
@@ -403,8 +403,10 @@ TEST_F(LentWindow, FollowsTheWindowWhenItIsResized) {
     XResizeWindow(display, window, 1000, 400);
     XSync(display, False);
     // A frame already on its way when the size changed may still land at the old size; the
-    // show follows from its next frame on.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // show follows from its next frame on, the first to light a column past the old width.
+    ASSERT_TRUE(WaitFor(
+        [&] { return LitColumns(server.Display(), window, 1000, 200, 0).last > 740; }, 20000))
+        << ReadFile(output);
     // 640 x 480 in 1000 x 400: 533 x 400 from column 233.
     const Span span = LitColumns(server.Display(), window, 1000, 200, 3000);
     EXPECT_NEAR(span.first, 233, 2) << ReadFile(output);

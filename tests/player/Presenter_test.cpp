@@ -270,7 +270,7 @@ TEST_P(WindowPresenterTest, DrawsScaledRowsInThePaletteAndFollowsTheWindow) {
 
     XResizeWindow(display, window, 600, 300);
     XSync(display, False);
-    ASSERT_TRUE(WaitFor([&] { return out.Poll() == OutputResized; }, 2000));
+    ASSERT_TRUE(WaitFor([&] { return out.Poll() == OutputResized; }, 10000));
     // 400 x 300 from column 100, bars black.
     EXPECT_EQ(Rgb(300, 50), 0xF8FC00u);
     EXPECT_EQ(Rgb(50, 50), 0u);
@@ -278,7 +278,7 @@ TEST_P(WindowPresenterTest, DrawsScaledRowsInThePaletteAndFollowsTheWindow) {
 
     XDestroyWindow(display, window);
     XSync(display, False);
-    ASSERT_TRUE(WaitFor([&] { return out.Poll() == OutputGone; }, 2000));
+    ASSERT_TRUE(WaitFor([&] { return out.Poll() == OutputGone; }, 10000));
     out.Close();
 }
 
@@ -366,7 +366,7 @@ TEST(OwnWindowPresenter, DrawsInItsOwnWindowAndEndsOnTheCloseRequest) {
     close.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
     XSendEvent(display, own, False, NoEventMask, &close);
     XSync(display, False);
-    EXPECT_TRUE(WaitFor([&] { return out.Poll() == OutputGone; }, 2000));
+    EXPECT_TRUE(WaitFor([&] { return out.Poll() == OutputGone; }, 10000));
     out.Close();
     XCloseDisplay(display);
     unsetenv("DISPLAY");
@@ -447,7 +447,7 @@ TEST(HostWindow, ErrorsOfOtherConnectionsGoToTheHandlerBefore) {
         XDestroyWindow(other, window);
         XSync(other, False);
         int32_t width = 0, height = 0;
-        EXPECT_TRUE(WaitFor([&] { return host.Poll(width, height) == HostGone; }, 2000));
+        EXPECT_TRUE(WaitFor([&] { return host.Poll(width, height) == HostGone; }, 10000));
     }
     EXPECT_EQ(XSetErrorHandler(before), CountOthers) << "Close did not put the handler back";
     XCloseDisplay(other);

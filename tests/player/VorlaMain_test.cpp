@@ -4,6 +4,7 @@
 // of the registered browser, so no real viewer ever starts.
 #include "InstalledPlayer.h"
 #include "player/RegisteredLaunch.h"
+#include "tests/support/HeldReads.h"
 #include "tests/support/ImageFiles.h"
 #include "tests/support/SdlLibrary.h"
 
@@ -56,19 +57,14 @@ TEST_F(Installed, SigtermInTheMiddleOfADecodeEndsTheShowPromptly) {
     std::filesystem::create_directories(photos);
     const std::string photo = photos + "/large.png";
     ASSERT_TRUE(SaveVips(Noise(1000, 1000), photo, VipsPng));
-    const auto size = std::filesystem::file_size(photo);
-    const std::string held = temp.Path() + "/held";
+    const HeldReads hold{"large.png", int64_t(std::filesystem::file_size(photo) / 2),
+                         temp.Path() + "/held", ""};
     WritePictures(3);
-    const pid_t pid = Start(Env({{"SDL_VIDEODRIVER", "dummy"},
-                                 {"DISPLAY", Unset},
-                                 {"LD_PRELOAD", HelperPath("hold_reads.so")},
-                                 {"ASAN_OPTIONS", "detect_leaks=0:verify_asan_link_order=0"},
-                                 {"VORLA_HOLD_NAME", "large.png"},
-                                 {"VORLA_HOLD_FROM", std::to_string(size / 2)},
-                                 {"VORLA_HOLD_MARK", held}}),
-                            {"log", "--images", photos});
+    EnvChanges env = hold.Env();
+    env.merge(Dummy());
+    const pid_t pid = Start(env, {"log", "--images", photos});
     ASSERT_GT(pid, 0);
-    const bool holding = WaitFor([&] { return FileExists(held); }, 20000);
+    const bool holding = WaitFor([&] { return FileExists(hold.mark); }, 20000);
     if (!holding) kill(pid, SIGKILL), WaitChild(pid, 5000);
     ASSERT_TRUE(holding) << "the decode never reached the middle of the photo\n"
                          << ReadFile(output);

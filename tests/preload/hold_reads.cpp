@@ -3,8 +3,9 @@
 //
 // A read(2) of the file named VORLA_HOLD_NAME (its last path component) from offset
 // VORLA_HOLD_FROM on never returns: the thread that asked creates the file VORLA_HOLD_MARK, so
-// that the test knows the read is held, and waits for good. Reads before that offset, and of
-// every other file, pass through.
+// that the test knows the read is held, and waits: until the file VORLA_HOLD_RELEASE exists
+// when that is set, else for good. Reads before that offset, and of every other file, pass
+// through.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -33,8 +34,12 @@ void HoldIfAsked(int fd, off_t offset) {
     if (!Held(fd, offset)) return;
     if (const char* mark = std::getenv("VORLA_HOLD_MARK"))
         close(open(mark, O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
-    for (;;)
-        pause();
+    const char* release = std::getenv("VORLA_HOLD_RELEASE");
+    if (release == nullptr)
+        for (;;)
+            pause();
+    while (access(release, F_OK) != 0)
+        usleep(10000);
 }
 
 template <class F> F Next(const char* name) {
