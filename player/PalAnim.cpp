@@ -1,5 +1,6 @@
 #include "player/PalAnim.h"
 
+#include "player/FramePace.h"
 #include "player/PlayerState.h"
 #include "player/RandomPick.h"
 #include "player/ShowScreen.h"
@@ -13,7 +14,8 @@ namespace {
 
 constexpr int32_t FadeSteps = 20;
 // The longest sleep after one fade step, in milliseconds: a show slowed down by its setting or
-// the arrow keys still ends within 20 x 17 ms of the key that ended it.
+// the arrow keys still ends within 20 x 17 ms of the key that ended it. The shortest is one
+// refresh (RefreshMs).
 constexpr int32_t FadeStepMaxMs = 17;
 
 void SetEntry(Qpalette& colours, int32_t i, int32_t red, int32_t green, int32_t blue) {
@@ -115,7 +117,7 @@ void PalBlend(Qplayer& show) {
              BlendChannel(pal.FromBlue, pal.ToBlue, t));
 }
 
-void PalStep(Qplayer& show) {
+void PalAdvance(Qplayer& show) {
     QpalAnim& pal = show.Palette;
     if (!pal.Active) return;
     pal.Countdown -= 1;
@@ -124,8 +126,16 @@ void PalStep(Qplayer& show) {
         if (pal.Countdown <= 0) PalRetime(show);
     }
     PalBlend(show);
-    PutPalette(show, pal.Colours);
     pal.Step += 1;
+}
+
+void PalShow(Qplayer& show) {
+    if (show.Palette.Active) PutPalette(show, show.Palette.Colours);
+}
+
+void PalStep(Qplayer& show) {
+    PalAdvance(show);
+    PalShow(show);
 }
 
 void PalFadeOut(Qplayer& show) {
@@ -145,7 +155,8 @@ void PalFadeOut(Qplayer& show) {
             bytes[i] = uint8_t(bytes[i] * 90 / 100);
         PalZero(pal.Colours, e, e);
         PutPalette(show, pal.Colours);
-        PlayerSleep(std::min(show.FrameDelay, FadeStepMaxMs));
+        // A fast show still fades at most one step per refresh of the screen.
+        PlayerSleep(std::clamp(show.FrameDelay, RefreshMs, FadeStepMaxMs));
     }
     BlankScreen(show);
 }

@@ -8,6 +8,7 @@
 //
 //   PalInit(show);                 // once before the show
 //   each frame: PalStep(show);     // after the sequencer step; uploads the palette
+//   (a frame of several ticks: PalAdvance after each sequencer step, then one PalShow)
 //   PalFadeOut(show);              // once after the show loop
 #pragma once
 
@@ -29,7 +30,12 @@ struct QpalAnim {
 struct Qplayer;
 
 void PalInit(Qplayer& show);
+// One frame's palette step: PalAdvance, then PalShow.
 void PalStep(Qplayer& show);
+// The ramp moves one place (one tick of the show); nothing is uploaded.
+void PalAdvance(Qplayer& show);
+// Uploads the working palette (while the animator runs).
+void PalShow(Qplayer& show);
 void PalFadeOut(Qplayer& show);
 void PalRetarget(Qplayer& show);
 void PalRetime(Qplayer& show);

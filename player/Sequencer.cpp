@@ -154,7 +154,8 @@ void CopyMasked(Qscreen& screen, const Qimage& picture, int32_t sx, int32_t sy, 
             }
         }
     }
-    if (screen.Output) screen.Output->Present(dy, rows);
+    // Most steps of a fast show uncover no row: nothing to present then.
+    if (screen.Output && rows > 0) screen.Output->Present(dy, rows);
 }
 
 void VaryPicture(Qplayer& show, Qimage& picture) {

@@ -3,6 +3,7 @@
 #include "framework/settings/RegistryAccess.h"
 #include "framework/settings/SharedSettings.h"
 #include "platform/QuitSignal.h"
+#include "player/FramePace.h"
 #include "player/MemoryPresenter.h"
 #include "player/PlayerState.h"
 #include "tests/support/PackFixtures.h"
@@ -79,6 +80,62 @@ TEST(WatchStops, AShowStuckInItsPresenterEndsAfterAStopRequest) {
     const std::string marks = RegGetStr(HKEY_LOCAL_MACHINE, SettingsKey, "PicRndState", "");
     EXPECT_EQ(marks.size(), 3u) << marks;
     EXPECT_NE(marks.find('X'), std::string::npos) << marks;
+}
+
+} // namespace
+
+namespace {
+
+// What the show loop did to its screen: palettes presented (BlankScreen's first, then one per
+// frame) and when it read the screen's news (once a frame, after the frame's pause).
+struct FrameLog {
+    int32_t palettes = 0;
+    std::vector<int64_t> polls;
+};
+
+// A screen that reports itself gone once the loop has presented `frames` frames.
+class FrameCounter : public MemoryPresenter {
+  public:
+    FrameCounter(FrameLog& log, int32_t frames)
+        : MemoryPresenter(320, 240), log(log), frames(frames) {}
+    void SetPalette(const Qpalette& palette) override {
+        ++log.palettes;
+        MemoryPresenter::SetPalette(palette);
+    }
+    QoutputState Poll() override {
+        if (log.palettes < 2) return MemoryPresenter::Poll(); // before the loop: the loading
+        log.polls.push_back(MonotonicNs());
+        return log.palettes > frames ? OutputGone : MemoryPresenter::Poll();
+    }
+
+  private:
+    FrameLog& log;
+    const int32_t frames;
+};
+
+// The Fast end of the speed slider: no more than one frame per refresh, and the show's timeline
+// still moves a tick per millisecond: every frame after the first takes at least the 16 ticks
+// of one refresh. Bounds that hold on a machine of any speed, since the pause keeps the frames
+// apart.
+TEST(ShowLoop, AtOneMillisecondAFramePerRefreshTakesEveryTickDue) {
+    SettingsDir settings;
+    TempDir data;
+    WritePack(data.Path() + "/data.dat", {SoundRecord(1, 640, 480)});
+    auto show = std::make_unique<Qplayer>();
+    show->DataFolder = data.Path() + "/";
+    constexpr int32_t Frames = 12;
+    FrameLog log;
+    show->Screen.Output = std::make_unique<FrameCounter>(log, Frames);
+    QplayerOptions options;
+    options.Delay = 1;
+    ASSERT_EQ(RunPlayback(*show, options), ShowPlayed);
+    ASSERT_EQ(log.polls.size(), size_t(Frames));
+    for (size_t i = 1; i < log.polls.size(); ++i)
+        EXPECT_GE(log.polls[i] - log.polls[i - 1], RefreshNs) << "frame " << i;
+    // The first tick prepared the picture (its frame 0); each tick since moved it one frame on.
+    const int64_t ticks = int64_t(show->Sequencer.Frame) + 1;
+    EXPECT_GE(ticks, 1 + 16 * (Frames - 1)) << "the show slowed down";
+    EXPECT_EQ(show->Sequencer.Started, 1);
 }
 
 } // namespace
