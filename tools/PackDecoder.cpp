@@ -45,7 +45,10 @@ void PackDecoder::Work() {
         } else {
             try {
                 result.ok = ImageDecode(input.path, fitWidth_, fitHeight_, result.image,
-                                        result.reason, [&](int64_t bytes) { Admit(index, bytes); });
+                                        result.reason, [&](int64_t bytes) {
+                                            Admit(index, bytes);
+                                            return true;
+                                        });
             } catch (const std::exception& failure) {
                 result.ok = false;
                 result.image = DecodedImage{};

@@ -12,6 +12,7 @@
 
 #include <vips/vips.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -31,19 +33,55 @@ struct Format {
     const char* loader;
     const char* name;
     bool shrinks; // takes a "shrink" factor and decodes at that reduced scale
+    // Bytes a pixel of the decoder's own copy of the whole picture, beside ours: a GIF frame
+    // (RGBA), a WebP frame (RGBA, at the reduced scale), a HEIF picture (its planes, then RGB).
+    int32_t ownBytesPerPixel;
 };
 
 constexpr Format Formats[] = {
-    {"VipsForeignLoadJpegSource", "JPEG", true},  {"VipsForeignLoadPngSource", "PNG", false},
-    {"VipsForeignLoadSpngSource", "PNG", false},  {"VipsForeignLoadNsgifSource", "GIF", false},
-    {"VipsForeignLoadTiffSource", "TIFF", false}, {"VipsForeignLoadWebpSource", "WebP", true},
-    {"VipsForeignLoadHeifSource", "HEIF", false},
+    {"VipsForeignLoadJpegSource", "JPEG", true, 0},
+    {"VipsForeignLoadPngSource", "PNG", false, 0},
+    {"VipsForeignLoadSpngSource", "PNG", false, 0},
+    {"VipsForeignLoadNsgifSource", "GIF", false, 4},
+    {"VipsForeignLoadTiffSource", "TIFF", false, 0},
+    {"VipsForeignLoadWebpSource", "WebP", true, 4},
+    {"VipsForeignLoadHeifSource", "HEIF", false, 6},
 };
 
 constexpr int32_t MaxShrink = 8;
 constexpr int32_t StripRows = 16; // rows fetched from libvips at a time
 
 std::string StartFailure;
+
+// ImageMagick keeps the pixels of a picture that does not fit its memory limit in a file, and
+// removes that file only when the picture is let go: a process that ends in the middle of a BMP
+// or TGA (a show that is stopped) would leave it behind, hundreds of MB in /tmp. So its files go
+// into a folder of this process's own, removed when the process ends.
+std::string MagickFolder;
+// The most disk ImageMagick may take: the pixels of the largest picture accepted, 8 bytes each.
+constexpr char MagickDiskLimit[] = "1073741824";
+
+void RemoveMagickFolder() {
+    if (DIR* dir = opendir(MagickFolder.c_str())) {
+        while (const dirent* item = readdir(dir))
+            if (std::strcmp(item->d_name, ".") != 0 && std::strcmp(item->d_name, "..") != 0)
+                unlinkat(dirfd(dir), item->d_name, 0);
+        closedir(dir);
+    }
+    rmdir(MagickFolder.c_str());
+}
+
+// Before libvips starts: ImageMagick reads its limits when it starts.
+void GiveMagickAFolder() {
+    const char* temp = std::getenv("TMPDIR");
+    std::string folder =
+        std::string(temp && temp[0] == '/' ? temp : "/tmp") + "/vorlatic-effect-XXXXXX";
+    if (!mkdtemp(folder.data())) return;
+    MagickFolder = folder;
+    std::atexit(RemoveMagickFolder);
+    setenv("MAGICK_TEMPORARY_PATH", MagickFolder.c_str(), 1);
+    setenv("MAGICK_DISK_LIMIT", MagickDiskLimit, 0); // a limit the user set stays
+}
 
 // True on a thread that has used libvips, which then holds buffers for it.
 thread_local bool decodedHere = false;
@@ -56,6 +94,7 @@ thread_local bool decodedHere = false;
 bool ImageDecodeStart(std::string& reason) {
     static std::once_flag once;
     std::call_once(once, [] {
+        GiveMagickAFolder();
         if (VIPS_INIT("vorlapack") != 0) {
             char* text = vips_error_buffer_copy();
             StartFailure = std::string("the image library libvips did not start: ") + text;
@@ -156,9 +195,24 @@ bool SizeAllowed(int64_t width, int64_t height, int32_t shrink, std::string& rea
     return false;
 }
 
+// The pixels of the picture decoded at 1/`shrink` scale.
+int64_t ScaledPixels(int64_t width, int64_t height, int32_t shrink) {
+    return (width + shrink - 1) / shrink * ((height + shrink - 1) / shrink);
+}
+
 // The bytes of the picture decoded at 1/`shrink` scale, three a pixel.
 int64_t PictureBytes(int64_t width, int64_t height, int32_t shrink) {
-    return (width + shrink - 1) / shrink * ((height + shrink - 1) / shrink) * 3;
+    return ScaledPixels(width, height, shrink) * 3;
+}
+
+// Asks `admit` for the memory the decode takes; false with the reason when it refuses.
+bool Admitted(const ImageDecodeAdmit& admit, int64_t bytes, int64_t width, int64_t height,
+              std::string& reason) {
+    if (!admit || admit(bytes)) return true;
+    reason = "declares " + std::to_string(width) + " x " + std::to_string(height) +
+             " pixels, which take " + std::to_string((bytes + (1 << 20) - 1) >> 20) +
+             " MB of memory to decode";
+    return false;
 }
 
 bool Swapped(int orientation) {
@@ -272,7 +326,8 @@ int64_t MagickReadBytes(int64_t fileSize, int64_t width, int64_t height) {
 }
 
 bool DecodeMagick(int fd, int64_t fileSize, const std::string& format, int64_t width,
-                  int64_t height, DecodedImage& out, std::string& reason) {
+                  int64_t height, const ImageDecodeCancel& cancel, DecodedImage& out,
+                  std::string& reason) {
     std::vector<uint8_t> bytes;
     try {
         bytes.resize(size_t(MagickReadBytes(fileSize, width, height)));
@@ -296,7 +351,7 @@ bool DecodeMagick(int fd, int64_t fileSize, const std::string& format, int64_t w
                                nullptr) != 0)
         return Damaged(format, reason);
     Ref<VipsImage> image(loaded);
-    return Finish(image, format, {}, out, reason);
+    return Finish(image, format, cancel, out, reason);
 }
 
 // `name`: the format as the user knows it (HEIF files are HEIC or AVIF).
@@ -314,7 +369,9 @@ bool DecodeVips(VipsSource* source, const Format& format, const std::string& nam
     // A picture that must be turned is read whole, a copy beside ours; an upright one streams
     // top to bottom.
     const VipsAccess access = orientation > 1 ? VIPS_ACCESS_RANDOM : VIPS_ACCESS_SEQUENTIAL;
-    if (admit) admit(PictureBytes(width, height, shrink) * (orientation > 1 ? 2 : 1));
+    const int64_t bytes = PictureBytes(width, height, shrink) * (orientation > 1 ? 2 : 1) +
+                          ScaledPixels(width, height, shrink) * format.ownBytesPerPixel;
+    if (!Admitted(admit, bytes, width, height, reason)) return false;
     image.Reset(nullptr); // the header's reader lets go of the source before it is read again
     image.Reset(format.shrinks
                     ? vips_image_new_from_source(source, "", "fail_on", VIPS_FAIL_ON_ERROR,
@@ -360,10 +417,11 @@ bool ImageDecode(const std::string& path, int32_t fitWidth, int32_t fitHeight, D
     if (MagickHeader(path, head, size_t(got), magickFormat, width, height)) {
         if (!SizeAllowed(width, height, 1, reason)) return false;
         // ImageMagick keeps its own copy at 16 bits a channel with alpha: 8 bytes a pixel.
-        if (admit)
-            admit(MagickReadBytes(info.st_size, width, height) + width * height * 8 +
-                  PictureBytes(width, height, 1));
-        return DecodeMagick(fd.Get(), info.st_size, magickFormat, width, height, image, reason);
+        const int64_t bytes = MagickReadBytes(info.st_size, width, height) + width * height * 8 +
+                              PictureBytes(width, height, 1);
+        if (!Admitted(admit, bytes, width, height, reason)) return false;
+        return DecodeMagick(fd.Get(), info.st_size, magickFormat, width, height, cancel, image,
+                            reason);
     }
 
     Ref<VipsSource> source(vips_source_new_from_descriptor(fd.Get()));

@@ -40,7 +40,9 @@ struct DecodedImage {
 };
 
 // Starts libvips, once per process (later calls only repeat the outcome); false with the
-// reason when it cannot start.
+// reason when it cannot start. ImageMagick (BMP and TGA) keeps the pixels that do not fit its
+// memory limit in a temporary folder of the process's own ($TMPDIR, else /tmp), removed when the
+// process ends, and takes at most 1 GiB of disk there.
 bool ImageDecodeStart(std::string& reason);
 
 // Frees what libvips keeps for the calling thread. Does nothing on a thread that never decoded
@@ -49,13 +51,14 @@ void ImageDecodeThreadEnd();
 
 // Told, once the header is read and before any pixel is decoded, how many bytes decoding the
 // file will hold at most: the decoded picture, and the decoder's own copy where it needs one
-// (a picture that must be turned, ImageMagick's pixels). It may wait until that much memory is
-// free to use.
-using ImageDecodeAdmit = std::function<void(int64_t bytes)>;
+// (a GIF, WebP or HEIF frame, a picture that must be turned, ImageMagick's pixels). It may wait
+// until that much memory is free to use. False refuses the file: the reason then says how much
+// memory it would take.
+using ImageDecodeAdmit = std::function<bool(int64_t bytes)>;
 
 // Asked between strips of rows while the pixels are decoded; true ends the decode with the
-// reason "stopped". The header, and a picture that must be turned (read whole at its first
-// strip), are not cut short.
+// reason "stopped". The header, a picture that must be turned (read whole at its first strip)
+// and ImageMagick's reading of a BMP or TGA are not cut short.
 using ImageDecodeCancel = std::function<bool()>;
 
 // Decodes `path`. On failure `reason` says why in plain words, without the file name.

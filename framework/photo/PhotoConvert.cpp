@@ -3,6 +3,8 @@
 #include "framework/image/ImgBasic.h"
 #include "framework/pack/ShowPicture.h"
 
+#include <string>
+
 void PhotoFromDecoded(const DecodedImage& image, const PhotoSteps& steps, PhotoPicture& picture) {
     constexpr size_t Pixels = size_t(ShowWidth) * ShowHeight;
     picture.grey.assign(Pixels, 0);
@@ -21,7 +23,17 @@ void PhotoFromDecoded(const DecodedImage& image, const PhotoSteps& steps, PhotoP
 bool PhotoConvert(const std::string& path, const PhotoSteps& steps, PhotoPicture& picture,
                   std::string& reason, const ImageDecodeCancel& cancel) {
     DecodedImage image;
-    if (!ImageDecode(path, ShowWidth, ShowHeight, image, reason, {}, cancel)) return false;
+    bool refused = false;
+    const auto admit = [&refused](int64_t bytes) {
+        refused = bytes > PhotoDecodeBudget;
+        return !refused;
+    };
+    if (!ImageDecode(path, ShowWidth, ShowHeight, image, reason, admit, cancel)) {
+        if (refused)
+            reason += ", more than the " + std::to_string(PhotoDecodeBudget >> 20) +
+                      " MB a show decodes with";
+        return false;
+    }
     PhotoFromDecoded(image, steps, picture);
     return true;
 }

@@ -26,6 +26,12 @@ struct PhotoPicture {
 // Brings a decoded picture to the show's picture and runs `steps` on it.
 void PhotoFromDecoded(const DecodedImage& image, const PhotoSteps& steps, PhotoPicture& picture);
 
-// Decodes and converts `path`; false with the reason ("stopped" when `cancel` said so).
+// The most memory one conversion may take to decode its file: bytes. One show converts one photo
+// at a time, so this bounds the show's decoding (one show runs per monitor). A photo that would
+// take more is skipped; a camera's JPEG of any size is decoded at a reduced scale and fits.
+constexpr int64_t PhotoDecodeBudget = int64_t(256) << 20;
+
+// Decodes and converts `path`, within PhotoDecodeBudget; false with the reason ("stopped" when
+// `cancel` said so).
 bool PhotoConvert(const std::string& path, const PhotoSteps& steps, PhotoPicture& picture,
                   std::string& reason, const ImageDecodeCancel& cancel = {});

@@ -2,6 +2,7 @@
 
 #include "framework/pack/ShowPicture.h"
 #include "tests/support/ImageFiles.h"
+#include "tests/support/PackFixtures.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,29 @@ DecodedImage Noise(int32_t width, int32_t height, uint32_t seed) {
         image.pixels[i] = uint8_t(seed >> 24);
     }
     return image;
+}
+
+// A GIF whose screen and only frame declare width x height, with one code of pixel data.
+PackBytes HostileGifBytes(uint32_t width, uint32_t height) {
+    PackBytes out{'G', 'I', 'F', '8', '9', 'a'};
+    PutLe(out, width, 2);
+    PutLe(out, height, 2);
+    out.insert(out.end(), {0x80, 0, 0, 0, 0, 0, 0xff, 0xff, 0xff}); // two colours
+    out.push_back(0x2c);
+    PutLe(out, 0, 4);
+    PutLe(out, width, 2);
+    PutLe(out, height, 2);
+    out.insert(out.end(), {0, 2, 2, 0x44, 0x01, 0, 0x3b});
+    return out;
+}
+
+// A TGA header declaring width x height, run-length coded, with one run of pixels.
+PackBytes HostileTgaBytes(uint32_t width, uint32_t height) {
+    PackBytes out{0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    PutLe(out, width, 2);
+    PutLe(out, height, 2);
+    out.insert(out.end(), {24, 0x20, 0xff, 1, 2, 3});
+    return out;
 }
 
 } // namespace
@@ -62,4 +86,32 @@ TEST(PhotoConvert, StopsBetweenStripsWhenAsked) {
     ASSERT_TRUE(PhotoConvert(path, PhotoSteps{}, picture, reason, [&] { return ++asked < 0; }))
         << reason;
     EXPECT_GT(asked, 10); // asked all along the picture, not once
+}
+
+// A file of a few bytes must not cost the show hundreds of MB: what a photo takes to decode
+// (its pixels, and the decoder's own copy of them) is counted from its header, and a photo over
+// the show's budget is skipped before anything is decoded.
+TEST(PhotoConvert, PhotosOverTheMemoryBudgetAreSkippedFromTheirHeader) {
+    const struct {
+        const char* file;
+        PackBytes bytes;
+        bool over;
+    } cases[] = {
+        {"huge.png", HostilePngBytes(10000, 10000), true}, // 300 MB of pixels
+        {"huge.gif", HostileGifBytes(8000, 8000), true},   // 192 MB, and the GIF's frame 256 MB
+        {"huge.tga", HostileTgaBytes(6000, 6000), true},   // 108 MB, and ImageMagick's 288 MB
+        {"large.gif", HostileGifBytes(4000, 4000), false},
+        {"large.tga", HostileTgaBytes(3000, 3000), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        TempDir folder;
+        const std::string path = WriteBytes(folder.File(c.file), c.bytes);
+        PhotoPicture picture;
+        std::string reason;
+        const bool converted = PhotoConvert(path, PhotoSteps{}, picture, reason);
+        const bool over = !converted && reason.find(" MB of memory to decode, more than the 256 "
+                                                    "MB a show decodes with") != std::string::npos;
+        EXPECT_EQ(over, c.over) << reason;
+    }
 }

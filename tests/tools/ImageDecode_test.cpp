@@ -3,6 +3,7 @@
 #include "tests/support/ImageFiles.h"
 #include "tests/support/PackFixtures.h"
 #include "tests/support/PackToolKit.h"
+#include "tests/support/TestKit.h"
 
 #include <sys/stat.h>
 
@@ -274,3 +275,27 @@ TEST(ImageDecode, DamagedFilesAreNamedByTheirFormat) {
 }
 
 } // namespace
+
+// ImageMagick keeps the pixels of a BMP or TGA that exceed its memory limit in a file of its own
+// (/tmp/magick-*, hundreds of MB for a large picture), removed only when the picture is let go.
+// A process that ends in the middle of such a decode, as a stopped show does, leaves none behind.
+TEST(ImageDecode, AProcessEndingInTheMiddleOfAMagickDecodeLeavesNoFileBehind) {
+    TempDir folder;
+    const std::string temp = folder.File("tmp");
+    std::filesystem::create_directory(temp);
+    // 2000 x 2000, run-length coded: 125 KB that ImageMagick holds as 32 MB.
+    PackBytes tga{0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xd0, 0x07, 0xd0, 0x07, 24, 0x20};
+    for (int run = 0; run < 2000 * 2000 / 125; ++run)
+        tga.insert(tga.end(), {0x80 | 124, uint8_t(run), 50, 200});
+    const std::string path = WriteBytes(folder.File("large.tga"), tga);
+    const std::string output = folder.File("output.txt");
+    // A small memory limit sends the pixels to disk, as a large picture's go.
+    const int status =
+        WaitChild(StartChild({HelperPath("decode_then_exit"), path},
+                             {{"TMPDIR", temp}, {"MAGICK_MEMORY_LIMIT", "1MiB"}}, output),
+                  60000);
+    const std::string said = ReadFile(output);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
+    EXPECT_NE(said.find("/magick-"), std::string::npos) << "no pixels on disk to leave: " << said;
+    EXPECT_TRUE(std::filesystem::is_empty(temp)) << said;
+}
