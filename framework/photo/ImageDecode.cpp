@@ -56,10 +56,20 @@ std::string StartFailure;
 // ImageMagick keeps the pixels of a picture that does not fit its memory limit in a file, and
 // removes that file only when the picture is let go: a process that ends in the middle of a BMP
 // or TGA (a show that is stopped) would leave it behind, hundreds of MB in /tmp. So its files go
-// into a folder of this process's own, removed when the process ends.
+// into a folder of this process's own, named before libvips starts (ImageMagick reads its limits
+// when it starts, the folder each time it makes a file), made for the first BMP or TGA and
+// removed when the process ends. A process that decodes none makes nothing.
 std::string MagickFolder;
 // The most disk ImageMagick may take: the pixels of the largest picture accepted, 8 bytes each.
 constexpr char MagickDiskLimit[] = "1073741824";
+
+void NameMagickFolder() {
+    const char* temp = std::getenv("TMPDIR");
+    MagickFolder = std::string(temp && temp[0] == '/' ? temp : "/tmp") +
+                   "/vorlatic-effect-magick-" + std::to_string(getpid());
+    setenv("MAGICK_TEMPORARY_PATH", MagickFolder.c_str(), 1);
+    setenv("MAGICK_DISK_LIMIT", MagickDiskLimit, 0); // a limit the user set stays
+}
 
 void RemoveMagickFolder() {
     if (DIR* dir = opendir(MagickFolder.c_str())) {
@@ -71,16 +81,24 @@ void RemoveMagickFolder() {
     rmdir(MagickFolder.c_str());
 }
 
-// Before libvips starts: ImageMagick reads its limits when it starts.
-void GiveMagickAFolder() {
-    const char* temp = std::getenv("TMPDIR");
-    std::string folder =
-        std::string(temp && temp[0] == '/' ? temp : "/tmp") + "/vorlatic-effect-XXXXXX";
-    if (!mkdtemp(folder.data())) return;
-    MagickFolder = folder;
-    std::atexit(RemoveMagickFolder);
-    setenv("MAGICK_TEMPORARY_PATH", MagickFolder.c_str(), 1);
-    setenv("MAGICK_DISK_LIMIT", MagickDiskLimit, 0); // a limit the user set stays
+// True once the folder is there, this user's alone: a folder of that name that somebody else
+// made (in a shared /tmp), or a link, is refused, and no BMP or TGA is decoded.
+bool MagickFolderMade() {
+    static bool made = false;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct stat info {};
+        if (mkdir(MagickFolder.c_str(), 0700) == 0) {
+            std::atexit(RemoveMagickFolder);
+            made = true;
+        } else {
+            // Left by an earlier process of this number that ended without its exit handlers.
+            made = errno == EEXIST && lstat(MagickFolder.c_str(), &info) == 0 &&
+                   S_ISDIR(info.st_mode) && info.st_uid == getuid() && (info.st_mode & 077) == 0 &&
+                   std::atexit(RemoveMagickFolder) == 0;
+        }
+    });
+    return made;
 }
 
 // True on a thread that has used libvips, which then holds buffers for it.
@@ -94,7 +112,7 @@ thread_local bool decodedHere = false;
 bool ImageDecodeStart(std::string& reason) {
     static std::once_flag once;
     std::call_once(once, [] {
-        GiveMagickAFolder();
+        NameMagickFolder();
         if (VIPS_INIT("vorlapack") != 0) {
             char* text = vips_error_buffer_copy();
             StartFailure = std::string("the image library libvips did not start: ") + text;
@@ -328,6 +346,10 @@ int64_t MagickReadBytes(int64_t fileSize, int64_t width, int64_t height) {
 bool DecodeMagick(int fd, int64_t fileSize, const std::string& format, int64_t width,
                   int64_t height, const ImageDecodeCancel& cancel, DecodedImage& out,
                   std::string& reason) {
+    if (!MagickFolderMade()) {
+        reason = "no temporary folder of its own for " + format + " files: " + MagickFolder;
+        return false;
+    }
     std::vector<uint8_t> bytes;
     try {
         bytes.resize(size_t(MagickReadBytes(fileSize, width, height)));

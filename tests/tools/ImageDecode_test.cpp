@@ -278,24 +278,36 @@ TEST(ImageDecode, DamagedFilesAreNamedByTheirFormat) {
 
 // ImageMagick keeps the pixels of a BMP or TGA that exceed its memory limit in a file of its own
 // (/tmp/magick-*, hundreds of MB for a large picture), removed only when the picture is let go.
-// A process that ends in the middle of such a decode, as a stopped show does, leaves none behind.
-TEST(ImageDecode, AProcessEndingInTheMiddleOfAMagickDecodeLeavesNoFileBehind) {
+// A process that ends in the middle of a decode, as a stopped show does, leaves nothing behind;
+// one that decodes no BMP or TGA makes nothing there at all.
+TEST(ImageDecode, AProcessEndingInTheMiddleOfADecodeLeavesNoFileBehind) {
     TempDir folder;
-    const std::string temp = folder.File("tmp");
-    std::filesystem::create_directory(temp);
     // 2000 x 2000, run-length coded: 125 KB that ImageMagick holds as 32 MB.
     PackBytes tga{0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xd0, 0x07, 0xd0, 0x07, 24, 0x20};
     for (int run = 0; run < 2000 * 2000 / 125; ++run)
         tga.insert(tga.end(), {0x80 | 124, uint8_t(run), 50, 200});
-    const std::string path = WriteBytes(folder.File("large.tga"), tga);
-    const std::string output = folder.File("output.txt");
-    // A small memory limit sends the pixels to disk, as a large picture's go.
-    const int status =
-        WaitChild(StartChild({HelperPath("decode_then_exit"), path},
-                             {{"TMPDIR", temp}, {"MAGICK_MEMORY_LIMIT", "1MiB"}}, output),
-                  60000);
-    const std::string said = ReadFile(output);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
-    EXPECT_NE(said.find("/magick-"), std::string::npos) << "no pixels on disk to leave: " << said;
-    EXPECT_TRUE(std::filesystem::is_empty(temp)) << said;
+    const std::string png = folder.File("large.png");
+    ASSERT_TRUE(SaveVips(Quadrants(2000, 2000), png, VipsPng));
+    const struct {
+        std::string path;
+        bool magick;
+    } cases[] = {{WriteBytes(folder.File("large.tga"), tga), true}, {png, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string temp = folder.File("tmp");
+        std::filesystem::create_directory(temp);
+        const std::string output = folder.File("output.txt");
+        std::filesystem::remove(output);
+        // A small memory limit sends the pixels to disk, as a large picture's go.
+        const int status =
+            WaitChild(StartChild({HelperPath("decode_then_exit"), c.path},
+                                 {{"TMPDIR", temp}, {"MAGICK_MEMORY_LIMIT", "1MiB"}}, output),
+                      60000);
+        const std::string said = ReadFile(output);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
+        // What the decoder held in the temporary folder while it ran.
+        EXPECT_EQ(said.find("/magick-") != std::string::npos, c.magick) << said;
+        EXPECT_EQ(said.find(temp) != std::string::npos, c.magick) << said;
+        EXPECT_TRUE(std::filesystem::is_empty(temp)) << said;
+    }
 }
