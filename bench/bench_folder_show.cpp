@@ -96,6 +96,7 @@ struct CpuResult {
 PhotoFolderOptions FolderOptions(const std::string& work) {
     PhotoFolderOptions options;
     options.folder = work + "/photos";
+    options.frame = {ShowWidth, ShowHeight, false};
     options.cacheLimit = int64_t(8) << 30; // all of them
     options.steps.dedupe = false;
     return options;
@@ -264,13 +265,15 @@ void FillCache(const std::string& work, const std::vector<std::string>& sources,
         std::vector<PhotoPicture> converted(sources.size());
         std::string reason;
         for (size_t i = 0; i < sources.size(); ++i)
-            if (!PhotoConvert(sources[i], options.steps, converted[i], reason)) std::exit(1);
+            if (!PhotoConvert(sources[i], options.frame, options.steps, converted[i], reason))
+                std::exit(1);
         for (size_t i = 0; i < photos.size(); ++i) {
             struct stat info {};
             stat(photos[i].c_str(), &info);
-            const uint64_t key = PhotoCacheKey(
-                photos[i], info.st_size,
-                int64_t(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec, options.steps);
+            const uint64_t key =
+                PhotoCacheKey(photos[i], info.st_size,
+                              int64_t(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec,
+                              options.frame, options.steps);
             if (!cache.Store(key, converted[i % sources.size()], reason)) std::exit(1);
         }
     });

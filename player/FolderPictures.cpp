@@ -1,5 +1,6 @@
 #include "player/FolderPictures.h"
 
+#include "framework/pack/ShowPicture.h"
 #include "framework/runtime/Trace.h"
 #include "framework/settings/PictureSource.h"
 #include "framework/settings/RegistryAccess.h"
@@ -247,6 +248,7 @@ bool StartPictures(Qplayer& show) {
     if (show.ImageFolder.empty()) return StartPack(show);
     PhotoFolderOptions options;
     options.folder = show.ImageFolder;
+    options.frame = {ShowWidth, ShowHeight, false};
     // Shows started in the same millisecond (one per monitor) draw the same seed from the
     // clock; the process mixed in keeps them from picking in step, each losing its picks to the
     // other's claims.

@@ -45,10 +45,10 @@ std::string Summary(const std::string& pack, bool add, int before, int written,
 bool FlowSteps(Qimage& picture, const PhotoSteps& steps, const std::string& name,
                std::vector<std::pair<PhotoThumbnail, std::string>>& written, std::string& same) {
     std::vector<uint8_t> grey(picture.data, picture.data + picture.size);
-    PhotoRunSteps(steps, grey);
+    PhotoRunSteps(steps, grey, picture.width, picture.height);
     std::memcpy(picture.data, grey.data(), grey.size());
     if (!steps.dedupe) return true;
-    const PhotoThumbnail thumbnail = PhotoThumbnailOf(grey);
+    const PhotoThumbnail thumbnail = PhotoThumbnailOf(grey, picture.width, picture.height);
     for (const auto& [other, otherName] : written)
         if (PhotoNearDuplicate(thumbnail, other)) {
             same = otherName;

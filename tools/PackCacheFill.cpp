@@ -1,6 +1,5 @@
 #include "tools/PackCacheFill.h"
 
-#include "framework/pack/ShowPicture.h"
 #include "framework/photo/PhotoCache.h"
 #include "tools/PackDecoder.h"
 #include "tools/PackFolders.h"
@@ -17,16 +16,16 @@ namespace {
 // The folder's steps: the cache holds what the show plays from a folder.
 const PhotoSteps FolderSteps = PhotoSteps::All();
 
-uint64_t KeyOf(const struct stat& info, const std::string& path) {
+uint64_t KeyOf(const struct stat& info, const std::string& path, const PhotoFrame& frame) {
     return PhotoCacheKey(path, int64_t(info.st_size),
-                         int64_t(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec,
+                         int64_t(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec, frame,
                          FolderSteps);
 }
 
 } // namespace
 
 int PackCacheFill(const std::vector<std::string>& paths, const std::string& cacheFolder,
-                  const PackBuildOptions& options, std::FILE* err) {
+                  const PhotoFrame& frame, const PackBuildOptions& options, std::FILE* err) {
     if (cacheFolder.empty()) {
         PackSay(err, "no cache folder: neither XDG_CACHE_HOME nor a home folder is known");
         return 1;
@@ -46,7 +45,7 @@ int PackCacheFill(const std::vector<std::string>& paths, const std::string& cach
         struct stat info {};
         if (input.problem.empty() && stat(input.path.c_str(), &info) == 0) {
             PhotoPicture thumbnailOnly;
-            const uint64_t key = KeyOf(info, input.path);
+            const uint64_t key = KeyOf(info, input.path, frame);
             if (cache.Load(key, thumbnailOnly, false)) {
                 ++cached;
                 continue;
@@ -58,7 +57,7 @@ int PackCacheFill(const std::vector<std::string>& paths, const std::string& cach
         inputs.push_back(input);
     }
 
-    PackDecoder decoder(inputs, ShowWidth, ShowHeight,
+    PackDecoder decoder(inputs, frame.width, frame.height,
                         options.jobs > 0 ? options.jobs : PackDefaultJobs());
     const bool terminal = isatty(fileno(err));
     PackProgress progress(err, terminal, options.quiet, terminal ? PackTerminalColumns(err) : 0,
@@ -74,7 +73,7 @@ int PackCacheFill(const std::vector<std::string>& paths, const std::string& cach
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         PhotoPicture picture;
         if (next.ok) {
-            PhotoFromDecoded(next.image, FolderSteps, picture);
+            PhotoFromDecoded(next.image, frame, FolderSteps, picture);
             next.image = DecodedImage{};
             next.ok = cache.Store(keys[next.index], picture, next.reason);
         }

@@ -2,6 +2,7 @@
 #include "tools/PackTool.h"
 
 #include "framework/photo/PhotoCache.h"
+#include "framework/photo/PhotoConvert.h"
 #include "tools/PackBuild.h"
 #include "tools/PackCacheFill.h"
 #include "tools/PackGuard.h"
@@ -22,13 +23,16 @@ const char* const Usage =
     "       vorlapack list PACK\n"
     "       vorlapack check PACK\n"
     "       vorlapack sheet [--force] [--] PACK OUT.png\n"
-    "       vorlapack cache [--quiet] [--jobs N] [--] PATH...\n"
+    "       vorlapack cache [--quiet] [--jobs N] [--size WxH] [--whole] [--] PATH...\n"
     "PATH is an image (PNG, JPEG, GIF, BMP, TGA, TIFF, WebP, HEIC, AVIF) or a folder of them.\n"
     "FLOW: --contrast (spread the grey levels), --smooth (calm fine textures), --dedupe (one\n"
     "picture of near-identical ones); the show uses all three on a folder.\n"
-    "cache converts photos into the show's picture cache, so that it plays their folder at once.\n";
+    "cache converts photos into the show's picture cache, so that it plays their folder at once:\n"
+    "--size is the screen's size (1920x1080 unless given), --whole as \"fit whole photo\".\n";
 
 constexpr int MaxJobs = 256;
+// The screen a cache is filled for unless --size names another: the most common one.
+constexpr PhotoFrame DefaultCacheFrame{1920, 1080, false};
 
 int UsageError(std::FILE* err, const std::string& problem = "") {
     if (!problem.empty()) PackSay(err, problem);
@@ -45,6 +49,7 @@ int Fail(std::FILE* err, const std::string& message) {
 struct CommandLine {
     std::vector<std::string> operands;
     PackBuildOptions build;
+    PhotoFrame frame = DefaultCacheFrame; // cache only
     bool help = false;
 };
 
@@ -57,9 +62,25 @@ bool Allowed(const std::string& command, const std::string& option) {
     if (command == "add")
         return option == "--keep" || option == "--strict" || option == "--quiet" ||
                option == "--jobs" || flow;
-    if (command == "cache") return option == "--quiet" || option == "--jobs";
+    if (command == "cache")
+        return option == "--quiet" || option == "--jobs" || option == "--size" ||
+               option == "--whole";
     if (command == "sheet") return option == "--force";
     return false;
+}
+
+// "WxH", each side 1..PhotoMaxSide.
+bool ParseSize(const std::string& value, PhotoFrame& frame) {
+    char* end = nullptr;
+    const long width = std::strtol(value.c_str(), &end, 10);
+    if (end == value.c_str() || *end != 'x') return false;
+    const char* rest = end + 1;
+    const long height = std::strtol(rest, &end, 10);
+    if (end == rest || *end != '\0') return false;
+    if (width < 1 || height < 1 || width > PhotoMaxSide || height > PhotoMaxSide) return false;
+    frame.width = int32_t(width);
+    frame.height = int32_t(height);
+    return true;
 }
 
 // False with the problem for an unknown option or a bad value.
@@ -103,6 +124,16 @@ bool Parse(const std::string& command, const std::vector<std::string>& args, Com
             line.build.jobs = int(jobs);
             continue;
         }
+        if (arg == "--size") {
+            if (!joined && i + 1 < args.size()) value = args[++i];
+            if (!ParseSize(value, line.frame)) {
+                problem = "--size takes the screen's width and height in pixels, as 1920x1080, "
+                          "each from 1 to " +
+                          std::to_string(PhotoMaxSide);
+                return false;
+            }
+            continue;
+        }
         if (joined) {
             problem = "option " + arg + " takes no value";
             return false;
@@ -114,6 +145,7 @@ bool Parse(const std::string& command, const std::vector<std::string>& args, Com
         line.build.steps.stretch |= arg == "--contrast";
         line.build.steps.smooth |= arg == "--smooth";
         line.build.steps.dedupe |= arg == "--dedupe";
+        line.frame.whole |= arg == "--whole";
     }
     if (line.build.keep && line.build.steps.Any()) {
         problem = "--contrast, --smooth and --dedupe work on the show's pictures, not with --keep";
@@ -182,7 +214,7 @@ int VorlapackMain(int argc, char** argv, std::FILE* out, std::FILE* err) {
     if ((command == "list" || command == "check") && operands.size() == 1)
         return Walk(operands[0], command == "list", out, err);
     if (command == "cache" && !operands.empty())
-        return PackCacheFill(operands, PhotoCacheFolder(), line.build, err);
+        return PackCacheFill(operands, PhotoCacheFolder(), line.frame, line.build, err);
     if (command == "sheet" && operands.size() == 2)
         return Sheet(operands[0], operands[1], line.build.force, err);
     return UsageError(err);

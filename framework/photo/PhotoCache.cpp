@@ -2,7 +2,6 @@
 
 #include "framework/image/ImgBasic.h"
 #include "framework/pack/PackFile.h"
-#include "framework/pack/ShowPicture.h"
 #include "platform/FilePaths.h"
 
 #include <dirent.h>
@@ -23,11 +22,13 @@ namespace {
 constexpr char EntrySuffix[] = ".dat";
 constexpr size_t KeyDigits = 16;
 // Changed whenever the conversion changes, so that old entries are no longer found.
-constexpr uint64_t RecipeVersion = 1;
-constexpr int32_t PictureBytes = ShowWidth * ShowHeight;
+constexpr uint64_t RecipeVersion = 2;
 constexpr int32_t ThumbBytes = PhotoThumbWidth * PhotoThumbHeight;
-// The length of every sound entry: its two records, each with its header.
-constexpr int64_t EntryBytes = 2 * PipeHeaderSize + PictureBytes + ThumbBytes;
+// The lengths of sound entries: two records, each with its header, the picture of 1 x 1 to
+// PhotoMaxSide x PhotoMaxSide pixels.
+constexpr int64_t SmallestEntry = 2 * PipeHeaderSize + 1 + ThumbBytes;
+constexpr int64_t LargestEntry =
+    2 * PipeHeaderSize + int64_t(PhotoMaxSide) * PhotoMaxSide + ThumbBytes;
 // A temporary file older than this was left by a show that ended while writing it: seconds.
 constexpr time_t StaleSeconds = 600;
 
@@ -51,13 +52,22 @@ void GreyRecord(Qimage& record, const uint8_t* pixels, int32_t width, int32_t he
     ImgGreyPalette(record.palette);
 }
 
-bool IsRecord(QpackFile& file, int32_t width, int32_t height, int64_t& pixelsAt) {
+// A sound 8-bit grey record of at most PhotoMaxSide a side; its size into width x height.
+bool IsGreyRecord(QpackFile& file, int32_t& width, int32_t& height, int64_t& pixelsAt) {
     int64_t at = 0;
     QpipeHeader header{};
     if (PipeIndexRecord(file, at, header) != PipeFault::None) return false;
     pixelsAt = at + PipeHeaderSize;
-    return header.width == width && header.height == height && header.bitsPerPixel == 8 &&
-           header.paletteSize == 0 && header.dataSize == width * height;
+    width = header.width;
+    height = header.height;
+    return width > 0 && height > 0 && width <= PhotoMaxSide && height <= PhotoMaxSide &&
+           header.bitsPerPixel == 8 && header.paletteSize == 0 && header.dataSize == width * height;
+}
+
+bool IsThumbnailRecord(QpackFile& file, int64_t& pixelsAt) {
+    int32_t width = 0, height = 0;
+    return IsGreyRecord(file, width, height, pixelsAt) && width == PhotoThumbWidth &&
+           height == PhotoThumbHeight;
 }
 
 bool ReadAt(QpackFile& file, int64_t offset, void* into, size_t bytes) {
@@ -100,14 +110,16 @@ std::string PhotoCacheFolder() {
 }
 
 uint64_t PhotoCacheKey(const std::string& path, int64_t bytes, int64_t modifiedNs,
-                       const PhotoSteps& steps) {
+                       const PhotoFrame& frame, const PhotoSteps& steps) {
     char real[PATH_MAX];
     const std::string name = realpath(path.c_str(), real) ? std::string(real) : path;
     uint64_t hash = 0xcbf29ce484222325ull;
     hash = Fnv(hash, name.data(), name.size() + 1);
     hash = Fnv(hash, &bytes, sizeof bytes);
     hash = Fnv(hash, &modifiedNs, sizeof modifiedNs);
-    const uint8_t recipe[] = {uint8_t(RecipeVersion), steps.stretch, steps.smooth};
+    const int32_t size[] = {frame.width, frame.height};
+    hash = Fnv(hash, size, sizeof size);
+    const uint8_t recipe[] = {uint8_t(RecipeVersion), steps.stretch, steps.smooth, frame.whole};
     return Fnv(hash, recipe, sizeof recipe);
 }
 
@@ -125,15 +137,21 @@ bool PhotoCache::Load(uint64_t key, PhotoPicture& picture, bool pixels) {
     QpackFile file;
     if (!PipeOpen(file, path)) return false;
     int64_t pictureAt = 0, thumbAt = 0, end = 0;
+    int32_t width = 0, height = 0;
     QpipeHeader last{};
-    const bool sound = IsRecord(file, ShowWidth, ShowHeight, pictureAt) &&
-                       IsRecord(file, PhotoThumbWidth, PhotoThumbHeight, thumbAt) &&
+    const bool sound = IsGreyRecord(file, width, height, pictureAt) &&
+                       IsThumbnailRecord(file, thumbAt) &&
                        PipeIndexRecord(file, end, last) == PipeFault::PipeEnd &&
                        ReadAt(file, thumbAt, picture.thumbnail.data(), ThumbBytes);
     bool read = sound;
+    if (sound) {
+        picture.width = width;
+        picture.height = height;
+    }
     if (sound && pixels) {
-        picture.grey.resize(PictureBytes);
-        read = ReadAt(file, pictureAt, picture.grey.data(), PictureBytes);
+        const size_t bytes = size_t(width) * size_t(height);
+        picture.grey.resize(bytes);
+        read = ReadAt(file, pictureAt, picture.grey.data(), bytes);
     }
     PipeClose(file);
     if (!sound) {
@@ -150,7 +168,9 @@ bool PhotoCache::Store(uint64_t key, const PhotoPicture& picture, std::string& r
         reason = "no cache folder (neither XDG_CACHE_HOME nor a home folder is known)";
         return false;
     }
-    if (picture.grey.size() != size_t(PictureBytes)) {
+    if (picture.width <= 0 || picture.height <= 0 || picture.width > PhotoMaxSide ||
+        picture.height > PhotoMaxSide ||
+        picture.grey.size() != size_t(picture.width) * size_t(picture.height)) {
         reason = "not a show picture";
         return false;
     }
@@ -165,7 +185,7 @@ bool PhotoCache::Store(uint64_t key, const PhotoPicture& picture, std::string& r
     bool ok = PipeCreate(file, temp);
     if (ok) {
         Qimage grey, thumbnail;
-        GreyRecord(grey, picture.grey.data(), ShowWidth, ShowHeight);
+        GreyRecord(grey, picture.grey.data(), picture.width, picture.height);
         GreyRecord(thumbnail, picture.thumbnail.data(), PhotoThumbWidth, PhotoThumbHeight);
         ok = PipeWriteImage(file, grey) && PipeWriteImage(file, thumbnail);
         ok = PipeFinish(file) && ok;
@@ -227,10 +247,11 @@ void PhotoCache::Trim(int64_t keep) {
                     unlink(path.c_str());
                 continue;
             }
-            // Whatever has an entry's name but not its kind or length (a link, a FIFO, another
-            // program's file, a sparse file claiming gigabytes) goes first: it is no entry, and
-            // it must not push the real ones out.
-            if (!S_ISREG(info.st_mode) || info.st_size != EntryBytes) {
+            // Whatever has an entry's name but not its kind or a length an entry can have (a
+            // link, a FIFO, another program's file, a sparse file claiming gigabytes) goes first:
+            // it is no entry, and it must not push the real ones out.
+            if (!S_ISREG(info.st_mode) || info.st_size < SmallestEntry ||
+                info.st_size > LargestEntry) {
                 unlink(path.c_str());
                 continue;
             }

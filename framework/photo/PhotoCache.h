@@ -2,9 +2,11 @@
 //
 // One file per picture in the cache folder ($XDG_CACHE_HOME/vorlatic-effect, by default
 // ~/.cache/vorlatic-effect), named by a 64-bit key of the photo's real path, its size, its
-// modification time and the flow steps it went through: a photo that changes gets a new key, and
-// its old entry ages out. An entry is a small pack of two records, written with the pack writer:
-// the show picture (ShowWidth x ShowHeight, 8-bit grey) and its thumbnail (PhotoThumbnail).
+// modification time, the frame it was converted for (output size, whole or covering) and the
+// flow steps it went through: a photo that changes gets a new key, and its old entry ages out;
+// the same photo shown on screens of two sizes has an entry for each, within the one limit. An
+// entry is a small pack of two records, written with the pack writer: the show picture (the
+// frame's size, 8-bit grey) and its thumbnail (PhotoThumbnail).
 // Nothing in an entry is trusted: it is read through the pack reader's checks and must hold
 // exactly those two records; anything else (damaged, cut short, another program's file) is
 // removed and the caller converts the photo again.
@@ -18,8 +20,8 @@
 // Safe to use from several threads at once.
 //
 //   PhotoCache cache(PhotoCacheFolder(), PhotoCacheDefaultLimit);
-//   const uint64_t key = PhotoCacheKey(path, size, modified, steps);
-//   if (!cache.Load(key, picture, true) && PhotoConvert(path, steps, picture, reason))
+//   const uint64_t key = PhotoCacheKey(path, size, modified, frame, steps);
+//   if (!cache.Load(key, picture, true) && PhotoConvert(path, frame, steps, picture, reason))
 //       cache.Store(key, picture, reason);
 #pragma once
 
@@ -29,7 +31,7 @@
 #include <mutex>
 #include <string>
 
-// Bytes: about 3,400 pictures.
+// Bytes: about 510 pictures at 1920 x 1080, 127 at 3840 x 2160, 3,400 at 640 x 480.
 constexpr int64_t PhotoCacheDefaultLimit = int64_t(1) << 30;
 
 // $XDG_CACHE_HOME/vorlatic-effect, else ~/.cache/vorlatic-effect ($HOME, or the account's home
@@ -40,7 +42,7 @@ std::string PhotoCacheFolder();
 // by another name (a relative path, a link) has the same entry. `modifiedNs`: nanoseconds since
 // the epoch.
 uint64_t PhotoCacheKey(const std::string& path, int64_t bytes, int64_t modifiedNs,
-                       const PhotoSteps& steps);
+                       const PhotoFrame& frame, const PhotoSteps& steps);
 
 class PhotoCache {
   public:
@@ -48,8 +50,8 @@ class PhotoCache {
     // `limit`: bytes.
     PhotoCache(const std::string& folder, int64_t limit);
 
-    // Reads the entry of `key`: its thumbnail, and its pixels too when `pixels` is set. False
-    // when there is none or it is not sound (then it is removed).
+    // Reads the entry of `key`: its size and thumbnail, and its pixels too when `pixels` is set.
+    // False when there is none or it is not sound (then it is removed).
     bool Load(uint64_t key, PhotoPicture& picture, bool pixels);
 
     // Writes the entry of `key`, then removes the oldest entries while the folder holds more

@@ -1,6 +1,5 @@
 #include "framework/photo/PhotoFolder.h"
 
-#include "framework/pack/ShowPicture.h"
 #include "framework/photo/PhotoWalk.h"
 
 #include <sys/resource.h>
@@ -88,7 +87,7 @@ bool ConvertInto(State& state, const std::string& path, uint64_t key, PhotoPictu
                  bool& kept) {
     std::string reason;
     kept = false;
-    if (!PhotoConvert(path, state.options.steps, picture, reason,
+    if (!PhotoConvert(path, state.options.frame, state.options.steps, picture, reason,
                       [&state] { return state.stopping.load(); })) {
         if (!state.stopping) state.Note("skipped " + Quoted(path) + ": " + reason);
         return false;
@@ -139,8 +138,8 @@ bool Duplicate(State& state, const std::string& path, const PhotoThumbnail& thum
 // A file found on a walk: listed, or skipped with a note. A listed file that changed keeps its
 // place in the list with its new picture.
 void Consider(State& state, const PhotoEntry& entry) {
-    const uint64_t key =
-        PhotoCacheKey(entry.path, entry.bytes, entry.modifiedNs, state.options.steps);
+    const uint64_t key = PhotoCacheKey(entry.path, entry.bytes, entry.modifiedNs,
+                                       state.options.frame, state.options.steps);
     const auto listed = state.indexOf.find(entry.path);
     const size_t self = listed != state.indexOf.end() ? listed->second : None;
     if (self != None && entry.problem.empty()) state.seen[self] = true;
@@ -263,8 +262,10 @@ void Load(std::shared_ptr<State> shared) {
         const std::string path = state.listed[index].path;
         hold.unlock();
         PhotoPicture picture;
+        const PhotoFrame& frame = state.options.frame;
         const bool gone = FileIsGone(path);
-        const bool ok = !gone && state.cache.Load(key, picture, true);
+        const bool ok = !gone && state.cache.Load(key, picture, true) &&
+                        picture.width == frame.width && picture.height == frame.height;
         hold.lock();
         if (gone) {
             const uint64_t dropped = Drop(state, index);
@@ -325,7 +326,7 @@ PhotoTake PhotoFolder::TryTake(size_t index, Qimage& picture) {
     State& state = *state_;
     if (index >= state.listed.size() || state.listed[index].gone) return PhotoTake::Gone;
     if (state.loadedIndex == index) {
-        ImgAlloc(picture, ShowWidth, ShowHeight, ShowBits);
+        ImgAlloc(picture, state.options.frame.width, state.options.frame.height, 8);
         std::memcpy(picture.data, state.loaded.data(), state.loaded.size());
         ImgGreyPalette(picture.palette);
         state.loadedIndex = None;

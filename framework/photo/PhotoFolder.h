@@ -1,13 +1,13 @@
 // PhotoFolder: the show plays a folder of photos directly, converted in the background.
 //
 // A PhotoFolder walks its folder recursively (PhotoWalk) on a thread of its own at the lowest
-// priority, converts each photo into the show's picture format (PhotoConvert: the same decoder
-// and steps as vorlapack, then the flow steps) and keeps the result in the picture cache
-// (PhotoCache), so that a later start finds it there at once. The cache only saves work: a
-// picture that cannot be kept there (a read-only or full disk, no home folder) is listed all the
-// same, and converted again when the show asks for it. Converted pictures join a list
-// that only grows: indices stay valid, and Count() and Name() tell the show what has been found
-// so far. Pictures live on disk, not in memory: the memory held is one picture being
+// priority, converts each photo into the show's picture of it at the frame asked for
+// (PhotoConvert: the output's size, covering it or whole, then the flow steps) and keeps the
+// result in the picture cache (PhotoCache), so that a later start finds it there at once. The
+// cache only saves work: a picture that cannot be kept there (a read-only or full disk, no home
+// folder) is listed all the same, and converted again when the show asks for it. Converted
+// pictures join a list that only grows: indices stay valid, and Count() and Name() tell the show
+// what has been found so far. Pictures live on disk, not in memory: the memory held is one picture being
 // converted, one being handed over, and a few dozen bytes per file found, whatever the size of
 // the folder. Files that cannot be pictures are skipped, each with a note for the trace.
 // Near-identical pictures (the same wallpaper at several sizes) are listed once. After each walk
@@ -33,6 +33,7 @@
 //
 //   PhotoFolderOptions options;
 //   options.folder = "/home/me/Pictures";
+//   options.frame = {1920, 1080};
 //   PhotoFolder photos(options);
 //   ...at each frame:
 //   std::vector<std::string> notes;
@@ -62,6 +63,7 @@ constexpr int32_t PhotoStopWaitMs = 150; // the destructor's wait for its thread
 
 struct PhotoFolderOptions {
     std::string folder;
+    PhotoFrame frame; // the output's size, and whether photos are shown whole
     std::string cacheFolder = PhotoCacheFolder();
     int64_t cacheLimit = PhotoCacheDefaultLimit; // bytes
     PhotoSteps steps = PhotoSteps::All();
@@ -89,8 +91,8 @@ class PhotoFolder {
     // means that it holds no picture that can be shown.
     bool FirstWalkDone();
 
-    // Never waits; see above. `picture` (a cleared or allocated record) receives ShowWidth x
-    // ShowHeight x 8 grey pixels with the grey palette when Ready.
+    // Never waits; see above. `picture` (a cleared or allocated record) receives the frame's
+    // width x height x 8 grey pixels with the grey palette when Ready.
     PhotoTake TryTake(size_t index, Qimage& picture);
 
     // Moves the notes for the trace into `lines`, oldest first.

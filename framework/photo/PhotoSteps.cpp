@@ -1,16 +1,12 @@
 #include "framework/photo/PhotoSteps.h"
 
-#include "framework/pack/ShowPicture.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
 namespace {
 
-constexpr int32_t BlockWidth = ShowWidth / PhotoThumbWidth;    // 40 pixels
-constexpr int32_t BlockHeight = ShowHeight / PhotoThumbHeight; // 40 rows
-constexpr int32_t BusyStep = 16;                               // levels
+constexpr int32_t BusyStep = 16; // levels
 
 // The level below which `share` of the pixels lie, from the histogram.
 int32_t Percentile(const int64_t (&histogram)[256], int64_t pixels, double share) {
@@ -25,12 +21,18 @@ int32_t Percentile(const int64_t (&histogram)[256], int64_t pixels, double share
 
 } // namespace
 
-void PhotoRunSteps(const PhotoSteps& steps, std::vector<uint8_t>& grey) {
-    // Smoothed before the stretch, so that the stretch does not make bands of the noise, and
-    // once more after it, to fill the gaps it leaves between levels.
-    if (steps.smooth) PhotoSmooth(grey);
-    if (steps.stretch) PhotoStretch(grey);
-    if (steps.smooth && steps.stretch) PhotoSmooth(grey);
+void PhotoRunSteps(const PhotoSteps& steps, std::vector<uint8_t>& grey, int32_t width,
+                   int32_t height) {
+    if (!steps.stretch) {
+        if (steps.smooth) PhotoSmooth(grey, width, height);
+        return;
+    }
+    const int64_t pixels = int64_t(width) * height;
+    const bool smoothAfter = steps.smooth && pixels < PhotoSharpPixels;
+    const bool smoothBefore = steps.smooth && pixels < PhotoSoftPixels;
+    if (smoothBefore) PhotoSmooth(grey, width, height);
+    PhotoStretch(grey);
+    if (smoothAfter) PhotoSmooth(grey, width, height);
 }
 
 void PhotoStretch(std::vector<uint8_t>& grey) {
@@ -54,39 +56,47 @@ void PhotoStretch(std::vector<uint8_t>& grey) {
         level = map[level];
 }
 
-void PhotoSmooth(std::vector<uint8_t>& grey) {
+void PhotoSmooth(std::vector<uint8_t>& grey, int32_t width, int32_t height) {
     // Rows first into 16-bit sums (1 2 1, so at most 4 x 255), then columns.
+    const size_t pitch = size_t(width);
     std::vector<uint16_t> across(grey.size());
-    for (int32_t y = 0; y < ShowHeight; ++y) {
-        const uint8_t* row = grey.data() + size_t(y) * ShowWidth;
-        uint16_t* out = across.data() + size_t(y) * ShowWidth;
-        for (int32_t x = 0; x < ShowWidth; ++x) {
-            const int32_t left = row[x > 0 ? x - 1 : x], right = row[x + 1 < ShowWidth ? x + 1 : x];
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* row = grey.data() + size_t(y) * pitch;
+        uint16_t* out = across.data() + size_t(y) * pitch;
+        for (int32_t x = 0; x < width; ++x) {
+            const int32_t left = row[x > 0 ? x - 1 : x], right = row[x + 1 < width ? x + 1 : x];
             out[x] = uint16_t(left + 2 * row[x] + right);
         }
     }
-    for (int32_t y = 0; y < ShowHeight; ++y) {
-        const uint16_t* up = across.data() + size_t(y > 0 ? y - 1 : y) * ShowWidth;
-        const uint16_t* here = across.data() + size_t(y) * ShowWidth;
-        const uint16_t* down = across.data() + size_t(y + 1 < ShowHeight ? y + 1 : y) * ShowWidth;
-        uint8_t* out = grey.data() + size_t(y) * ShowWidth;
-        for (int32_t x = 0; x < ShowWidth; ++x)
+    for (int32_t y = 0; y < height; ++y) {
+        const uint16_t* up = across.data() + size_t(y > 0 ? y - 1 : y) * pitch;
+        const uint16_t* here = across.data() + size_t(y) * pitch;
+        const uint16_t* down = across.data() + size_t(y + 1 < height ? y + 1 : y) * pitch;
+        uint8_t* out = grey.data() + size_t(y) * pitch;
+        for (int32_t x = 0; x < width; ++x)
             out[x] = uint8_t((up[x] + 2 * here[x] + down[x] + 8) >> 4);
     }
 }
 
-PhotoThumbnail PhotoThumbnailOf(const std::vector<uint8_t>& grey) {
-    uint32_t sums[PhotoThumbWidth * PhotoThumbHeight] = {};
-    for (int32_t y = 0; y < ShowHeight; ++y) {
-        const uint8_t* row = grey.data() + size_t(y) * ShowWidth;
-        uint32_t* line = sums + (y / BlockHeight) * PhotoThumbWidth;
-        for (int32_t x = 0; x < ShowWidth; ++x)
-            line[x / BlockWidth] += row[x];
+PhotoThumbnail PhotoThumbnailOf(const std::vector<uint8_t>& grey, int32_t width, int32_t height) {
+    // Each pixel goes to the block its position falls in; a block of a size that the thumbnail
+    // does not divide evenly averages the pixels it got.
+    uint64_t sums[PhotoThumbWidth * PhotoThumbHeight] = {};
+    uint64_t counts[PhotoThumbWidth * PhotoThumbHeight] = {};
+    std::vector<int32_t> column(static_cast<size_t>(width));
+    for (int32_t x = 0; x < width; ++x)
+        column[size_t(x)] = int32_t(int64_t(x) * PhotoThumbWidth / width);
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* row = grey.data() + size_t(y) * size_t(width);
+        const size_t line = size_t(int64_t(y) * PhotoThumbHeight / height) * PhotoThumbWidth;
+        for (int32_t x = 0; x < width; ++x) {
+            sums[line + size_t(column[size_t(x)])] += row[x];
+            counts[line + size_t(column[size_t(x)])] += 1;
+        }
     }
     PhotoThumbnail thumb{};
-    constexpr uint32_t Block = BlockWidth * BlockHeight;
     for (size_t i = 0; i < thumb.size(); ++i)
-        thumb[i] = uint8_t((sums[i] + Block / 2) / Block);
+        thumb[i] = counts[i] > 0 ? uint8_t((sums[i] + counts[i] / 2) / counts[i]) : 0;
     return thumb;
 }
 
@@ -97,22 +107,22 @@ bool PhotoNearDuplicate(const PhotoThumbnail& a, const PhotoThumbnail& b) {
     return total <= PhotoDuplicateDistance * int32_t(a.size());
 }
 
-double PhotoBusyShare(const std::vector<uint8_t>& grey) {
+double PhotoBusyShare(const std::vector<uint8_t>& grey, int32_t width, int32_t height) {
     int64_t busy = 0, pairs = 0;
-    for (int32_t y = 0; y < ShowHeight; ++y) {
-        const uint8_t* row = grey.data() + size_t(y) * ShowWidth;
-        for (int32_t x = 0; x < ShowWidth; ++x) {
-            if (x + 1 < ShowWidth) {
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* row = grey.data() + size_t(y) * size_t(width);
+        for (int32_t x = 0; x < width; ++x) {
+            if (x + 1 < width) {
                 busy += std::abs(row[x] - row[x + 1]) > BusyStep;
                 ++pairs;
             }
-            if (y + 1 < ShowHeight) {
-                busy += std::abs(row[x] - row[x + ShowWidth]) > BusyStep;
+            if (y + 1 < height) {
+                busy += std::abs(row[x] - row[x + width]) > BusyStep;
                 ++pairs;
             }
         }
     }
-    return double(busy) / double(pairs);
+    return pairs > 0 ? double(busy) / double(pairs) : 0.0;
 }
 
 int32_t PhotoLevelsUsed(const std::vector<uint8_t>& grey) {

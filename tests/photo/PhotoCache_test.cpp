@@ -2,6 +2,7 @@
 
 #include "framework/pack/ShowPicture.h"
 #include "tests/support/ChildRun.h"
+#include "framework/photo/PhotoConvert.h"
 #include "tests/support/PackFixtures.h"
 #include "tests/support/TempDir.h"
 
@@ -18,6 +19,7 @@
 namespace {
 
 constexpr int64_t EntryBytes = 2 * 24 + ShowWidth * ShowHeight + PhotoThumbWidth * PhotoThumbHeight;
+constexpr PhotoFrame Frame{ShowWidth, ShowHeight, false};
 
 // About the disk space one entry takes in `folder`: its length rounded up to whole blocks.
 int64_t EntryDiskBytes(const std::string& folder) {
@@ -37,12 +39,14 @@ int64_t TakenBytes(const std::string& folder) {
     return bytes;
 }
 
-PhotoPicture Picture(uint8_t seed) {
+PhotoPicture Picture(uint8_t seed, int32_t width = ShowWidth, int32_t height = ShowHeight) {
     PhotoPicture picture;
-    picture.grey.resize(size_t(ShowWidth) * ShowHeight);
+    picture.width = width;
+    picture.height = height;
+    picture.grey.resize(size_t(width) * size_t(height));
     for (size_t i = 0; i < picture.grey.size(); ++i)
         picture.grey[i] = uint8_t(i * 13 + seed);
-    picture.thumbnail = PhotoThumbnailOf(picture.grey);
+    picture.thumbnail = PhotoThumbnailOf(picture.grey, width, height);
     return picture;
 }
 
@@ -68,6 +72,8 @@ TEST(PhotoCache, StoredPicturesComeBackWhole) {
     ASSERT_TRUE(cache.Load(1, back, true));
     EXPECT_EQ(back.grey, first.grey);
     EXPECT_EQ(back.thumbnail, first.thumbnail);
+    EXPECT_EQ(back.width, ShowWidth);
+    EXPECT_EQ(back.height, ShowHeight);
     PhotoPicture thumbOnly;
     ASSERT_TRUE(cache.Load(2, thumbOnly, false));
     EXPECT_EQ(thumbOnly.thumbnail, second.thumbnail);
@@ -75,22 +81,39 @@ TEST(PhotoCache, StoredPicturesComeBackWhole) {
     EXPECT_FALSE(cache.Load(3, back, true));
     EXPECT_EQ(cache.Bytes(), TakenBytes(folder.File("cache")));
     EXPECT_GE(cache.Bytes(), 2 * EntryBytes);
+
+    // A picture at a screen's own size, landscape or portrait, comes back at that size.
+    for (const auto& [width, height] : {std::pair{1920, 1080}, std::pair{1080, 1920}}) {
+        const PhotoPicture large = Picture(3, width, height);
+        ASSERT_TRUE(cache.Store(uint64_t(width), large, reason)) << reason;
+        ASSERT_TRUE(cache.Load(uint64_t(width), back, true));
+        EXPECT_EQ(back.width, width);
+        EXPECT_EQ(back.height, height);
+        EXPECT_EQ(back.grey, large.grey);
+    }
+    PhotoPicture wrongSize = Picture(4);
+    wrongSize.width = 641;
+    EXPECT_FALSE(cache.Store(5, wrongSize, reason));
 }
 
-TEST(PhotoCache, KeyFollowsTheFileItsSizeTimeAndSteps) {
+TEST(PhotoCache, KeyFollowsTheFileItsSizeTimeFrameAndSteps) {
     TempDir folder;
     const std::string path = WriteBytes(folder.File("a.png"), PackBytes(10, 1));
-    const uint64_t key = PhotoCacheKey(path, 10, 5, PhotoSteps{});
+    const uint64_t key = PhotoCacheKey(path, 10, 5, Frame, PhotoSteps{});
     // The same file by another name is the same entry.
     ASSERT_EQ(chdir(folder.Path().c_str()), 0);
-    EXPECT_EQ(PhotoCacheKey("a.png", 10, 5, PhotoSteps{}), key);
+    EXPECT_EQ(PhotoCacheKey("a.png", 10, 5, Frame, PhotoSteps{}), key);
     std::filesystem::create_symlink(path, folder.File("link.png"));
-    EXPECT_EQ(PhotoCacheKey(folder.File("link.png"), 10, 5, PhotoSteps{}), key);
+    EXPECT_EQ(PhotoCacheKey(folder.File("link.png"), 10, 5, Frame, PhotoSteps{}), key);
     ASSERT_EQ(chdir("/"), 0);
-    EXPECT_NE(PhotoCacheKey(path, 11, 5, PhotoSteps{}), key);
-    EXPECT_NE(PhotoCacheKey(path, 10, 6, PhotoSteps{}), key);
-    EXPECT_NE(PhotoCacheKey(path, 10, 5, PhotoSteps::All()), key);
-    EXPECT_NE(PhotoCacheKey(folder.File("b.png"), 10, 5, PhotoSteps{}), key);
+    EXPECT_NE(PhotoCacheKey(path, 11, 5, Frame, PhotoSteps{}), key);
+    EXPECT_NE(PhotoCacheKey(path, 10, 6, Frame, PhotoSteps{}), key);
+    EXPECT_NE(PhotoCacheKey(path, 10, 5, Frame, PhotoSteps::All()), key);
+    EXPECT_NE(PhotoCacheKey(folder.File("b.png"), 10, 5, Frame, PhotoSteps{}), key);
+    // Each output size and fit has an entry of its own.
+    EXPECT_NE(PhotoCacheKey(path, 10, 5, {1920, 1080, false}, PhotoSteps{}), key);
+    EXPECT_NE(PhotoCacheKey(path, 10, 5, {ShowHeight, ShowWidth, false}, PhotoSteps{}), key);
+    EXPECT_NE(PhotoCacheKey(path, 10, 5, {ShowWidth, ShowHeight, true}, PhotoSteps{}), key);
 }
 
 TEST(PhotoCache, DamagedOrForeignEntriesAreRemovedNotTrusted) {
@@ -101,7 +124,7 @@ TEST(PhotoCache, DamagedOrForeignEntriesAreRemovedNotTrusted) {
     ASSERT_TRUE(cache.Store(7, Picture(7), reason)) << reason;
     const std::string entry = Entries(cacheFolder).at(0);
     const PackBytes sound = ReadAll(entry);
-    RawRecord wrongSize = SoundRecord(1, ShowWidth, ShowHeight - 1);
+    RawRecord tooWide = SoundRecord(1, PhotoMaxSide + 1, 1);
     RawRecord colour = SoundRecord(1, ShowWidth, ShowHeight, 24);
     const struct {
         const char* name;
@@ -111,7 +134,8 @@ TEST(PhotoCache, DamagedOrForeignEntriesAreRemovedNotTrusted) {
         {"empty", {}},
         {"text", PackBytes(20, 'x')},
         {"a pack of small pictures", MakePack({SoundRecord(1), SoundRecord(2), SoundRecord(3)})},
-        {"a picture of another size", MakePack({wrongSize, SoundRecord(1, 16, 12)})},
+        {"a picture wider than any screen", MakePack({tooWide, SoundRecord(1, 16, 12)})},
+        {"a thumbnail of another size", MakePack({SoundRecord(1, 64, 48), SoundRecord(1, 16, 11)})},
         {"a colour picture", MakePack({colour, SoundRecord(1, 16, 12)})},
         {"one record more",
          [&] {

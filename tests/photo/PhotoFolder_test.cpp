@@ -28,6 +28,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Polls `done` until it holds or `seconds` pass (a hang, not a speed limit).
+// The output the photos are converted for: not the pack's shape, so that nothing of the pack's
+// 640 x 480 slips in.
+constexpr PhotoFrame Frame{480, 270, false};
+
 bool WaitFor(const std::function<bool()>& done, int seconds = 60) {
     const auto end = Clock::now() + std::chrono::seconds(seconds);
     while (!done()) {
@@ -43,8 +47,8 @@ std::vector<uint8_t> Take(PhotoFolder& photos, size_t index) {
     PhotoTake answer = PhotoTake::Pending;
     WaitFor([&] { return (answer = photos.TryTake(index, picture.img)) != PhotoTake::Pending; });
     if (answer != PhotoTake::Ready) return {};
-    EXPECT_EQ(picture.img.width, ShowWidth);
-    EXPECT_EQ(picture.img.height, ShowHeight);
+    EXPECT_EQ(picture.img.width, Frame.width);
+    EXPECT_EQ(picture.img.height, Frame.height);
     EXPECT_EQ(picture.img.bitsPerPixel, ShowBits);
     return std::vector<uint8_t>(picture.img.data, picture.img.data + size_t(picture.img.size));
 }
@@ -52,7 +56,7 @@ std::vector<uint8_t> Take(PhotoFolder& photos, size_t index) {
 std::vector<uint8_t> Converted(const std::string& path, const PhotoSteps& steps) {
     PhotoPicture picture;
     std::string reason;
-    EXPECT_TRUE(PhotoConvert(path, steps, picture, reason)) << reason;
+    EXPECT_TRUE(PhotoConvert(path, Frame, steps, picture, reason)) << reason;
     return picture.grey;
 }
 
@@ -68,6 +72,7 @@ std::string Notes(PhotoFolder& photos) {
 PhotoFolderOptions Options(const TempDir& folder) {
     PhotoFolderOptions options;
     options.folder = folder.File("photos");
+    options.frame = Frame;
     options.cacheFolder = folder.File("cache");
     std::filesystem::create_directories(options.folder);
     return options;
@@ -212,7 +217,7 @@ TEST(PhotoFolder, CacheIsReusedInvalidatedByAChangeAndRebuiltWhenDamaged) {
         EXPECT_TRUE(
             cache.Load(PhotoCacheKey(path, info.st_size,
                                      info.st_mtim.tv_sec * 1'000'000'000 + info.st_mtim.tv_nsec,
-                                     options.steps),
+                                     options.frame, options.steps),
                        picture, true))
             << name;
     }

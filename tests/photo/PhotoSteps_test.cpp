@@ -36,7 +36,7 @@ PhotoThumbnail ThumbnailOf(const TestPicture& picture) {
         image.pixels[3 * i + 2] = picture.pixels[i].r;
     }
     PhotoPicture photo;
-    PhotoFromDecoded(image, PhotoSteps{}, photo);
+    PhotoFromDecoded(image, {ShowWidth, ShowHeight, false}, PhotoSteps{}, photo);
     return photo.thumbnail;
 }
 
@@ -46,9 +46,9 @@ TEST(PhotoSteps, MeasuresCountBusyPairsAndLevels) {
     const std::vector<uint8_t> flat(Pixels, 90);
     const std::vector<uint8_t> ramp =
         Map([](int32_t x, int32_t) { return uint8_t(x * 256 / ShowWidth); });
-    EXPECT_EQ(PhotoBusyShare(Checkerboard()), 1.0);
-    EXPECT_EQ(PhotoBusyShare(flat), 0.0);
-    EXPECT_EQ(PhotoBusyShare(ramp), 0.0); // steps of 1 level are no bands
+    EXPECT_EQ(PhotoBusyShare(Checkerboard(), ShowWidth, ShowHeight), 1.0);
+    EXPECT_EQ(PhotoBusyShare(flat, ShowWidth, ShowHeight), 0.0);
+    EXPECT_EQ(PhotoBusyShare(ramp, ShowWidth, ShowHeight), 0.0); // steps of 1 level are no bands
     EXPECT_EQ(PhotoLevelsUsed(flat), 1);
     EXPECT_EQ(PhotoLevelsUsed(ramp), 256);
 }
@@ -87,12 +87,12 @@ TEST(PhotoSteps, StretchSpreadsTheLevelsWithABoundedGain) {
 
 TEST(PhotoSteps, SmoothCalmsFineTextureAndKeepsShapes) {
     std::vector<uint8_t> texture = Checkerboard();
-    PhotoSmooth(texture);
-    EXPECT_LT(PhotoBusyShare(texture), 0.01);
+    PhotoSmooth(texture, ShowWidth, ShowHeight);
+    EXPECT_LT(PhotoBusyShare(texture, ShowWidth, ShowHeight), 0.01);
 
     // A hard edge between two flat halves: the halves stay as they were two pixels away.
     std::vector<uint8_t> edge = Map([](int32_t x, int32_t) { return uint8_t(x < 320 ? 40 : 200); });
-    PhotoSmooth(edge);
+    PhotoSmooth(edge, ShowWidth, ShowHeight);
     for (int32_t y : {0, 240, ShowHeight - 1}) {
         const uint8_t* row = edge.data() + size_t(y) * ShowWidth;
         EXPECT_EQ(row[0], 40);
@@ -100,6 +100,30 @@ TEST(PhotoSteps, SmoothCalmsFineTextureAndKeepsShapes) {
         EXPECT_EQ(row[322], 200);
         EXPECT_EQ(row[ShowWidth - 1], 200);
         EXPECT_GT(row[320], row[319]); // the edge is softened, not removed
+    }
+}
+
+// Smoothing where the picture's size needs it: none on a large screen, where fine detail stays
+// sharp, one pass after the stretch on a middling one, one before and one after on a small one.
+TEST(PhotoSteps, SmoothingFollowsThePicturesSize) {
+    const struct {
+        int32_t width, height;
+        int passesBefore, passesAfter;
+    } cases[] = {{1920, 1080, 0, 0}, {1600, 938, 0, 0}, {1280, 720, 0, 1}, {640, 480, 1, 1}};
+    std::vector<uint8_t> expected;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        std::vector<uint8_t> grey(size_t(c.width) * size_t(c.height));
+        for (size_t i = 0; i < grey.size(); ++i)
+            grey[i] = uint8_t(100 + (i * 7919 % 31)); // a fine texture of few levels
+        expected = grey;
+        for (int i = 0; i < c.passesBefore; ++i)
+            PhotoSmooth(expected, c.width, c.height);
+        PhotoStretch(expected);
+        for (int i = 0; i < c.passesAfter; ++i)
+            PhotoSmooth(expected, c.width, c.height);
+        PhotoRunSteps(PhotoSteps::All(), grey, c.width, c.height);
+        EXPECT_TRUE(grey == expected);
     }
 }
 

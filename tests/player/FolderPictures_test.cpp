@@ -35,6 +35,7 @@ std::string Png(const std::string& path, int seed) {
 PhotoFolderOptions Options(const TempDir& dir) {
     PhotoFolderOptions options;
     options.folder = dir.File("photos");
+    options.frame = {ShowWidth, ShowHeight, false};
     options.cacheFolder = dir.File("cache");
     std::filesystem::create_directories(options.folder);
     return options;

@@ -65,6 +65,31 @@ inline TestPicture Waves(int width, int height, int seed) {
     return picture;
 }
 
+// Its leftmost tenth of one grey, its rightmost tenth of another, a mid grey between: where
+// each edge of a photo ends up on the screen.
+inline TestPicture EdgeTones(int width, int height, uint8_t left, uint8_t right) {
+    TestPicture picture{width, height, {}};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint8_t level = x < width / 10 ? left : x >= width - width / 10 ? right : 128;
+            picture.pixels.push_back({level, level, level});
+        }
+    return picture;
+}
+
+// Upright stripes `stripe` pixels wide, dark and light in turn from the left: the picture's
+// sharpness and shape at a glance.
+inline TestPicture Stripes(int width, int height, int stripe, uint8_t dark = 40,
+                           uint8_t light = 210) {
+    TestPicture picture{width, height, {}};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint8_t level = x / stripe % 2 ? light : dark;
+            picture.pixels.push_back({level, level, level});
+        }
+    return picture;
+}
+
 // Random colours: a picture that compresses badly, so that its file takes long to decode.
 inline TestPicture Noise(int width, int height) {
     TestPicture picture{width, height, {}};

@@ -1,5 +1,6 @@
 #include "tools/PackBuild.h"
 
+#include "framework/pack/ShowPicture.h"
 #include "tests/support/ImageFiles.h"
 #include "tests/support/PackFixtures.h"
 #include "tests/support/PackToolKit.h"
@@ -396,7 +397,7 @@ TEST(PackBuild, FlowStepsAreOptionsAndOffByDefault) {
     ASSERT_EQ(plainPictures.size(), 2u);
     ASSERT_EQ(flowPictures.size(), 1u);
     std::vector<uint8_t> expected = PixelsOf(plainPictures[0]);
-    PhotoRunSteps(PhotoSteps::All(), expected);
+    PhotoRunSteps(PhotoSteps::All(), expected, ShowWidth, ShowHeight);
     EXPECT_EQ(PixelsOf(flowPictures[0]), expected);
     EXPECT_NE(PixelsOf(flowPictures[0]), PixelsOf(plainPictures[0]));
     FreeAll(plainPictures);

@@ -60,15 +60,29 @@ TEST(PackCacheFill, FillsTheCacheTheShowsFolderUses) {
                              "/notes.txt': not an image, or not in "
                              "a format vorlapack reads\n");
 
-    PhotoFolderOptions options;
-    options.folder = photos;
-    options.cacheFolder = cache;
-    PhotoFolder show(options);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!show.FirstWalkDone() && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_EQ(show.Count(), 2u);
+    // The show on a screen of the size filled (1920 x 1080 unless told) finds every photo there,
+    // and converts none again; another screen's size and fit gets entries of its own.
+    auto played = [&](const PhotoFrame& frame) {
+        PhotoFolderOptions options;
+        options.folder = photos;
+        options.frame = frame;
+        options.cacheFolder = cache;
+        PhotoFolder show(options);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!show.FirstWalkDone() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_EQ(show.Count(), 2u);
+    };
+    played({1920, 1080, false});
     EXPECT_EQ(InodesIn(cache), entries);
+    const ToolRun other = Vorlapack({"cache", "--quiet", "--size", "800x600", "--whole", photos});
+    EXPECT_EQ(other.status, 0) << other.err;
+    const std::set<ino_t> both = InodesIn(cache);
+    EXPECT_EQ(both.size(), 4u);
+    played({800, 600, true});
+    EXPECT_EQ(InodesIn(cache), both);
+    for (const char* size : {"800", "0x600", "800x", "7681x10", "axb"})
+        EXPECT_EQ(Vorlapack({"cache", "--size", size, photos}).status, 2) << size;
 
     EXPECT_EQ(Vorlapack({"cache", folder.File("missing")}).status, 1);
     EXPECT_EQ(Vorlapack({"cache"}).status, 2);
