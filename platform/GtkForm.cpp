@@ -319,6 +319,47 @@ int32_t GfWidth(GfControl* control) {
     return width;
 }
 
+GfControl* GfCheckBoxCreate(GfForm* form, int32_t left, int32_t top, int32_t width, int32_t height,
+                            const std::string& caption) {
+    GtkWidget* check = gtk_check_button_new_with_label(caption.c_str());
+    return Add(form, nullptr, check, gtk_bin_get_child(GTK_BIN(check)), left, top, width, height,
+               nullptr, nullptr);
+}
+
+void GfSetChecked(GfControl* box, bool checked) {
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(box->widget), checked);
+}
+
+bool GfChecked(GfControl* box) {
+    return gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(box->widget));
+}
+
+GfControl* GfChoiceCreate(GfForm* form, int32_t left, int32_t top, int32_t width, int32_t height,
+                          const std::vector<std::string>& choices) {
+    GtkWidget* list = gtk_combo_box_text_new();
+    for (const std::string& choice : choices)
+        gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(list), choice.c_str());
+    gtk_combo_box_set_active(GTK_COMBO_BOX(list), 0);
+    return Add(form, nullptr, list, list, left, top, width, height, nullptr, nullptr);
+}
+
+void GfSetChoice(GfControl* list, int32_t index) {
+    GtkTreeModel* model = gtk_combo_box_get_model(GTK_COMBO_BOX(list->widget));
+    if (index >= 0 && index < gtk_tree_model_iter_n_children(model, nullptr))
+        gtk_combo_box_set_active(GTK_COMBO_BOX(list->widget), index);
+}
+
+int32_t GfChoice(GfControl* list) {
+    return gtk_combo_box_get_active(GTK_COMBO_BOX(list->widget));
+}
+
+std::string GfChoiceText(GfControl* list) {
+    gchar* text = gtk_combo_box_text_get_active_text(GTK_COMBO_BOX_TEXT(list->widget));
+    const std::string copy = text != nullptr ? text : "";
+    g_free(text);
+    return copy;
+}
+
 GfControl* GfButtonCreate(GfForm* form, int32_t left, int32_t top, int32_t width, int32_t height,
                           const std::string& caption, GfButtonKind kind, GfEvent onClick,
                           void* owner) {

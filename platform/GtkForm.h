@@ -1,6 +1,7 @@
 // GtkForm: a small dialog-form layer over GTK 3 with the controls a settings dialog needs:
 // a form with a fixed client size, a group box, a horizontal track bar with marks, a
-// clickable link label, a line of text, push buttons and a folder chooser. Positions and sizes are
+// clickable link label, a line of text, check boxes, drop-down lists of choices, push buttons
+// and a folder chooser. Positions and sizes are
 // client pixels, as in a form designer; controls "in" a group box are placed relative to the box's
 // top-left corner.
 //
@@ -17,6 +18,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct GfForm;
 struct GfControl;
@@ -65,6 +67,20 @@ std::string GfHint(GfControl* control);
 void GfSetHorizontal(GfControl* control, int32_t left, int32_t width);
 int32_t GfLeft(GfControl* control);
 int32_t GfWidth(GfControl* control);
+
+// A check box with its caption on the form (GfCaption reads the caption).
+GfControl* GfCheckBoxCreate(GfForm* form, int32_t left, int32_t top, int32_t width, int32_t height,
+                            const std::string& caption);
+void GfSetChecked(GfControl* box, bool checked);
+bool GfChecked(GfControl* box);
+
+// A drop-down list of `choices` on the form; the first is chosen until another is.
+GfControl* GfChoiceCreate(GfForm* form, int32_t left, int32_t top, int32_t width, int32_t height,
+                          const std::vector<std::string>& choices);
+// Index into the choices; one out of range is ignored.
+void GfSetChoice(GfControl* list, int32_t index);
+int32_t GfChoice(GfControl* list);
+std::string GfChoiceText(GfControl* list);
 
 enum GfButtonKind { GfButtonPlain, GfButtonDefault, GfButtonCancel };
 GfControl* GfButtonCreate(GfForm* form, int32_t left, int32_t top, int32_t width, int32_t height,

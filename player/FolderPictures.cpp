@@ -248,7 +248,7 @@ bool StartPictures(Qplayer& show) {
     if (show.ImageFolder.empty()) return StartPack(show);
     PhotoFolderOptions options;
     options.folder = show.ImageFolder;
-    options.frame = {ShowWidth, ShowHeight, false};
+    options.frame = {ShowWidth, ShowHeight, show.Choices.FitWholePhoto};
     // Shows started in the same millisecond (one per monitor) draw the same seed from the
     // clock; the process mixed in keeps them from picking in step, each losing its picks to the
     // other's claims.

@@ -2,6 +2,7 @@
 
 #include "framework/pack/ShowPicture.h"
 #include "framework/runtime/TrackedResources.h"
+#include "framework/settings/SharedSettings.h"
 #include "player/FancyText.h"
 #include "player/FolderPictures.h"
 #include "player/PackIndex.h"
@@ -42,7 +43,9 @@ bool NextPicture(Qplayer& show) {
     seq.PartialEnd = RandomFrames(show, 8, 10);
     seq.PauseEnd = seq.PartialEnd + RandomFrames(show, 10, 10);
     seq.FullEnd = seq.PauseEnd + RandomFrames(show, 8, 10);
-    seq.HoldEnd = seq.FullEnd + RandomFrames(show, 30, 40);
+    const double hold = show.Choices.HoldSeconds;
+    seq.HoldEnd =
+        seq.FullEnd + RandomFrames(show, hold * (1 - HoldSpread), hold * (1 + HoldSpread));
     seq.Frame = 0;
     return true;
 }

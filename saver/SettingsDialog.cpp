@@ -8,7 +8,10 @@
 #include "framework/settings/SharedSettings.h"
 #include "framework/settings/TextHelpers.h"
 
+#include <cstdlib>
 #include <filesystem>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -21,6 +24,27 @@ template <void (SettingsDialog::*Method)()> void Call(void* form) {
 // and nothing else changes.
 constexpr int32_t PicturesTop = 8 + 148 + 8;
 constexpr int32_t PicturesRow = 8 + 28;
+// Two rows of the show's choices below the pictures, each of a line, a list and a check box.
+constexpr int32_t ChoicesTop = PicturesTop + PicturesRow;
+constexpr int32_t ChoicesRows = 2 * PicturesRow;
+
+// The holds offered, in seconds, and what the list says for each.
+constexpr int32_t HoldChoices[] = {10, 20, DefaultHoldSeconds, 60, 120, 300, 600};
+const std::vector<std::string> HoldTexts = {"10 seconds", "20 seconds", "30 to 40 seconds",
+                                            "1 minute",   "2 minutes",  "5 minutes",
+                                            "10 minutes"};
+// The captions list, in the order shown.
+constexpr CaptionChoice CaptionChoices[] = {CaptionChoice::PackPictures,
+                                            CaptionChoice::EveryPicture, CaptionChoice::Off};
+const std::vector<std::string> CaptionTexts = {"On pack pictures", "On every picture", "Off"};
+
+// The list's choice nearest to a stored hold.
+int32_t NearestHold(int32_t seconds) {
+    int32_t best = 0;
+    for (int32_t i = 0; i < int32_t(std::size(HoldChoices)); ++i)
+        if (std::abs(HoldChoices[i] - seconds) < std::abs(HoldChoices[best] - seconds)) best = i;
+    return best;
+}
 
 // What the line says for the choice the show will make: a folder by its name, whose full path
 // the hint gives.
@@ -44,7 +68,7 @@ std::string PicturesLine(const PictureSource& source) {
 } // namespace
 
 SettingsDialog::SettingsDialog() {
-    frmConfig = GfFormCreate(236, 244, 486, 220 + PicturesRow);
+    frmConfig = GfFormCreate(236, 244, 486, 220 + PicturesRow + ChoicesRows);
     boxMain = GfGroupBoxCreate(frmConfig, 12, 8, 463, 148);
     barSpeed =
         GfTrackBarCreate(boxMain, 10, 30, 442, 46, Call<&SettingsDialog::barSpeedChange>, this);
@@ -56,9 +80,17 @@ SettingsDialog::SettingsDialog() {
                                GfButtonPlain, Call<&SettingsDialog::btnFolderClick>, this);
     btnBuiltIn = GfButtonCreate(frmConfig, 307, PicturesTop, 168, 28, "Use the built-in pictures",
                                 GfButtonPlain, Call<&SettingsDialog::btnBuiltInClick>, this);
-    btnOK = GfButtonCreate(frmConfig, 275, 175 + PicturesRow, 90, 28, "OK", GfButtonDefault,
+    labHold = GfTextCreate(frmConfig, 12, ChoicesTop, 100, 28);
+    lstHold = GfChoiceCreate(frmConfig, 112, ChoicesTop, 150, 28, HoldTexts);
+    chkFitWhole = GfCheckBoxCreate(frmConfig, 280, ChoicesTop, 195, 28, "Fit whole photo");
+    labCaptions = GfTextCreate(frmConfig, 12, ChoicesTop + PicturesRow, 100, 28);
+    lstCaptions = GfChoiceCreate(frmConfig, 112, ChoicesTop + PicturesRow, 150, 28, CaptionTexts);
+    chkPackFlips = GfCheckBoxCreate(frmConfig, 280, ChoicesTop + PicturesRow, 195, 28,
+                                    "Flip and mirror pack pictures");
+    constexpr int32_t ButtonsTop = 175 + PicturesRow + ChoicesRows;
+    btnOK = GfButtonCreate(frmConfig, 275, ButtonsTop, 90, 28, "OK", GfButtonDefault,
                            Call<&SettingsDialog::OkClicked>, this);
-    btnCancel = GfButtonCreate(frmConfig, 375, 175 + PicturesRow, 90, 28, "Cancel", GfButtonCancel,
+    btnCancel = GfButtonCreate(frmConfig, 375, ButtonsTop, 90, 28, "Cancel", GfButtonCancel,
                                Call<&SettingsDialog::btnCancelClick>, this);
 }
 
@@ -78,6 +110,30 @@ void SettingsDialog::LoadSettings() {
     barSpeedChange();
     imageFolder = ReadImageFolder();
     ShowPictures();
+    GfSetCaption(labHold, "Time per picture");
+    GfSetCaption(labCaptions, "Captions");
+    ShowChoices(ReadShowChoices());
+}
+
+void SettingsDialog::ShowChoices(const QshowChoices& choices) {
+    loaded_ = choices;
+    loadedHold_ = NearestHold(choices.HoldSeconds);
+    GfSetChoice(lstHold, loadedHold_);
+    GfSetChecked(chkFitWhole, choices.FitWholePhoto);
+    for (int32_t i = 0; i < int32_t(std::size(CaptionChoices)); ++i)
+        if (CaptionChoices[i] == choices.Captions) GfSetChoice(lstCaptions, i);
+    GfSetChecked(chkPackFlips, choices.PackFlips);
+}
+
+QshowChoices SettingsDialog::ChosenChoices() const {
+    QshowChoices chosen = loaded_;
+    const int32_t hold = GfChoice(lstHold);
+    if (hold != loadedHold_ && hold >= 0) chosen.HoldSeconds = HoldChoices[hold];
+    chosen.FitWholePhoto = GfChecked(chkFitWhole);
+    const int32_t captions = GfChoice(lstCaptions);
+    if (captions >= 0) chosen.Captions = CaptionChoices[captions];
+    chosen.PackFlips = GfChecked(chkPackFlips);
+    return chosen;
 }
 
 void SettingsDialog::SaveSettings() {
@@ -88,8 +144,12 @@ void SettingsDialog::SaveSettings() {
         ErrorBox("The speed could not be stored!\r\n" + why + ".");
         return;
     }
-    if (!WriteImageFolder(imageFolder, &why))
+    if (!WriteImageFolder(imageFolder, &why)) {
         ErrorBox("The picture folder could not be stored!\r\n" + why + ".");
+        return;
+    }
+    if (!WriteShowChoices(ChosenChoices(), &why))
+        ErrorBox("The show's settings could not be stored!\r\n" + why + ".");
 }
 
 void SettingsDialog::ShowPictures() {

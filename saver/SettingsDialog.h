@@ -3,7 +3,11 @@
 // page. Below it, the pictures: a line says where the show will take them from ("Folder: ...",
 // "xscreensaver: ...", "Your pack", "Built-in pictures"; its hint gives the path and why earlier
 // choices do not count), "Choose folder..." picks a folder of pictures, stored as
-// "ImageFolder", and "Use the built-in pictures" clears that choice.
+// "ImageFolder", and "Use the built-in pictures" clears that choice. Below that, the settings of
+// an image hack (QshowChoices): "Time per picture" (a list of holds around the classic 30 to 40
+// s, "HoldSeconds"), "Fit whole photo", "Captions" (on pack pictures, on every picture, off) and
+// "Flip and mirror pack pictures". A hold stored that the list does not hold shows as the
+// nearest choice and is stored again only when another is chosen.
 //
 //   SettingsDialog form;            // needs GfStart() to have succeeded
 //   form.LoadSettings();
@@ -11,6 +15,7 @@
 //                               // Escape and the close box store nothing
 #pragma once
 
+#include "framework/settings/SharedSettings.h"
 #include "platform/GtkForm.h"
 
 #include <string>
@@ -40,6 +45,12 @@ class SettingsDialog {
     GfControl* labPictures;
     GfControl* btnFolder;
     GfControl* btnBuiltIn;
+    GfControl* labHold;
+    GfControl* lstHold;
+    GfControl* chkFitWhole;
+    GfControl* labCaptions;
+    GfControl* lstCaptions;
+    GfControl* chkPackFlips;
     GfControl* btnOK;
     GfControl* btnCancel;
     // The folder of pictures that OK stores; empty for none.
@@ -47,6 +58,11 @@ class SettingsDialog {
 
   private:
     void ShowPictures();
+    void ShowChoices(const QshowChoices& choices);
+    QshowChoices ChosenChoices() const;
+
+    QshowChoices loaded_;    // as stored when the dialog opened
+    int32_t loadedHold_ = 0; // the list's choice for loaded_.HoldSeconds
 };
 
 // The OnConfigure handler's work: show the dialog until it closes. False, showing nothing,

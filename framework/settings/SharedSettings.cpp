@@ -43,6 +43,29 @@ bool WriteImageFolder(const std::string& folder, std::string* why) {
     return stored;
 }
 
+QshowChoices ReadShowChoices() {
+    const RegScopedKey key(HKEY_LOCAL_MACHINE, SettingsKey, false);
+    QshowChoices choices;
+    choices.HoldSeconds = LimitInt(RegReadInt(key, "HoldSeconds", DefaultHoldSeconds),
+                                   MinHoldSeconds, MaxHoldSeconds);
+    choices.FitWholePhoto = RegReadBool(key, "FitWholePhoto", false);
+    const int32_t captions = RegReadInt(key, "Captions", int32_t(CaptionChoice::PackPictures));
+    if (captions >= int32_t(CaptionChoice::Off) && captions <= int32_t(CaptionChoice::EveryPicture))
+        choices.Captions = CaptionChoice(captions);
+    choices.PackFlips = RegReadBool(key, "PackFlips", true);
+    return choices;
+}
+
+bool WriteShowChoices(const QshowChoices& choices, std::string* why) {
+    const RegScopedKey key(HKEY_LOCAL_MACHINE, SettingsKey, true);
+    const bool stored = RegWriteInt(key, "HoldSeconds", choices.HoldSeconds) &&
+                        RegWriteBool(key, "FitWholePhoto", choices.FitWholePhoto) &&
+                        RegWriteInt(key, "Captions", int32_t(choices.Captions)) &&
+                        RegWriteBool(key, "PackFlips", choices.PackFlips);
+    if (!stored && why != nullptr) *why = key.Failure();
+    return stored;
+}
+
 std::string DataFolderMessage(const std::string& folder) {
     const std::string problem = RegRootProblem(HKEY_LOCAL_MACHINE);
     if (!problem.empty()) return "Settings could not be read!\r\n" + problem + ".";

@@ -30,6 +30,33 @@ std::string ReadImageFolder();
 // Stores the folder as given; the empty text clears the choice.
 bool WriteImageFolder(const std::string& folder, std::string* why = nullptr);
 
+// The settings an image hack offers: how long a picture stays, how a photo fills the screen,
+// captions and the turns of pack pictures. Stored as "HoldSeconds" (DWORD), "FitWholePhoto"
+// (DWORD 0 or 1), "Captions" (DWORD, a CaptionChoice) and "PackFlips" (DWORD 0 or 1). The
+// defaults are the show as it has always been for a pack.
+constexpr int32_t DefaultHoldSeconds = 35; // seconds: holds drawn between 30 and 40
+constexpr int32_t MinHoldSeconds = 5;
+constexpr int32_t MaxHoldSeconds = 600;
+// Each picture's hold is drawn between HoldSeconds times (1 - HoldSpread) and (1 + HoldSpread).
+constexpr double HoldSpread = 1.0 / 7;
+
+// Which pictures get the product's caption now and then: none, a pack's (whose pictures the
+// caption suits; a photo keeps its own look), or every picture, photos too.
+enum class CaptionChoice : int32_t { Off = 0, PackPictures = 1, EveryPicture = 2 };
+
+struct QshowChoices {
+    int32_t HoldSeconds = DefaultHoldSeconds;
+    bool FitWholePhoto = false; // a photo shown whole with bars, instead of filling the screen
+    CaptionChoice Captions = CaptionChoice::PackPictures;
+    bool PackFlips = true; // a pack's pictures are mirrored and turned upside down at random
+};
+
+// Each value as stored; a missing one, one of another type or out of its range (a hold is
+// clamped to MinHoldSeconds..MaxHoldSeconds) gives its default. Never creates the key.
+QshowChoices ReadShowChoices();
+// Stores all four; false, with the reason in `*why` when given, when they could not be stored.
+bool WriteShowChoices(const QshowChoices& choices, std::string* why = nullptr);
+
 // The error box text when the data folder `folder` (as ReadInstFolder gave it) does not
 // exist: "Data folder does not exist!", CR LF and the quoted folder; but when the settings
 // themselves could not be read (damaged, unreadable, not a file), "Settings could not be

@@ -81,7 +81,9 @@ TEST_F(InstallTree, LaysOutProgramsHackPicturesAndDescriptions) {
     const std::string description = ReadFile(xml);
     for (const char* part :
          {"<screensaver name=\"vorlatic-effect\"", "<command arg=\"--root\"/>", "arg=\"--delay %\"",
-          "low=\"1\" high=\"40\" default=\"17\"", "\"Choose random images\"", "arg-set=\"--fps\""})
+          "low=\"1\" high=\"40\" default=\"17\"", "\"Choose random images\"", "arg-set=\"--fps\"",
+          "arg=\"--hold %\"", "default=\"35\"", "\"Fit whole photo\"", "arg-set=\"--captions off\"",
+          "arg-unset=\"--no-pack-flips\""})
         EXPECT_NE(description.find(part), std::string::npos) << part;
 
     const std::string theme = At("share/applications/screensavers/vorlatic-effect.desktop");

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
 
 namespace {
 
@@ -125,12 +128,89 @@ TEST(PlayerOptions, ImagesTakesOnlyAFolderThatCanBePlayed) {
     }
 }
 
+
+// The image hack's settings given on the command line take the place of the stored ones for this
+// run; the last of two spellings wins, and what is not given stays as stored.
+TEST(PlayerOptions, ShowChoicesOverTheStoredOnes) {
+    QshowChoices stored;
+    stored.HoldSeconds = 120;
+    stored.FitWholePhoto = true;
+    stored.Captions = CaptionChoice::Off;
+    stored.PackFlips = false;
+    struct Case {
+        std::vector<std::string> args;
+        QshowChoices expected;
+    };
+    const Case cases[] = {
+        {{}, stored},
+        {{"--hold", "5", "--fill", "--captions", "all", "--pack-flips"},
+         {5, false, CaptionChoice::EveryPicture, true}},
+        {{"-hold", "600", "--captions", "pack"}, {600, true, CaptionChoice::PackPictures, false}},
+        {{"--fill", "--fit", "--pack-flips", "--no-pack-flips", "--captions", "off"},
+         {120, true, CaptionChoice::Off, false}},
+    };
+    for (const Case& c : cases) {
+        QplayerOptions options;
+        std::string error;
+        ASSERT_TRUE(PlayerOptionsParse(c.args, options, error)) << Shown(c.args) << error;
+        const QshowChoices got = ChoicesWithOptions(stored, options);
+        EXPECT_EQ(got.HoldSeconds, c.expected.HoldSeconds) << Shown(c.args);
+        EXPECT_EQ(got.FitWholePhoto, c.expected.FitWholePhoto) << Shown(c.args);
+        EXPECT_EQ(got.Captions, c.expected.Captions) << Shown(c.args);
+        EXPECT_EQ(got.PackFlips, c.expected.PackFlips) << Shown(c.args);
+    }
+    for (const auto& bad : std::vector<std::vector<std::string>>{{"--hold", "4"},
+                                                                 {"--hold", "601"},
+                                                                 {"--hold"},
+                                                                 {"--captions", "some"},
+                                                                 {"--captions"}}) {
+        QplayerOptions options;
+        std::string error;
+        EXPECT_FALSE(PlayerOptionsParse(bad, options, error)) << Shown(bad);
+    }
+}
+
+// Whatever the hack's settings in xscreensaver pass, the player takes: every arg, arg-set and
+// arg-unset of its .xml, with a slider's value at both ends of its range.
+TEST(PlayerOptions, EveryArgumentOfTheHacksSettingsIsTaken) {
+    std::ifstream file(std::string(VORLA_SOURCE_DIR) + "/install/vorlatic-effect.xml");
+    const std::string xml{std::istreambuf_iterator<char>(file), {}};
+    const std::regex attribute("(arg|arg-set|arg-unset)=\"([^\"]*)\"");
+    const std::regex range("low=\"([0-9]+)\" high=\"([0-9]+)\"");
+    int seen = 0;
+    for (std::sregex_iterator it(xml.begin(), xml.end(), attribute), end; it != end; ++it) {
+        std::string line = (*it)[2];
+        std::vector<std::string> values{""};
+        if (line.find('%') != std::string::npos) {
+            std::smatch limits;
+            const std::string after = it->suffix();
+            ASSERT_TRUE(std::regex_search(after, limits, range)) << line;
+            values = {limits[1], limits[2]};
+        }
+        for (const std::string& value : values) {
+            std::string filled = line;
+            if (const size_t at = filled.find('%'); at != std::string::npos)
+                filled.replace(at, 1, value);
+            std::vector<std::string> args;
+            std::istringstream words(filled);
+            for (std::string word; words >> word;)
+                args.push_back(word);
+            QplayerOptions options;
+            std::string error;
+            EXPECT_TRUE(PlayerOptionsParse(args, options, error)) << filled << ": " << error;
+            ++seen;
+        }
+    }
+    EXPECT_GE(seen, 9); // --root, two speeds, two holds, --fit, two captions, the flips, --fps
+}
+
 TEST(PlayerOptions, UsageNamesTheProgramAndEveryOption) {
     const std::string usage = PlayerUsage("my-hack");
     EXPECT_EQ(usage.rfind("Usage: my-hack ", 0), 0u) << usage;
     for (const char* option :
          {"--root", "--window-id N", "--window", "--delay MS", "--fps", "--install", "--visual X",
-          "--mono", "log", "--version", "--help, -h"})
+          "--mono", "--images DIR", "--hold S", "--fit", "--fill", "--captions WHICH",
+          "--pack-flips", "--no-pack-flips", "log", "--version", "--help, -h"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 

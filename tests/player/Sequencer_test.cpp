@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <unistd.h>
 
@@ -224,6 +226,34 @@ TEST_F(SequencerShow, FirstPictureIsRevealedOnceInFullAndHeldTwelveSeconds) {
     }
     EXPECT_EQ(frames, holdEnd + 1); // the frame after the hold prepares the next picture
     EXPECT_EQ(seq.Frame, 0);
+}
+
+// A picture stays for the time chosen ("HoldSeconds"), drawn a seventh either way: unset, 30 to
+// 40 s as the show has always held them.
+TEST_F(SequencerShow, HoldsAreDrawnAroundTheChosenTime) {
+    Qsequencer& seq = show.Sequencer;
+    show.FirstPicture = false;
+    const struct {
+        int32_t seconds;
+        int32_t lowMs, highMs;
+    } cases[] = {{DefaultHoldSeconds, 30000, 40000}, {120, 102857, 137143}, {5, 4286, 5714}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        show.Choices.HoldSeconds = c.seconds;
+        int32_t shortest = INT32_MAX, longest = 0;
+        for (int i = 0; i < 200; ++i) {
+            seq.Frame = SeqFirstFrame; // the next step prepares the next picture
+            SeqStep(show);
+            ASSERT_EQ(seq.Frame, 0);
+            shortest = std::min(shortest, seq.HoldEnd - seq.FullEnd);
+            longest = std::max(longest, seq.HoldEnd - seq.FullEnd);
+        }
+        EXPECT_GE(shortest, FramesFor(show, c.lowMs));
+        EXPECT_LE(longest, FramesFor(show, c.highMs));
+        // The whole range is used, not one end of it.
+        EXPECT_LT(shortest, FramesFor(show, (3 * c.lowMs + c.highMs) / 4));
+        EXPECT_GT(longest, FramesFor(show, (c.lowMs + 3 * c.highMs) / 4));
+    }
 }
 
 TEST_F(SequencerShow, LaterPicturesRevealAWindowThenEverything) {

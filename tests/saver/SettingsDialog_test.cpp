@@ -137,6 +137,59 @@ TEST_F(DialogTest, PicturesLineFollowsTheChoiceAndOkStoresIt) {
     EXPECT_EQ(ReadImageFolder(), empty) << "Cancel stored the cleared folder";
 }
 
+// The image hack's settings open as stored (unset: the classic show of a pack), OK stores what
+// is chosen and Cancel nothing; a hold the list does not offer shows as the nearest choice and
+// stays as stored unless another is chosen.
+TEST_F(DialogTest, ShowChoicesOpenAsStoredAndOkStoresThem) {
+    {
+        SettingsDialog form;
+        form.LoadSettings();
+        EXPECT_EQ(GfCaption(form.labHold), "Time per picture");
+        EXPECT_EQ(GfChoiceText(form.lstHold), "30 to 40 seconds");
+        EXPECT_EQ(GfCaption(form.chkFitWhole), "Fit whole photo");
+        EXPECT_FALSE(GfChecked(form.chkFitWhole));
+        EXPECT_EQ(GfCaption(form.labCaptions), "Captions");
+        EXPECT_EQ(GfChoiceText(form.lstCaptions), "On pack pictures");
+        EXPECT_EQ(GfCaption(form.chkPackFlips), "Flip and mirror pack pictures");
+        EXPECT_TRUE(GfChecked(form.chkPackFlips));
+        GfSetChoice(form.lstHold, 4);
+        GfSetChecked(form.chkFitWhole, true);
+        GfSetChoice(form.lstCaptions, 2);
+        GfSetChecked(form.chkPackFlips, false);
+        EXPECT_EQ(GfChoiceText(form.lstHold), "2 minutes");
+        EXPECT_EQ(GfChoiceText(form.lstCaptions), "Off");
+        form.OkClicked();
+    }
+    QshowChoices stored = ReadShowChoices();
+    EXPECT_EQ(stored.HoldSeconds, 120);
+    EXPECT_TRUE(stored.FitWholePhoto);
+    EXPECT_EQ(stored.Captions, CaptionChoice::Off);
+    EXPECT_FALSE(stored.PackFlips);
+
+    ASSERT_TRUE(WriteShowChoices({45, false, CaptionChoice::EveryPicture, true}));
+    {
+        SettingsDialog form;
+        form.LoadSettings();
+        EXPECT_EQ(GfChoiceText(form.lstHold), "30 to 40 seconds"); // nearest to 45
+        EXPECT_EQ(GfChoiceText(form.lstCaptions), "On every picture");
+        GfSetChecked(form.chkFitWhole, true);
+        form.OkClicked();
+    }
+    stored = ReadShowChoices();
+    EXPECT_EQ(stored.HoldSeconds, 45);
+    EXPECT_TRUE(stored.FitWholePhoto);
+    {
+        SettingsDialog form;
+        form.LoadSettings();
+        GfSetChoice(form.lstHold, 0);
+        GfSetChecked(form.chkFitWhole, false);
+        form.btnCancelClick();
+    }
+    stored = ReadShowChoices();
+    EXPECT_EQ(stored.HoldSeconds, 45);
+    EXPECT_TRUE(stored.FitWholePhoto);
+}
+
 TEST_F(DialogTest, CaptionsAndTheLinkUnderTheBar) {
     SettingsDialog form;
     form.LoadSettings();

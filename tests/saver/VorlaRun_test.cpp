@@ -330,10 +330,10 @@ TEST_F(VorlaRunTest, DialogStoresOnEnterAndNothingOnEscape) {
         std::string id;
         const std::string geometry = DialogGeometry(server.Display(), id);
         ASSERT_FALSE(geometry.empty()) << c.key;
-        // Where the form designer put it, with its client area of 486 x 220 pixels and the
-        // row of the pictures' choice (36 pixels) under the speed.
+        // Where the form designer put it, with its client area of 486 x 220 pixels, the row of
+        // the pictures' choice (36 pixels) under the speed and two rows of the show's choices.
         EXPECT_NE(geometry.find("Position: 236,244"), std::string::npos) << geometry;
-        EXPECT_NE(geometry.find("Geometry: 486x256"), std::string::npos) << geometry;
+        EXPECT_NE(geometry.find("Geometry: 486x328"), std::string::npos) << geometry;
         ASSERT_TRUE(XDoTool(server.Display(), {"windowfocus", "--sync", id}));
         ASSERT_TRUE(XDoTool(server.Display(), {"key", c.key}));
         const int status = WaitChild(run, 15000);
@@ -395,8 +395,9 @@ TEST_F(VorlaRunTest, DialogStoresTheChosenFolderAndClearsIt) {
         10000))
         << "the folder chooser did not take the folder";
     EXPECT_EQ(ReadImageFolder(), "") << "stored before OK";
-    // OK by the mouse: Enter would go to the focused "Choose folder..." button.
-    ASSERT_TRUE(click(id, 320, 225));
+    // OK by the mouse (left 275, width 90, in the row at 283): Enter would go to the focused
+    // "Choose folder..." button.
+    ASSERT_TRUE(click(id, 320, 297));
     ASSERT_NE(WaitChild(run, 15000), -1) << "the dialog did not close";
     EXPECT_EQ(ReadImageFolder(), photos);
     EXPECT_EQ(ReadFile(settings.Path() + "/output.txt"), "");
@@ -405,7 +406,7 @@ TEST_F(VorlaRunTest, DialogStoresTheChosenFolderAndClearsIt) {
     ASSERT_FALSE(id.empty());
     // "Use the built-in pictures": left 307, width 168.
     ASSERT_TRUE(click(id, 391, 178));
-    ASSERT_TRUE(click(id, 320, 225));
+    ASSERT_TRUE(click(id, 320, 297));
     ASSERT_NE(WaitChild(run, 15000), -1) << "the dialog did not close";
     EXPECT_EQ(ReadImageFolder(), "");
     // The show's choice in the dialog's home, which has no ~/.xscreensaver: a pack.
@@ -422,7 +423,7 @@ TEST_F(VorlaRunTest, DialogMovesOntoASmallScreen) {
     const struct {
         const char* screen;
         const char* position;
-    } cases[] = {{"640x480x24", "Position: 154,224"}, {"400x300x24", "Position: 0,44"}};
+    } cases[] = {{"640x480x24", "Position: 154,152"}, {"400x300x24", "Position: 0,0"}};
     for (const auto& c : cases) {
         Xvfb server(c.screen);
         ASSERT_TRUE(server.Running());
@@ -431,7 +432,7 @@ TEST_F(VorlaRunTest, DialogMovesOntoASmallScreen) {
         const std::string geometry = DialogGeometry(server.Display(), id);
         ASSERT_FALSE(geometry.empty()) << c.screen;
         EXPECT_NE(geometry.find(c.position), std::string::npos) << c.screen << "\n" << geometry;
-        EXPECT_NE(geometry.find("Geometry: 486x256"), std::string::npos);
+        EXPECT_NE(geometry.find("Geometry: 486x328"), std::string::npos);
         kill(run, SIGTERM);
         EXPECT_NE(WaitChild(run, 15000), -1);
     }

@@ -56,6 +56,53 @@ TEST(SharedSettings, FrameDelayWithoutKeyCreatesItAndWriteStoresUnclamped) {
     EXPECT_EQ(ReadFrameDelay(), 23);
 }
 
+// Unset, the image hack's settings are the show as it has always been for a pack; values that
+// cannot be meant fall back to the default, a hold out of range to its nearest end.
+TEST(SharedSettings, ShowChoicesDefaultToTheClassicShowAndRoundTrip) {
+    struct Case {
+        const char* stored;
+        QshowChoices expected;
+    };
+    const Case cases[] = {
+        {"", {35, false, CaptionChoice::PackPictures, true}},
+        {"\"HoldSeconds\"=dword:00000078\n\"FitWholePhoto\"=dword:00000001\n"
+         "\"Captions\"=dword:00000002\n\"PackFlips\"=dword:00000000\n",
+         {120, true, CaptionChoice::EveryPicture, false}},
+        {"\"HoldSeconds\"=dword:00000001\n\"Captions\"=dword:00000000\n",
+         {5, false, CaptionChoice::Off, true}},
+        {"\"HoldSeconds\"=dword:00100000\n\"Captions\"=dword:00000003\n",
+         {600, false, CaptionChoice::PackPictures, true}},
+        {"\"HoldSeconds\"=\"60\"\n\"Captions\"=dword:ffffffff\n\"PackFlips\"=\"0\"\n",
+         {35, false, CaptionChoice::PackPictures, true}},
+    };
+    for (const Case& c : cases) {
+        SettingsDir dir;
+        dir.Put(Hklm, SettingsFile(c.stored));
+        const QshowChoices got = ReadShowChoices();
+        EXPECT_EQ(got.HoldSeconds, c.expected.HoldSeconds) << c.stored;
+        EXPECT_EQ(got.FitWholePhoto, c.expected.FitWholePhoto) << c.stored;
+        EXPECT_EQ(got.Captions, c.expected.Captions) << c.stored;
+        EXPECT_EQ(got.PackFlips, c.expected.PackFlips) << c.stored;
+    }
+
+    SettingsDir dir;
+    const QshowChoices chosen{240, true, CaptionChoice::Off, false};
+    ASSERT_TRUE(WriteShowChoices(chosen));
+    const QshowChoices back = ReadShowChoices();
+    EXPECT_EQ(back.HoldSeconds, 240);
+    EXPECT_TRUE(back.FitWholePhoto);
+    EXPECT_EQ(back.Captions, CaptionChoice::Off);
+    EXPECT_FALSE(back.PackFlips);
+    EXPECT_NE(dir.Get(Hklm).find("\"HoldSeconds\"=dword:000000f0"), std::string::npos);
+
+    // Settings that cannot be written (their file is a folder) say why.
+    SettingsDir blocked;
+    ASSERT_EQ(mkdir(blocked.File(Hklm).c_str(), 0700), 0);
+    std::string why;
+    EXPECT_FALSE(WriteShowChoices(QshowChoices{}, &why));
+    EXPECT_NE(why.find(Hklm), std::string::npos) << why;
+}
+
 TEST(SharedSettings, FirstRunIsTrueUnlessStoredAsZero) {
     struct Case {
         const char* stored;
