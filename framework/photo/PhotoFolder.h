@@ -7,9 +7,9 @@
 // cache only saves work: a picture that cannot be kept there (a read-only or full disk, no home
 // folder) is listed all the same, and converted again when the show asks for it. Converted
 // pictures join a list that only grows: indices stay valid, and Count() and Name() tell the show
-// what has been found so far. Pictures live on disk, not in memory: the memory held is one picture being
-// converted, one being handed over, and a few dozen bytes per file found, whatever the size of
-// the folder. Files that cannot be pictures are skipped, each with a note for the trace.
+// what has been found so far. Pictures live on disk, not in memory: the memory held is one picture
+// being converted, one being handed over, and a few dozen bytes per file found, whatever the size
+// of the folder. Files that cannot be pictures are skipped, each with a note for the trace.
 // Near-identical pictures (the same wallpaper at several sizes) are listed once. After each walk
 // the folder is walked again every `rescanSeconds`; files added or changed meanwhile join the
 // list then, and listed files that it no longer finds are gone.

@@ -1,8 +1,8 @@
 #include "framework/photo/PhotoCache.h"
 
 #include "framework/pack/ShowPicture.h"
-#include "tests/support/ChildRun.h"
 #include "framework/photo/PhotoConvert.h"
+#include "tests/support/ChildRun.h"
 #include "tests/support/PackFixtures.h"
 #include "tests/support/TempDir.h"
 

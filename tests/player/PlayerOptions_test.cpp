@@ -128,7 +128,6 @@ TEST(PlayerOptions, ImagesTakesOnlyAFolderThatCanBePlayed) {
     }
 }
 
-
 // The image hack's settings given on the command line take the place of the stored ones for this
 // run; the last of two spellings wins, and what is not given stays as stored.
 TEST(PlayerOptions, ShowChoicesOverTheStoredOnes) {
