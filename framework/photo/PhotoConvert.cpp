@@ -139,6 +139,12 @@ void PhotoFromDecoded(const DecodedImage& image, const PhotoFrame& frame, const 
 
 bool PhotoConvert(const std::string& path, const PhotoFrame& frame, const PhotoSteps& steps,
                   PhotoPicture& picture, std::string& reason, const ImageDecodeCancel& cancel) {
+    if (frame.width < 1 || frame.height < 1 || frame.width > PhotoMaxSide ||
+        frame.height > PhotoMaxSide) {
+        reason = "no output size to convert for (" + std::to_string(frame.width) + " x " +
+                 std::to_string(frame.height) + ")";
+        return false;
+    }
     DecodedImage image;
     bool refused = false;
     const auto admit = [&refused](int64_t bytes) {

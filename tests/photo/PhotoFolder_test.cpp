@@ -262,6 +262,7 @@ TEST(PhotoFolder, AFileRewrittenWhileDecodedEndsAsItsNewPicture) {
     }
     PhotoFolderOptions options;
     options.folder = std::string(held) + "/photos";
+    options.frame = Frame;
     options.cacheFolder = std::string(held) + "/cache";
     options.rescanSeconds = 0;
     const std::string path = options.folder + "/photo.png";
@@ -293,6 +294,7 @@ TEST(PhotoFolder, StopReturnsPromptlyInTheMiddleOfADecode) {
     }
     PhotoFolderOptions options;
     options.folder = std::string(held) + "/photos";
+    options.frame = Frame;
     options.cacheFolder = std::string(held) + "/cache";
     auto photos = std::make_unique<PhotoFolder>(options);
     ASSERT_TRUE(WaitFor([] { return FileExists(std::getenv("VORLA_HOLD_MARK")); }));
