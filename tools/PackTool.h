@@ -52,5 +52,5 @@ int PackSheetPagePictures();
 // True when `path` is a PNG of a contact sheet's geometry, which `sheet` may replace.
 bool PackIsSheet(const std::string& path);
 
-// Writes the demo pack (tools/DemoPictures.h) to `path`.
+// Writes the demo pack (framework/demo/DemoPictures.h) to `path`.
 bool PackWriteDemo(const std::string& path, std::string& message);

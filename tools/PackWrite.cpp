@@ -2,10 +2,10 @@
 // pictures; photographs come through PackBuild).
 #include "tools/PackTool.h"
 
+#include "framework/demo/DemoPictures.h"
 #include "framework/pack/PackFile.h"
 #include "framework/pack/ShowPicture.h"
 #include "platform/TextFile.h"
-#include "tools/DemoPictures.h"
 #include "tools/PackGuard.h"
 #include "tools/PackMessages.h"
 
@@ -103,7 +103,7 @@ bool PackWriteDemo(const std::string& path, std::string& message) {
             if (index >= DemoPictureCount()) return false;
             ImgAlloc(picture, DemoWidth, DemoHeight, ShowBits);
             ImgGreyPalette(picture.palette);
-            DemoRender(index, picture.data);
+            DemoDraw(index, DemoWidth, DemoHeight, picture.data);
             return true;
         },
         message);

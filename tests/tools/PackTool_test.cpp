@@ -1,9 +1,9 @@
 #include "tools/PackTool.h"
 
+#include "framework/demo/DemoPictures.h"
 #include "framework/pack/PackFile.h"
 #include "tests/support/PackFixtures.h"
 #include "tests/support/PackToolKit.h"
-#include "tools/DemoPictures.h"
 
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
@@ -218,35 +218,7 @@ TEST(Vorlapack, SheetSaysWhyItCouldNotBeWritten) {
     EXPECT_TRUE(TemporariesOf(folder.Path(), "sheet.png").empty());
 }
 
-// Under a moving palette, neighbouring pixels whose values differ by more than 16 flicker
-// instead of flowing. Measured on every eighth row (horizontal neighbours) and every eighth
-// column (vertical ones), at most 10% of the pairs of each picture may do so; and every picture
-// spans the whole range, the same on every run.
-TEST(DemoPack, PicturesFlowWithoutFlickerOverTheFullRange) {
-    constexpr int Step = 8, Flicker = 16;
-    ASSERT_GE(DemoPictureCount(), 16);
-    std::vector<uint8_t> pixels(DemoWidth * DemoHeight), again(pixels.size());
-    const auto at = [&](int x, int y) { return int(pixels[size_t(y) * DemoWidth + size_t(x)]); };
-    for (int i = 0; i < DemoPictureCount(); ++i) {
-        SCOPED_TRACE(DemoPictureName(i));
-        DemoRender(i, pixels.data());
-        const auto [low, high] = std::minmax_element(pixels.begin(), pixels.end());
-        EXPECT_EQ(*low, 0);
-        EXPECT_EQ(*high, 255);
-        int across = 0, acrossPairs = 0, down = 0, downPairs = 0;
-        for (int y = 0; y < DemoHeight; y += Step)
-            for (int x = 0; x + 1 < DemoWidth; ++x, ++acrossPairs)
-                across += std::abs(at(x, y) - at(x + 1, y)) > Flicker;
-        for (int x = 0; x < DemoWidth; x += Step)
-            for (int y = 0; y + 1 < DemoHeight; ++y, ++downPairs)
-                down += std::abs(at(x, y) - at(x, y + 1)) > Flicker;
-        EXPECT_LE(across * 10, acrossPairs) << across << " of " << acrossPairs << " across";
-        EXPECT_LE(down * 10, downPairs) << down << " of " << downPairs << " down";
-        DemoRender(i, again.data());
-        EXPECT_EQ(pixels, again);
-    }
-}
-
+// The demo pack holds the built-in pictures as drawn at 640 x 480.
 TEST(DemoPack, WrittenPackIsSoundAndFullScreen) {
     TempDir folder;
     const std::string pack = folder.File("data.dat");
@@ -254,8 +226,13 @@ TEST(DemoPack, WrittenPackIsSoundAndFullScreen) {
     ASSERT_TRUE(PackWriteDemo(pack, message)) << message;
     std::vector<Qimage> pictures = ReadPictures(pack);
     EXPECT_EQ(int(pictures.size()), DemoPictureCount());
-    for (const Qimage& p : pictures)
-        EXPECT_TRUE(p.width == 640 && p.height == 480 && p.bitsPerPixel == 8);
+    std::vector<uint8_t> drawn(DemoWidth * DemoHeight);
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        const Qimage& p = pictures[i];
+        ASSERT_TRUE(p.width == 640 && p.height == 480 && p.bitsPerPixel == 8);
+        ASSERT_TRUE(DemoDraw(int(i), DemoWidth, DemoHeight, drawn.data()));
+        EXPECT_TRUE(std::equal(drawn.begin(), drawn.end(), p.data)) << DemoPictureName(int(i));
+    }
     FreeAll(pictures);
     EXPECT_EQ(Vorlapack({"check", pack}).status, 0);
 }

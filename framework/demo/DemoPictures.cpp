@@ -1,21 +1,21 @@
-// DemoPictures: each picture is a real-valued field over the screen, then stretched to 0..255.
+// DemoPictures: each picture is a real-valued field over the frame, then stretched to 0..255.
 // Periodic fields keep their oscillations at 50 pixels or longer, so a neighbour differs by a
 // few values at most; escape-time fractals fold their smooth iteration count through a
 // triangle wave instead of a saw, so no band ends in a jump from 255 to 0.
-#include "tools/DemoPictures.h"
+#include "framework/demo/DemoPictures.h"
 
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <limits>
+#include <thread>
 #include <vector>
 
 namespace {
 
 constexpr double Pi = 3.14159265358979323846;
-constexpr int Pixels = DemoWidth * DemoHeight;
 
-using Field = std::vector<double>;
-using Formula = double (*)(double x, double y); // pixel centre, origin at the screen centre
+using Formula = double (*)(double x, double y); // a point of the frame, origin at its centre
 
 // Integer hash of a lattice point: the same on every platform.
 uint32_t Hash(int32_t x, int32_t y, uint32_t seed) {
@@ -28,8 +28,26 @@ uint32_t Hash(int32_t x, int32_t y, uint32_t seed) {
     return h;
 }
 
-double Lattice(int32_t x, int32_t y, uint32_t seed) {
-    return Hash(x, y, seed) / 4294967296.0;
+// The gradient at a lattice point, as its angle's cosine and sine. Every pixel of a cell asks
+// for the same four corners, so each thread keeps the gradients it computed, in a table indexed
+// by the point's hash: the same numbers, without the trigonometry for each pixel.
+struct Gradient {
+    int32_t x = 0, y = 0;
+    uint32_t seed = 0;
+    bool known = false;
+    double cos = 0, sin = 0;
+};
+
+const Gradient& GradientAt(int32_t x, int32_t y, uint32_t seed) {
+    constexpr uint32_t Slots = 4096;
+    thread_local std::vector<Gradient> table(Slots);
+    const uint32_t hash = Hash(x, y, seed);
+    Gradient& gradient = table[hash % Slots];
+    if (!gradient.known || gradient.x != x || gradient.y != y || gradient.seed != seed) {
+        const double angle = hash / 4294967296.0 * 2 * Pi;
+        gradient = {x, y, seed, true, std::cos(angle), std::sin(angle)};
+    }
+    return gradient;
 }
 
 double Fade(double t) {
@@ -43,8 +61,8 @@ double Noise(double x, double y, uint32_t seed) {
     const auto ix = int32_t(fx), iy = int32_t(fy);
     const double dx = x - fx, dy = y - fy;
     auto corner = [&](int32_t cx, int32_t cy, double ox, double oy) {
-        const double angle = Lattice(ix + cx, iy + cy, seed) * 2 * Pi;
-        return std::cos(angle) * ox + std::sin(angle) * oy;
+        const Gradient& gradient = GradientAt(ix + cx, iy + cy, seed);
+        return gradient.cos * ox + gradient.sin * oy;
     };
     const double u = Fade(dx), v = Fade(dy);
     const double a = corner(0, 0, dx, dy), b = corner(1, 0, dx - 1, dy);
@@ -74,14 +92,26 @@ double Triangle(double t) {
 // Escape-time fractal z -> z^2 + c seen through the distance estimate: the distance from the
 // point to the set, in pixels of `scale` units. Inside (no escape) it is 0. `dz` starts at 1
 // for a Julia set (derivative by z) and 0 for the Mandelbrot set (by c, which adds 1 a step).
-double SetDistance(std::complex<double> z, std::complex<double> c, double dzStart, double dzAdd,
+//
+// The products are written out: for finite numbers they are what std::complex gives, without
+// its call for the cases of infinities, and the escape is looked for through the squared
+// magnitude, whose root is taken only near the bound. The same numbers, many times faster.
+double SetDistance(std::complex<double> z0, std::complex<double> c, double dzStart, double dzAdd,
                    double scale, int limit) {
-    std::complex<double> dz = dzStart;
+    double zr = z0.real(), zi = z0.imag(), dr = dzStart, di = 0;
+    const double cr = c.real(), ci = c.imag();
     for (int i = 0; i < limit; ++i) {
-        dz = 2.0 * z * dz + dzAdd;
-        z = z * z + c;
-        const double m = std::abs(z);
-        if (m > 1e5) return 0.5 * m * std::log(m) / std::abs(dz) / scale;
+        const double tr = 2.0 * zr, ti = 2.0 * zi; // 2z
+        const double ndr = tr * dr - ti * di + dzAdd, ndi = tr * di + ti * dr;
+        dr = ndr, di = ndi;
+        const double nzr = zr * zr - zi * zi + cr, nzi = zr * zi + zi * zr + ci;
+        zr = nzr, zi = nzi;
+        // |z| > 1e5 needs |z|^2 above 1e10 by far more than rounding can move it.
+        if (zr * zr + zi * zi > 0.99e10) {
+            const double m = std::abs(std::complex<double>(zr, zi));
+            if (m > 1e5)
+                return 0.5 * m * std::log(m) / std::abs(std::complex<double>(dr, di)) / scale;
+        }
     }
     return 0;
 }
@@ -134,8 +164,16 @@ double RingsThree(double x, double y) {
            std::cos(std::hypot(x + 170, y - 90) * 0.09);
 }
 
+// Rings that narrow towards the frame's corners (a radius of 400). Beyond, where a picture of
+// another shape reaches, they narrow no further: they widen over the next 100 until they settle
+// into an even tone, so that no band there is steeper than at the corners.
 double RingsChirp(double x, double y) {
-    return std::sin((x * x + y * y) * 0.00024);
+    constexpr double Rate = 0.00024, Edge = 400, Settle = 100;
+    const double squared = x * x + y * y;
+    if (squared <= Edge * Edge) return std::sin(squared * Rate);
+    const double beyond = std::min(std::sqrt(squared) - Edge, Settle);
+    return std::sin(Edge * Edge * Rate +
+                    2 * Edge * Rate * (beyond - beyond * beyond / (2 * Settle)));
 }
 
 double Spiral(double x, double y) {
@@ -188,6 +226,38 @@ double JuliaSpiral(double x, double y) {
     return EdgeBands(SetDistance({x * scale, y * scale}, {0.285, 0.01}, 1, 0, scale, 400), 4.0);
 }
 
+// Where the pixels of a picture lie in the formulas' frame: magnified by the smaller ratio of
+// the sizes, never shrunk, centred.
+struct Frame {
+    Frame(int32_t width, int32_t height)
+        : scale(std::max(1.0, std::min(double(width) / DemoWidth, double(height) / DemoHeight))),
+          centreX(width / 2.0), centreY(height / 2.0) {}
+    // The centre of pixel column `x` (row `y`).
+    double X(int32_t x) const { return (x + 0.5 - centreX) / scale; }
+    double Y(int32_t y) const { return (y + 0.5 - centreY) / scale; }
+
+    const double scale; // pixels per unit of the frame
+    const double centreX, centreY;
+};
+
+// Runs work(thread, row) for rows 0..rows-1 on the drawing's threads, which take every n-th
+// row, so that the costly parts of a picture are shared out too. False when stopped.
+template <class Work> bool OnThreads(const DemoDrawing& drawing, int32_t rows, Work work) {
+    const unsigned count = std::max(1u, drawing.threads);
+    const auto stopped = [&] { return drawing.stopped && drawing.stopped(); };
+    const auto rowsOf = [&](unsigned thread) {
+        for (int32_t row = int32_t(thread); row < rows && !stopped(); row += int32_t(count))
+            work(thread, row);
+    };
+    std::vector<std::thread> helpers;
+    for (unsigned thread = 1; thread < count; ++thread)
+        helpers.emplace_back(rowsOf, thread);
+    rowsOf(0);
+    for (std::thread& helper : helpers)
+        helper.join();
+    return !stopped();
+}
+
 struct DemoEntry {
     const char* name;
     Formula formula;
@@ -226,15 +296,50 @@ const char* DemoPictureName(int index) {
     return index >= 0 && index < EntryCount ? Entries[index].name : "";
 }
 
-void DemoRender(int index, uint8_t* pixels) {
-    if (index < 0 || index >= EntryCount) return;
-    Field field(Pixels);
-    for (int y = 0; y < DemoHeight; ++y)
-        for (int x = 0; x < DemoWidth; ++x)
-            field[size_t(y) * DemoWidth + x] =
-                Entries[index].formula(x + 0.5 - DemoWidth / 2.0, y + 0.5 - DemoHeight / 2.0);
-    const auto [lo, hi] = std::minmax_element(field.begin(), field.end());
-    const double low = *lo, span = *hi > *lo ? *hi - *lo : 1.0;
-    for (int i = 0; i < Pixels; ++i)
-        pixels[i] = uint8_t(std::lround((field[size_t(i)] - low) / span * 255.0));
+bool DemoDraw(int index, int32_t width, int32_t height, uint8_t* pixels,
+              const DemoDrawing& drawing) {
+    if (index < 0 || index >= EntryCount || width < 1 || height < 1) return false;
+    const Formula formula = Entries[index].formula;
+    const Frame frame(width, height);
+    // The range is looked for over the picture and the whole frame, whichever reaches further
+    // (a picture narrower than the frame takes the frame's range, so that its bands are never
+    // steeper than the frame's there), at about the frame's own density: on every row and
+    // column at 640 x 480 and below, on every second of them at twice the size, and so on.
+    const int32_t step = std::max(1, int32_t(frame.scale));
+    const int32_t left =
+        std::min(0, int32_t(std::floor(frame.centreX - DemoWidth / 2.0 * frame.scale)));
+    const int32_t top =
+        std::min(0, int32_t(std::floor(frame.centreY - DemoHeight / 2.0 * frame.scale)));
+    const int32_t right =
+        std::max(width, int32_t(std::ceil(frame.centreX + DemoWidth / 2.0 * frame.scale)));
+    const int32_t bottom =
+        std::max(height, int32_t(std::ceil(frame.centreY + DemoHeight / 2.0 * frame.scale)));
+    std::vector<std::pair<double, double>> ranges(
+        std::max(1u, drawing.threads),
+        {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()});
+    const int32_t rangeRows = (bottom - top + step - 1) / step;
+    bool whole = OnThreads(drawing, rangeRows, [&](unsigned thread, int32_t row) {
+        auto& [low, high] = ranges[thread];
+        const double y = frame.Y(top + row * step);
+        for (int32_t x = left; x < right; x += step) {
+            const double value = formula(frame.X(x), y);
+            low = std::min(low, value);
+            high = std::max(high, value);
+        }
+    });
+    double low = ranges[0].first, high = ranges[0].second;
+    for (const auto& [l, h] : ranges)
+        low = std::min(low, l), high = std::max(high, h);
+    const double span = high > low ? high - low : 1.0;
+    // Between the points looked at, a value may pass the range by a little: it is held at the
+    // end, which keeps the bands smooth.
+    whole = whole && OnThreads(drawing, height, [&](unsigned, int32_t row) {
+                uint8_t* out = pixels + size_t(row) * size_t(width);
+                const double y = frame.Y(row);
+                for (int32_t x = 0; x < width; ++x) {
+                    const double share = (formula(frame.X(x), y) - low) / span;
+                    out[x] = uint8_t(std::lround(std::clamp(share, 0.0, 1.0) * 255.0));
+                }
+            });
+    return whole;
 }
