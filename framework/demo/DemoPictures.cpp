@@ -204,14 +204,23 @@ double MoireCircles(double x, double y) {
     return std::cos(std::hypot(x - 40, y) * 0.09) + std::cos(std::hypot(x + 40, y) * 0.09);
 }
 
+// The Mandelbrot set's distance from `c`, 0 inside. Points of its main cardioid and of the
+// disc of period 2 never escape: they are known without the loop, which would run to its limit
+// for each of them.
+double MandelbrotDistance(std::complex<double> c, double scale, int limit) {
+    const double x = c.real(), y = c.imag(), q = (x - 0.25) * (x - 0.25) + y * y;
+    if (q * (q + (x - 0.25)) < 0.25 * y * y || (x + 1) * (x + 1) + y * y < 0.0625) return 0;
+    return SetDistance(0, c, 0, 1, scale, limit);
+}
+
 double Mandelbrot(double x, double y) {
     constexpr double scale = 0.0052;
-    return EdgeBands(SetDistance(0, {-0.62 + x * scale, y * scale}, 0, 1, scale, 400), 1.6);
+    return EdgeBands(MandelbrotDistance({-0.62 + x * scale, y * scale}, scale, 400), 1.6);
 }
 
 double MandelbrotValley(double x, double y) {
     constexpr double scale = 0.00006;
-    return EdgeBands(SetDistance(0, {-0.7435 + x * scale, 0.1314 + y * scale}, 0, 1, scale, 800),
+    return EdgeBands(MandelbrotDistance({-0.7435 + x * scale, 0.1314 + y * scale}, scale, 800),
                      1.2);
 }
 

@@ -2,6 +2,7 @@
 
 #include "framework/demo/DemoPictures.h"
 #include "framework/pack/PackFile.h"
+#include "framework/runtime/Sha256.h"
 #include "tests/support/PackFixtures.h"
 #include "tests/support/PackToolKit.h"
 
@@ -235,6 +236,15 @@ TEST(DemoPack, WrittenPackIsSoundAndFullScreen) {
     }
     FreeAll(pictures);
     EXPECT_EQ(Vorlapack({"check", pack}).status, 0);
+}
+
+// The drawing may get faster, never different: the pack the build installs keeps its bytes
+// (those of Debian 12's maths library), which the installs' checksums and the pack tools' users
+// know it by.
+TEST(DemoPack, TheInstalledPackKeepsItsBytes) {
+    std::string sum;
+    ASSERT_TRUE(Sha256OfFile(std::string(VORLA_BUILD_DIR) + "/data/data.dat", sum));
+    EXPECT_EQ(sum, "5145a6a462ae982ca2ecea78f03ed7bf5a41bff7720289eae22d5173a14c1387");
 }
 
 } // namespace
