@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -106,21 +107,31 @@ struct ReadRoot {
 
 // Root files by path. Every accessor call reads its root again, several times a program; a
 // file that has not changed since it was last read is not parsed again (a settled one is not
-// even read), so that a large file costs one parse per program instead of one per call.
-std::map<std::string, ReadRoot> readRoots;
+// even read), so that a large file costs one parse per program instead of one per call. Every
+// thread of the program shares it (the stop watchdog's last words write while the show may
+// read), so it is used under its guard only; it is never destroyed, so that no thread can meet
+// it freed in the exit handlers.
+struct RootCache {
+    std::mutex guard;
+    std::map<std::string, ReadRoot> roots;
+};
+
+RootCache& Cache() {
+    static RootCache* const cache = new RootCache;
+    return *cache;
+}
 
 size_t Fingerprint(const std::string& text) {
     return std::hash<std::string>()(text);
 }
 
-// The tree as stored in `file` now.
-ReadRoot& LoadTree(const std::string& file, const std::string& rootName) {
-    ReadRoot& root = readRoots[file];
+// Brings `root`, the cache's entry for `file`, up to what the file holds now.
+void LoadTree(ReadRoot& root, const std::string& file, const std::string& rootName) {
     // Looked at before reading: a change in between makes the next look differ, never the
     // reverse.
     const FileIdentity identity = IdentityOf(file);
     const bool readable = root.known && root.status != Stored::Unreadable;
-    if (readable && root.settled && root.identity == identity) return root;
+    if (readable && root.settled && root.identity == identity) return;
     std::string text;
     std::string why;
     const TextRead read = TextFileRead(file, text, why);
@@ -143,7 +154,15 @@ ReadRoot& LoadTree(const std::string& file, const std::string& rootName) {
     root.identity = identity;
     root.settled = Settled(identity);
     root.hash = hash;
-    return root;
+}
+
+// What `use` makes of the tree as stored in `file` now, under the cache's guard.
+template <class Use> auto WithTree(const std::string& file, const std::string& rootName, Use use) {
+    RootCache& cache = Cache();
+    std::lock_guard<std::mutex> hold(cache.guard);
+    ReadRoot& root = cache.roots[file];
+    LoadTree(root, file, rootName);
+    return use(root);
 }
 
 // Moves a damaged file to "<file>.damaged-<UTC time>-<pid>[-<n>]", never over another one.
@@ -175,8 +194,8 @@ template <class Change> bool ModifyTree(uint32_t root, Change change, std::strin
     if (lockFd < 0) return false;
     std::string target;
     bool ok = TextFileTarget(file, target, why);
-    // Changed in place: after a successful write it is what the file holds.
-    ReadRoot& stored = LoadTree(file, rootName);
+    // A copy: the cache's entry changes only once the file holds the change.
+    ReadRoot stored = WithTree(file, rootName, [](const ReadRoot& current) { return current; });
     if (ok && stored.status == Stored::Unreadable) {
         why = stored.why;
         ok = false;
@@ -193,7 +212,14 @@ template <class Change> bool ModifyTree(uint32_t root, Change change, std::strin
         stored.settled = false;
         stored.hash = Fingerprint(text);
     }
-    if (!ok) readRoots.erase(file);
+    {
+        RootCache& cache = Cache();
+        std::lock_guard<std::mutex> hold(cache.guard);
+        if (ok)
+            cache.roots[file] = std::move(stored);
+        else
+            cache.roots.erase(file);
+    }
     TextFileUnlock(lockFd);
     return ok;
 }
@@ -244,8 +270,10 @@ std::string RegRootFile(uint32_t root) {
 bool RegStoreOpenKey(uint32_t root, const std::string& path, bool create, std::string& why) {
     if (RegRootName(root).empty()) return Refused(why, "no such registry root");
     if (!ValidKeyPath(path)) return Refused(why, TextFileQuote(path) + " is not a valid key path");
-    const ReadRoot& stored = LoadTree(RegRootFile(root), RegRootName(root));
-    if (stored.status == Stored::Read && RegTreeHasKey(stored.tree, path)) return true;
+    const bool exists = WithTree(RegRootFile(root), RegRootName(root), [&](const ReadRoot& stored) {
+        return stored.status == Stored::Read && RegTreeHasKey(stored.tree, path);
+    });
+    if (exists) return true;
     if (!create) return Refused(why, "the key " + TextFileQuote(path) + " does not exist");
     return ModifyTree(
         root, [&](QregTree& t) { RegTreeAddKey(t, path); }, why);
@@ -254,12 +282,12 @@ bool RegStoreOpenKey(uint32_t root, const std::string& path, bool create, std::s
 bool RegStoreReadValue(uint32_t root, const std::string& path, const std::string& name,
                        QregValue& value) {
     if (RegRootName(root).empty()) return false;
-    QregKey* key = RegTreeFindKey(LoadTree(RegRootFile(root), RegRootName(root)).tree, path);
-    if (key == nullptr) return false;
-    const QregValue* found = RegKeyFindValue(*key, name);
-    if (found == nullptr) return false;
-    value = *found;
-    return true;
+    return WithTree(RegRootFile(root), RegRootName(root), [&](ReadRoot& stored) {
+        const QregKey* key = RegTreeFindKey(stored.tree, path);
+        const QregValue* found = key != nullptr ? RegKeyFindValue(*key, name) : nullptr;
+        if (found != nullptr) value = *found;
+        return found != nullptr;
+    });
 }
 
 bool RegStoreWriteValue(uint32_t root, const std::string& path, const QregValue& value,
@@ -295,5 +323,6 @@ std::string RegRootProblem(uint32_t root) {
     if (RegRootName(root).empty()) return std::string();
     std::string why = FolderProblem(RegSettingsFolder());
     if (!why.empty()) return why;
-    return LoadTree(RegRootFile(root), RegRootName(root)).why;
+    return WithTree(RegRootFile(root), RegRootName(root),
+                    [](const ReadRoot& stored) { return stored.why; });
 }

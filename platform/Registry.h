@@ -11,6 +11,8 @@
 // replaced at the link's end). A file that does not parse reads as having no keys and, before
 // the next write replaces it, is moved aside to "<root>.reg.damaged-<time>-<pid>". Only regular
 // files are read or locked; a FIFO or a device in their place is refused, never waited on.
+// Any thread may use the store, several at once (the stop watchdog's last words may write while
+// the show reads).
 //
 // Reads work wherever the file can be read: a key that exists opens for reading also when the
 // folder or the file is read-only (a locked-down or read-only mounted set-up). A change that

@@ -4,14 +4,22 @@
 
 #include "platform/FilePaths.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
+
+// How long an end of the program waits for a creation of a temporary file under way (a file
+// system that answers slowly) before it goes on without its clean-up, in milliseconds.
+constexpr int AbandonWaitMs = 50;
 
 // Chains of links longer than this are taken for loops, as the kernel does.
 constexpr int MaxLinkHops = 40;
@@ -40,7 +48,61 @@ std::string CannotCreate(const std::string& path, int error) {
     return "cannot create " + TextFileQuote(path) + ": " + Reason(error);
 }
 
+// The temporary files of the replacements under way in this process, for a program that ends
+// in the middle of one (TextFileAbandonWrites). Never destroyed: the stop watchdog may end the
+// program while the exit handlers run.
+struct WritesUnderWay {
+    std::timed_mutex guard;
+    std::vector<std::string> temps;
+    bool abandoned = false;
+};
+
+WritesUnderWay& Writes() {
+    static WritesUnderWay* const writes = new WritesUnderWay;
+    return *writes;
+}
+
+// Creates `temp` and notes it as under way; -1 with `why` when it cannot be, or when the
+// program is ending. A leftover of a dead writer (the caller holds the lock that all writers of
+// the file take) is removed first.
+int CreateTemp(const std::string& temp, mode_t mode, std::string& why) {
+    WritesUnderWay& writes = Writes();
+    // The creation and its note are one step for TextFileAbandonWrites: a file created after
+    // its clean-up would be left behind.
+    std::lock_guard<std::timed_mutex> hold(writes.guard);
+    if (writes.abandoned) {
+        why = "cannot write " + TextFileQuote(temp) + ": the program is ending";
+        return -1;
+    }
+    unlink(temp.c_str());
+    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0)
+        why = CannotCreate(temp, errno);
+    else
+        writes.temps.push_back(temp);
+    return fd;
+}
+
+// Called once `temp` has been renamed or removed.
+void ForgetTemp(const std::string& temp) {
+    WritesUnderWay& writes = Writes();
+    std::lock_guard<std::timed_mutex> hold(writes.guard);
+    const auto found = std::find(writes.temps.begin(), writes.temps.end(), temp);
+    if (found != writes.temps.end()) writes.temps.erase(found);
+}
+
 } // namespace
+
+void TextFileAbandonWrites() {
+    WritesUnderWay& writes = Writes();
+    std::unique_lock<std::timed_mutex> hold(writes.guard, std::chrono::milliseconds(AbandonWaitMs));
+    if (!hold.owns_lock()) return;
+    writes.abandoned = true;
+    // A temporary file renamed meanwhile is gone from here: the unlink finds nothing.
+    for (const std::string& temp : writes.temps)
+        unlink(temp.c_str());
+    writes.temps.clear();
+}
 
 bool TextFileWriteAll(int fd, const void* data, size_t size) {
     const char* bytes = static_cast<const char*>(data);
@@ -192,12 +254,8 @@ bool TextFileReplace(const std::string& target, const std::string& text, std::st
         return false;
     }
     const std::string temp = target + ".tmp";
-    unlink(temp.c_str());
-    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (fd < 0) {
-        why = CannotCreate(temp, errno);
-        return false;
-    }
+    const int fd = CreateTemp(temp, mode, why);
+    if (fd < 0) return false;
     bool ok = (!existed || fchmod(fd, mode) == 0) &&
               TextFileWriteAll(fd, text.data(), text.size()) && fsync(fd) == 0;
     int error = errno;
@@ -208,13 +266,16 @@ bool TextFileReplace(const std::string& target, const std::string& text, std::st
     if (!ok) {
         why = "cannot write " + TextFileQuote(temp) + ": " + Reason(error);
         unlink(temp.c_str());
+        ForgetTemp(temp);
         return false;
     }
     if (rename(temp.c_str(), target.c_str()) != 0) {
         why = "cannot replace " + TextFileQuote(target) + ": " + Reason(errno);
         unlink(temp.c_str());
+        ForgetTemp(temp);
         return false;
     }
+    ForgetTemp(temp);
     TextFileSyncFolder(target);
     return true;
 }

@@ -44,6 +44,13 @@ bool TextFileTarget(const std::string& path, std::string& target, std::string& w
 // An existing target keeps its permission bits; one that may not be written is refused.
 bool TextFileReplace(const std::string& target, const std::string& text, std::string& why);
 
+// Ends the replacements under way in this process and refuses any later one: each one's
+// temporary file is removed and its target stays as it was. For a program about to end with
+// _exit() while a thread of its own may be in the middle of a replacement (the stop watchdog):
+// a write cut short leaves nothing behind. Waits for no replacement, only for a creation of a
+// temporary file already under way, and for that at most 50 ms.
+void TextFileAbandonWrites();
+
 // Makes a rename of `path` in its folder durable: fsync of the folder; errors are ignored.
 void TextFileSyncFolder(const std::string& path);
 
