@@ -4,6 +4,7 @@
 // of the registered browser, so no real viewer ever starts.
 #include "InstalledPlayer.h"
 #include "player/RegisteredLaunch.h"
+#include "tests/support/BlockedStore.h"
 #include "tests/support/HeldReads.h"
 #include "tests/support/ImageFiles.h"
 #include "tests/support/SdlLibrary.h"
@@ -14,6 +15,7 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -78,6 +80,47 @@ TEST_F(Installed, SigtermInTheMiddleOfADecodeEndsTheShowPromptly) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFile(output);
     EXPECT_EQ(Log().find("Photo \""), std::string::npos) << "the photo was done before the stop";
     std::printf("ended %lld ms after the stop request\n", static_cast<long long>(took.count()));
+}
+
+// A stop ends the player in time even when its settings cannot be written: the show's own store
+// of its progress waits on a lock that another program holds, or on a disk whose syncs never
+// end, and the watchdog ends the player, leaving the settings as they were and no temporary file.
+TEST_F(Installed, AStopEndsThePlayerInTimeWhenItsSettingsAreBlocked) {
+    WritePictures(3);
+    for (const bool lockHeld : {true, false}) {
+        const char* name = lockHeld ? "the lock held by another program" : "a sync that never ends";
+        std::filesystem::remove(data + "ErrorLog.txt");
+        const std::string gate = temp.Path() + "/gate";
+        EnvChanges env = Dummy();
+        if (!lockHeld)
+            for (const auto& [variable, value] : HeldSyncs(gate))
+                env[variable] = value;
+        const pid_t pid = Start(env, {"log"});
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(WaitFor([&] { return Log().find("ImgCount=3") != std::string::npos; }, 20000))
+            << ReadFile(output);
+        const std::string before = ReadFile(settings + "/HKEY_LOCAL_MACHINE.reg");
+        std::optional<HeldLock> lock;
+        if (lockHeld) {
+            lock.emplace(settings + "/HKEY_LOCAL_MACHINE.reg.lock");
+            ASSERT_TRUE(lock->Held());
+        } else {
+            WriteFile(gate, "");
+        }
+        const Stopped stop = StopAndTime(pid, 10000);
+        ASSERT_NE(stop.status, -1) << name << ": the player outlived its stop request";
+        EXPECT_TRUE(WIFEXITED(stop.status) && WEXITSTATUS(stop.status) == 0)
+            << name << ": " << ReadFile(output);
+        std::printf("%s: ended %lld ms after the stop request\n", name,
+                    static_cast<long long>(stop.ms));
+        EXPECT_LE(stop.ms, 1500) << name;
+        EXPECT_EQ(ReadFile(settings + "/HKEY_LOCAL_MACHINE.reg"), before) << name;
+        EXPECT_TRUE(TempFilesIn(settings).empty()) << name;
+        if (!lockHeld) {
+            EXPECT_TRUE(FileExists(gate + ".held")) << "no sync was held";
+            std::filesystem::remove(gate);
+        }
+    }
 }
 
 TEST_F(Installed, WithoutLogNoTraceIsWrittenAndNoViewerStarts) {
