@@ -12,6 +12,7 @@
 #include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -52,7 +53,7 @@ std::string CannotCreate(const std::string& path, int error) {
 // in the middle of one (TextFileAbandonWrites). Never destroyed: the stop watchdog may end the
 // program while the exit handlers run.
 struct WritesUnderWay {
-    std::timed_mutex guard;
+    std::mutex guard;
     std::vector<std::string> temps;
     bool abandoned = false;
 };
@@ -69,7 +70,7 @@ int CreateTemp(const std::string& temp, mode_t mode, std::string& why) {
     WritesUnderWay& writes = Writes();
     // The creation and its note are one step for TextFileAbandonWrites: a file created after
     // its clean-up would be left behind.
-    std::lock_guard<std::timed_mutex> hold(writes.guard);
+    std::lock_guard<std::mutex> hold(writes.guard);
     if (writes.abandoned) {
         why = "cannot write " + TextFileQuote(temp) + ": the program is ending";
         return -1;
@@ -86,7 +87,7 @@ int CreateTemp(const std::string& temp, mode_t mode, std::string& why) {
 // Called once `temp` has been renamed or removed.
 void ForgetTemp(const std::string& temp) {
     WritesUnderWay& writes = Writes();
-    std::lock_guard<std::timed_mutex> hold(writes.guard);
+    std::lock_guard<std::mutex> hold(writes.guard);
     const auto found = std::find(writes.temps.begin(), writes.temps.end(), temp);
     if (found != writes.temps.end()) writes.temps.erase(found);
 }
@@ -95,8 +96,14 @@ void ForgetTemp(const std::string& temp) {
 
 void TextFileAbandonWrites() {
     WritesUnderWay& writes = Writes();
-    std::unique_lock<std::timed_mutex> hold(writes.guard, std::chrono::milliseconds(AbandonWaitMs));
-    if (!hold.owns_lock()) return;
+    // Tried again and again rather than waited on with a time-out: sanitizers follow a plain
+    // try-lock, while they miss the clock-based lock of a timed mutex.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(AbandonWaitMs);
+    while (!writes.guard.try_lock()) {
+        if (std::chrono::steady_clock::now() > giveUp) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::lock_guard<std::mutex> hold(writes.guard, std::adopt_lock);
     writes.abandoned = true;
     // A temporary file renamed meanwhile is gone from here: the unlink finds nothing.
     for (const std::string& temp : writes.temps)

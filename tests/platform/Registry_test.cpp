@@ -170,6 +170,42 @@ TEST(RegistryStore, ConcurrentUpdatesOfOneValueAllPersist) {
     EXPECT_EQ(std::count(log.begin(), log.end(), 'B'), count) << log;
 }
 
+// Threads of one program (the stop watchdog's last words and the show) write and read at once:
+// every thread reads what it wrote, and every change persists.
+TEST(RegistryStore, ThreadsOfOneProgramWriteAndReadAtOnce) {
+    SettingsDir dir;
+    const int threads = 4, count = 20;
+    std::vector<int> misread(threads, 0);
+    std::vector<std::thread> writers;
+    for (int t = 0; t < threads; ++t)
+        writers.emplace_back([t, &misread] {
+            for (int i = 0; i < count; ++i) {
+                const std::string name = "T" + std::to_string(t) + "-" + std::to_string(i);
+                std::string why;
+                QregValue value{name, REG_SZ, std::to_string(i) + '\0'};
+                if (!RegStoreWriteValue(HKEY_LOCAL_MACHINE, "Software\\Test", value, why))
+                    ++misread[t];
+                QregValue read;
+                if (!RegStoreReadValue(HKEY_LOCAL_MACHINE, "Software\\Test", name, read) ||
+                    read.data != value.data)
+                    ++misread[t];
+            }
+        });
+    for (std::thread& writer : writers)
+        writer.join();
+    EXPECT_EQ(misread, std::vector<int>(threads, 0));
+    const int found = RunInChild([] {
+        int lost = 0;
+        for (int t = 0; t < threads; ++t)
+            for (int i = 0; i < count; ++i)
+                lost += RegGetStr(HKEY_LOCAL_MACHINE, TestKey,
+                                  "T" + std::to_string(t) + "-" + std::to_string(i),
+                                  "lost") != std::to_string(i);
+        return lost;
+    });
+    EXPECT_EQ(found, 0) << "changes lost";
+}
+
 TEST(RegistryStore, KilledWriterLeavesOldOrNewFile) {
     SettingsDir dir;
     std::mt19937 random(12345);
