@@ -10,7 +10,7 @@ dir=$root/build/tsan
 cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DVORLA_WERROR=ON -DVORLA_TSAN=ON >/dev/null
 # Only what these tests run: the programs, the helpers they start, the preload that holds syncs.
 cmake --build "$dir" -j"$(nproc)" --target test_platform test_player VorlaMain watchdog_child \
-  fsync_hold print_argv reg_writer
+  fsync_hold hold_reads print_argv reg_writer
 # A race fails its program at once. The libraries that are not built with ThreadSanitizer (glib,
 # libvips) synchronise in ways it cannot see: what they do is not checked. No second's wait at
 # exit, so that the time a stopped program takes is its own.

@@ -12,6 +12,7 @@
 #include "tests/support/TestKit.h"
 
 #include <cstdint>
+#include <cstdlib>
 
 // Holds an exclusive flock on `path` (created when missing) until the end of scope.
 class HeldLock {
@@ -35,10 +36,12 @@ class HeldLock {
 // The environment for a program whose fsync and fdatasync wait while the file `gate` exists;
 // the first one to wait creates "<gate>.held".
 inline EnvChanges HeldSyncs(const std::string& gate) {
-    // The preload comes before the sanitizer's runtime, which otherwise insists on being first.
-    return {{"LD_PRELOAD", HelperPath("libfsync_hold.so")},
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    // The library comes before the sanitizer's runtime, which then need not be first.
+    return {{"LD_PRELOAD", HelperPath("fsync_hold.so")},
             {"VORLA_FSYNC_GATE", gate},
-            {"ASAN_OPTIONS", "detect_leaks=0:verify_asan_link_order=0"}};
+            {"ASAN_OPTIONS",
+             std::string(asan != nullptr ? asan : "detect_leaks=0") + ":verify_asan_link_order=0"}};
 }
 
 struct Stopped {

@@ -1,7 +1,8 @@
-// Test preload (LD_PRELOAD): a disk that takes as long to sync as the test wants. While the file
-// named by $VORLA_FSYNC_GATE exists, every fsync and fdatasync of the program waits; the first
-// one to wait creates "<gate>.held", so that the test knows the hold really happened. Without
-// the variable, or once the gate is removed, they go straight to the C library.
+// fsync_hold: an LD_PRELOAD library that stands for a disk that takes as long to sync as the
+// test wants. While the file named by $VORLA_FSYNC_GATE exists, every fsync and fdatasync of the
+// program waits; the first one to wait creates "<gate>.held", so that the test knows the hold
+// really happened. Without the variable, or once the gate is removed, they go straight to the C
+// library.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
