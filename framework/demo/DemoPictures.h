@@ -1,16 +1,18 @@
 // DemoPictures: the built-in pictures, drawn from formulas at any size.
 //
 // Every picture is an index map made from a formula (plasma, fractal noise, interference
-// rings, spirals, moire, escape-time fractals). Values run over the whole 0..255 range and
-// change smoothly between neighbouring pixels, so the show's flowing palette turns them into
-// moving bands of colour. The output is deterministic: the same bytes on every run and build,
-// with no clock or system random source involved.
+// rings, spirals, moire, escape-time fractals). Values change smoothly between neighbouring
+// pixels, so the show's flowing palette turns them into moving bands of colour. The output is
+// deterministic: the same bytes on every run and build, with no clock or system random source
+// involved.
 //
 // The formulas are written for a 640 x 480 frame (DemoWidth x DemoHeight, the demo pack's
-// size). A larger picture shows that frame magnified by the smaller of the two ratios of the
-// sizes and the field goes on past it along the longer side, so a picture of any shape is
-// filled edge to edge, with bands as smooth as at 640 x 480 or smoother. A smaller picture
-// shows the middle of the frame at 1:1, so its bands are never narrower than the pack's.
+// size). A picture that holds the frame shows it magnified by the smaller of the two ratios of
+// the sizes, and the field goes on past it along the longer side, so a picture of any shape is
+// filled edge to edge, with bands as smooth as at 640 x 480 or smoother; its values run over
+// the whole 0..255 range. A picture smaller than the frame shows the frame's middle at 1:1 with
+// the frame's values (at an even size, the middle of the 640 x 480 picture cut out), so its
+// bands are never steeper than the pack's.
 //
 //   std::vector<uint8_t> pixels(size_t(width) * height);
 //   DemoDraw(index, width, height, pixels.data(), {std::thread::hardware_concurrency(), {}});
