@@ -197,8 +197,8 @@ int main(int argc, char** argv) {
         int width, height;
     };
     std::printf("%d frames per size, window mode on Xvfb 24-bit; CPU per frame in ms\n", frames);
-    std::printf("%-11s %12s %12s %12s %12s %10s %14s\n", "size", "show client", "show X",
-                "SDL client", "SDL X", "show/SDL", "band rescale");
+    std::printf("%-11s %12s %12s %12s %12s %10s\n", "size", "show client", "show X", "SDL client",
+                "SDL X", "show/SDL");
     for (const Size size : {Size{640, 480}, Size{1920, 1080}, Size{3840, 2160}}) {
         const std::string geometry =
             std::to_string(size.width) + "x" + std::to_string(size.height) + "x24";
@@ -219,24 +219,14 @@ int main(int argc, char** argv) {
         const Cost show = ShowInWindow(pack, window, server, frames);
         const Cost sdl = SdlUploadOnly(window, size.width, size.height, server, frames);
 
-        // One frame's typical reveal: 4 source rows newly uncovered.
-        Qscale scale;
-        ScaleSetup(scale, 640, 480, size.width, size.height);
-        std::vector<uint8_t> source(640 * 480, 77), out(size_t(size.width) * size_t(size.height));
-        int32_t top = 0, rows = 0;
-        ScaleRowsFor(scale, 238, 4, top, rows);
-        const double band = TimeOf(
-            [&] { ScaleRows(scale, source.data(), 640, out.data(), size.width, top, rows); });
-
-        std::printf("%-11s %12.3f %12.3f %12.3f %12.3f %10.2f %11.3f ms\n",
+        std::printf("%-11s %12.3f %12.3f %12.3f %12.3f %10.2f\n",
                     (std::to_string(size.width) + "x" + std::to_string(size.height)).c_str(),
                     show.client * 1e3, show.server * 1e3, sdl.client * 1e3, sdl.server * 1e3,
-                    (show.client + show.server) / (sdl.client + sdl.server), band * 1e3);
+                    (show.client + show.server) / (sdl.client + sdl.server));
         if (size.width == 3840) {
-            std::printf("memory at %dx%d: %d bytes per picture (pictures stay 640 x 480 x 8); "
-                        "once per show: the index screen %d bytes, the 8-bit output %d bytes, "
-                        "SDL's 32-bit image of it %d bytes\n",
-                        size.width, size.height, 640 * 480, 640 * 480, size.width * size.height,
+            std::printf("memory at %dx%d: a pack's picture %d bytes; once per show: the index "
+                        "screen %d bytes, the window's 32-bit image of it %d bytes\n",
+                        size.width, size.height, 640 * 480, size.width * size.height,
                         4 * size.width * size.height);
         }
         XCloseDisplay(display);

@@ -152,13 +152,14 @@ uint32_t HostImage::PixelOf(uint8_t red, uint8_t green, uint8_t blue) const {
     return Channel(red, masks[0]) | Channel(green, masks[1]) | Channel(blue, masks[2]);
 }
 
-void HostImage::Put(int32_t top, int32_t rows) {
-    if (image == nullptr || rows <= 0) return;
+void HostImage::Put(int32_t left, int32_t top, int32_t columns, int32_t rows) {
+    if (image == nullptr || rows <= 0 || columns <= 0) return;
     Display* display = host->Connection();
     if (shared)
-        XShmPutImage(display, host->Id(), gc, image, 0, top, 0, top, unsigned(width),
+        XShmPutImage(display, host->Id(), gc, image, left, top, left, top, unsigned(columns),
                      unsigned(rows), False);
     else
-        XPutImage(display, host->Id(), gc, image, 0, top, 0, top, unsigned(width), unsigned(rows));
+        XPutImage(display, host->Id(), gc, image, left, top, left, top, unsigned(columns),
+                  unsigned(rows));
     XSync(display, False);
 }

@@ -10,7 +10,7 @@
 //   if (image.Create(host, host.Width(), host.Height(), error)) {
 //       uint32_t white = image.PixelOf(255, 255, 255);
 //       ...write pixels through Row(y), image.BytesPerPixel() bytes each...
-//       image.Put(top, rows);
+//       image.Put(left, top, columns, rows);
 //   }   // the destructor frees the image, its memory and the graphics context
 #pragma once
 
@@ -39,9 +39,10 @@ class HostImage {
     uint8_t* Row(int32_t y) const;
     // The pixel value of a colour (0..255 per channel) in the window's visual.
     uint32_t PixelOf(uint8_t red, uint8_t green, uint8_t blue) const;
-    // Copies rows top..top+rows-1 into the window at (0, top) and waits until the server has
-    // them, so that the memory may be written again at once.
-    void Put(int32_t top, int32_t rows);
+    // Copies columns left..left+columns-1 of rows top..top+rows-1 into the window at the same
+    // place and waits until the server has them, so that the memory may be written again at
+    // once.
+    void Put(int32_t left, int32_t top, int32_t columns, int32_t rows);
     bool Shared() const { return shared; }
 
   private:

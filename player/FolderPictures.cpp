@@ -183,7 +183,8 @@ FolderTake FolderNextPicture(QfolderPictures& pictures, Qrandom& random, Qimage&
             continue;
         }
         ImgCopy(taken.img, picture);
-        TraceLine("Photo \"" + name + "\"");
+        TraceLine("Photo \"" + name + "\" " + std::to_string(picture.width) + " x " +
+                  std::to_string(picture.height));
         return FolderTake::Ready;
     }
     return FolderTake::Pending;
@@ -258,7 +259,7 @@ bool StartPictures(Qplayer& show) {
     return true;
 }
 
-bool TakeShowPicture(Qplayer& show, Qimage& picture) {
+bool TakeShowPicture(Qplayer& show, Qimage& picture, QpictureSuits& suits) {
     if (!show.Folder.Photos) {
         CacheNextPicture(show.Cache, show.Random, picture);
         return true;
@@ -280,7 +281,7 @@ bool TakeShowPicture(Qplayer& show, Qimage& picture) {
     TraceLine("No picture found in the folder \"" + show.Folder.Folder + "\"; the pack \"" +
               PackFile(show) + "\" instead");
     FolderClose(show.Folder);
-    if (StartPack(show)) return TakeShowPicture(show, picture);
+    if (StartPack(show)) return TakeShowPicture(show, picture, suits);
     show.Quit = true;
     return false;
 }

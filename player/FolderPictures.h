@@ -85,16 +85,19 @@ bool FolderClaim(QfolderPictures& pictures, size_t index, const std::string& sto
 uint64_t FolderNameHash(const std::string& name);
 
 struct Qplayer;
+struct QpictureSuits;
 
 // Chooses where the playback's pictures come from, with `imagesOption` from --images, and
 // writes the choice's lines to the trace.
 void ChoosePictures(Qplayer& show, const std::string& imagesOption);
 // Opens the chosen pictures; false when the pack has none (show.Cache.Problem says why).
 bool StartPictures(Qplayer& show);
-// The sequencer's next picture; false (picture untouched) while a folder's next photo is not
-// ready yet (a ready one is first claimed in the settings, see FolderClaim), or when a folder found
-// nothing and its pack could not be loaded (the show then ends: show.Quit).
-bool TakeShowPicture(Qplayer& show, Qimage& picture);
+// The sequencer's next picture, of any size (see Sequencer.h), and in `suits` the variations
+// that suit it (left as they come, a pack's, for both a pack and a folder today); false
+// (picture untouched) while a folder's next photo is not ready yet (a ready one is first claimed
+// in the settings, see FolderClaim), or when a folder found nothing and its pack could not be
+// loaded (the show then ends: show.Quit).
+bool TakeShowPicture(Qplayer& show, Qimage& picture, QpictureSuits& suits);
 // Moves the folder's notes into the trace; nothing for a pack.
 void TraceFolderNotes(Qplayer& show);
 // The settings value that keeps the picker's progress, and that progress now; false for a folder,

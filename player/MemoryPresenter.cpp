@@ -2,18 +2,22 @@
 
 #include "player/RateOverlay.h"
 
+#include <algorithm>
+#include <cstring>
 #include <unistd.h>
 
-bool MemoryPresenter::Open(const uint8_t* screen, int32_t screenWidth, int32_t screenHeight) {
-    index = screen;
-    indexWidth = screenWidth;
-    indexHeight = screenHeight;
+bool MemoryPresenter::Open(int32_t, int32_t) {
+    width = size.width;
+    height = size.height;
+    index = nullptr;
     output.assign(size_t(width) * size_t(height), 0);
-    ScaleSetup(scale, indexWidth, indexHeight, width, height);
-    ScaleFill(scale, index, indexWidth, output.data(), width);
-    RateDraw<uint8_t>(output.data(), width, scale, rate, 0, nullptr, 0, height);
     open = true;
     return true;
+}
+
+void MemoryPresenter::Attach(const uint8_t* screen) {
+    index = screen;
+    Present(0, height);
 }
 
 void MemoryPresenter::BlockIfDue() {
@@ -25,11 +29,12 @@ void MemoryPresenter::BlockIfDue() {
 
 void MemoryPresenter::Present(int32_t top, int32_t rows) {
     BlockIfDue();
-    int32_t outTop = 0, outRows = 0;
-    ScaleRowsFor(scale, top, rows, outTop, outRows);
-    if (outRows <= 0) return;
-    ScaleRows(scale, index, indexWidth, output.data(), width, outTop, outRows);
-    RateDraw<uint8_t>(output.data(), width, scale, rate, 0, nullptr, scale.Top + outTop, outRows);
+    top = std::max(top, 0);
+    rows = std::min(rows, height - top);
+    if (index == nullptr || rows <= 0) return;
+    const size_t from = size_t(top) * size_t(width);
+    std::memcpy(output.data() + from, index + from, size_t(rows) * size_t(width));
+    RateDraw<uint8_t>(output.data(), width, width, height, rate, 0, nullptr, top, rows);
 }
 
 void MemoryPresenter::SetPalette(const Qpalette& colours) {
@@ -39,8 +44,7 @@ void MemoryPresenter::SetPalette(const Qpalette& colours) {
 }
 
 void MemoryPresenter::Resize(int32_t newWidth, int32_t newHeight) {
-    width = newWidth;
-    height = newHeight;
+    size = {newWidth, newHeight};
     resized = true;
 }
 
@@ -49,7 +53,7 @@ QoutputState MemoryPresenter::Poll() {
     if (gone) return OutputGone;
     if (!resized) return OutputSame;
     resized = false;
-    Open(index, indexWidth, indexHeight);
+    Open(size.width, size.height);
     return OutputResized;
 }
 

@@ -1,12 +1,13 @@
 // MemoryPresenter: an output in memory only, for tests of the show and of how it ends.
 //
-// It scales like every presenter (ShowScale) into an 8-bit output of the size it is given and
-// keeps the last palette, so a test reads exactly what a screen would show. It can also
-// behave like a video library that hangs: from a given palette step on, every call blocks
-// for good (the process's watchdog is then the only way out).
+// Its output has the size it is given; it copies the presented rows of the index screen into an
+// 8-bit output, the rate drawn over them as on an 8-bit screen, and keeps the last palette, so a
+// test reads exactly what a screen would show. It can also behave like a video library that
+// hangs: from a given palette step on, every call blocks for good (the process's watchdog is
+// then the only way out).
 //
 //   MemoryPresenter out(800, 600);
-//   out.Open(index, 640, 480); ...; out.Output()[y * 800 + x]; out.Palette();
+//   out.Open(0, 0); out.Attach(index); ...; out.Output()[y * 800 + x]; out.Palette();
 #pragma once
 
 #include "player/Presenter.h"
@@ -16,9 +17,11 @@
 
 class MemoryPresenter : public Qpresenter {
   public:
-    MemoryPresenter(int32_t width, int32_t height) : width(width), height(height) {}
+    MemoryPresenter(int32_t outWidth, int32_t outHeight) : size{outWidth, outHeight} {}
 
-    bool Open(const uint8_t* index, int32_t indexWidth, int32_t indexHeight) override;
+    // The size given to the constructor; the wish is not looked at.
+    bool Open(int32_t wishWidth, int32_t wishHeight) override;
+    void Attach(const uint8_t* index) override;
     void Present(int32_t top, int32_t rows) override;
     void SetPalette(const Qpalette& palette) override;
     QoutputState Poll() override;
@@ -32,8 +35,6 @@ class MemoryPresenter : public Qpresenter {
     void Vanish() { gone = true; }
 
     const std::vector<uint8_t>& Output() const { return output; } // pitch = Width()
-    int32_t Width() const { return width; }
-    int32_t Height() const { return height; }
     const Qpalette& Palette() const { return palette; }
     int32_t PaletteSteps() const { return paletteSteps; }
     bool IsOpen() const { return open; }
@@ -41,9 +42,10 @@ class MemoryPresenter : public Qpresenter {
   private:
     void BlockIfDue();
 
-    int32_t width, height;
-    const uint8_t* index = nullptr;
-    int32_t indexWidth = 0, indexHeight = 0;
+    struct {
+        int32_t width, height;
+    } size;                         // the output's size from the next open or resize on
+    const uint8_t* index = nullptr; // null until attached
     std::vector<uint8_t> output;
     Qpalette palette{};
     int32_t paletteSteps = 0;

@@ -1,22 +1,24 @@
 #include "player/OwnWindowPresenter.h"
 
-bool OwnWindowPresenter::Open(const uint8_t* index, int32_t width, int32_t height) {
+bool OwnWindowPresenter::Open(int32_t wishWidth, int32_t wishHeight) {
     error.clear();
-    if (!own.Open(width, height, "Vorlatic Effect", error)) return false;
+    if (!own.Open(wishWidth, wishHeight, "Vorlatic Effect", error)) return false;
     inner = std::make_unique<WindowPresenter>(own.Id());
-    if (!inner->Open(index, width, height)) {
+    if (!inner->Open(wishWidth, wishHeight)) {
         error = inner->Error();
         Close();
         return false;
     }
-    scale = inner->Scale();
+    width = inner->Width();
+    height = inner->Height();
     return true;
 }
 
 QoutputState OwnWindowPresenter::Poll() {
     if (own.CloseAsked()) return OutputGone;
     const QoutputState state = inner->Poll();
-    scale = inner->Scale();
+    width = inner->Width();
+    height = inner->Height();
     return state;
 }
 
@@ -24,4 +26,6 @@ void OwnWindowPresenter::Close() {
     if (inner) inner->Close();
     inner.reset();
     own.Close();
+    width = 0;
+    height = 0;
 }

@@ -13,7 +13,9 @@ class OwnWindowPresenter : public Qpresenter {
   public:
     ~OwnWindowPresenter() override { Close(); }
 
-    bool Open(const uint8_t* index, int32_t width, int32_t height) override;
+    // Opens a window of wishWidth x wishHeight, which the user may then resize.
+    bool Open(int32_t wishWidth, int32_t wishHeight) override;
+    void Attach(const uint8_t* index) override { inner->Attach(index); }
     void Present(int32_t top, int32_t rows) override { inner->Present(top, rows); }
     void SetPalette(const Qpalette& palette) override { inner->SetPalette(palette); }
     // The inner presenter draws the rate, so it must hold the text.

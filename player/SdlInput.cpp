@@ -55,11 +55,7 @@ void InputHideCursor() {
     SDL_ShowCursor(SDL_DISABLE);
 }
 
-void InputParkCursor(QmouseOrigin& origin, const Qscale& scale, int32_t x, int32_t y) {
-    if (scale.SourceWidth > 0 && scale.SourceHeight > 0) {
-        x = scale.Left + int32_t(int64_t(x) * scale.Width / scale.SourceWidth);
-        y = scale.Top + int32_t(int64_t(y) * scale.Height / scale.SourceHeight);
-    }
+void InputParkCursor(QmouseOrigin& origin, int32_t x, int32_t y) {
     SDL_WarpMouse(static_cast<Uint16>(x), static_cast<Uint16>(y));
     SDL_PumpEvents();
     SDL_Event drop[16];

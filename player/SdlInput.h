@@ -10,10 +10,8 @@
 //   InputReset(origin);
 //   Qinput input{};
 //   if (InputPoll(origin, input) && input.KeyDown) ...;
-//   InputHideCursor(); InputParkCursor(origin, presenter.Scale(), 320, 240);
+//   InputHideCursor(); InputParkCursor(origin, width / 2, height / 2);
 #pragma once
-
-#include "player/ShowScale.h"
 
 #include <cstdint>
 
@@ -42,6 +40,6 @@ void InputReset(QmouseOrigin& origin);
 // Reads one event; true when it is one the show acts on (input.Any).
 bool InputPoll(QmouseOrigin& origin, Qinput& input);
 void InputHideCursor();
-// Moves the cursor to (x, y) of the index screen, placed on the output by `scale`, and takes
-// the position SDL then reports as the mouse origin.
-void InputParkCursor(QmouseOrigin& origin, const Qscale& scale, int32_t x, int32_t y);
+// Moves the cursor to (x, y) of the screen, in output pixels, and takes the position SDL then
+// reports as the mouse origin.
+void InputParkCursor(QmouseOrigin& origin, int32_t x, int32_t y);

@@ -7,6 +7,7 @@
 #include "player/SDL.h"
 #include "player/SdlHints.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -40,10 +41,8 @@ void SdlPresenter::Fail(const std::string& tag) {
     TraceLine("Error in " + tag + ": " + error);
 }
 
-bool SdlPresenter::Open(const uint8_t* screen, int32_t width, int32_t height) {
-    index = screen;
-    indexWidth = width;
-    indexHeight = height;
+bool SdlPresenter::Open(int32_t wishWidth, int32_t wishHeight) {
+    index = nullptr;
     error.clear();
     videoUp = StartVideo();
     if (!videoUp) {
@@ -52,18 +51,20 @@ bool SdlPresenter::Open(const uint8_t* screen, int32_t width, int32_t height) {
         return false;
     }
     // The screen as it is, so that no mode switch happens; drivers that know no current size
-    // (dummy) get the index screen's.
-    int32_t outWidth = width, outHeight = height;
+    // (dummy) get the size wished for.
+    int32_t outWidth = wishWidth, outHeight = wishHeight;
     const SDL_VideoInfo* info = SDL_GetVideoInfo();
     if (fullScreen && info != nullptr && info->current_w > 0 && info->current_h > 0) {
         outWidth = info->current_w;
         outHeight = info->current_h;
     }
+    OutputClamp(outWidth, outHeight);
     if (!OpenMode(outWidth, outHeight, ModeFlags | (fullScreen ? SDL_FULLSCREEN : 0))) {
         Close();
         return false;
     }
-    PresentAll();
+    width = surface->w;
+    height = surface->h;
     char name[1024] = {0};
     if (SDL_VideoDriverName(name, sizeof name) == nullptr) name[0] = 0;
     TraceLine(std::string("Video driver: ") + name);
@@ -105,28 +106,24 @@ bool SdlPresenter::OpenMode(int32_t width, int32_t height, uint32_t flags) {
     return true;
 }
 
-void SdlPresenter::PresentAll() {
-    ScaleSetup(scale, indexWidth, indexHeight, surface->w, surface->h);
-    if (SD_NeedsLock(surface) && SDL_LockSurface(surface) != 0) return;
-    ScaleFill(scale, index, indexWidth, static_cast<uint8_t*>(surface->pixels), surface->pitch);
-    RateDraw<uint8_t>(static_cast<uint8_t*>(surface->pixels), surface->pitch, scale, rate, 0,
-                      nullptr, 0, surface->h);
-    if (SD_NeedsLock(surface)) SDL_UnlockSurface(surface);
-    if ((surface->flags & SDL_HWSURFACE) == 0) SDL_UpdateRect(surface, 0, 0, 0, 0);
+void SdlPresenter::Attach(const uint8_t* screen) {
+    index = screen;
+    Present(0, height);
 }
 
 void SdlPresenter::Present(int32_t top, int32_t rows) {
-    int32_t outTop = 0, outRows = 0;
-    ScaleRowsFor(scale, top, rows, outTop, outRows);
-    if (surface == nullptr || outRows <= 0) return;
+    top = std::max(top, 0);
+    rows = std::min(rows, height - top);
+    if (surface == nullptr || index == nullptr || rows <= 0) return;
     if (SD_NeedsLock(surface) && SDL_LockSurface(surface) != 0) return;
-    ScaleRows(scale, index, indexWidth, static_cast<uint8_t*>(surface->pixels), surface->pitch,
-              outTop, outRows);
-    RateDraw<uint8_t>(static_cast<uint8_t*>(surface->pixels), surface->pitch, scale, rate, 0,
-                      nullptr, scale.Top + outTop, outRows);
+    uint8_t* pixels = static_cast<uint8_t*>(surface->pixels);
+    for (int32_t y = top; y < top + rows; ++y)
+        std::memcpy(pixels + size_t(y) * surface->pitch, index + size_t(y) * size_t(width),
+                    size_t(width));
+    RateDraw<uint8_t>(pixels, surface->pitch, width, height, rate, 0, nullptr, top, rows);
     if (SD_NeedsLock(surface)) SDL_UnlockSurface(surface);
     if ((surface->flags & SDL_HWSURFACE) != 0) return;
-    SDL_UpdateRect(surface, scale.Left, scale.Top + outTop, Uint32(scale.Width), Uint32(outRows));
+    SDL_UpdateRect(surface, 0, top, Uint32(width), Uint32(rows));
 }
 
 void SdlPresenter::SetPalette(const Qpalette& palette) {
@@ -146,5 +143,8 @@ void SdlPresenter::Close() {
     if (!videoUp) return;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     surface = nullptr;
+    index = nullptr;
+    width = 0;
+    height = 0;
     videoUp = false;
 }

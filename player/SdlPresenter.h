@@ -2,12 +2,13 @@
 // sdl12-compat, whichever libSDL-1.2.so.0 is).
 //
 // The output is an 8-bit SDL surface at the desktop's current size (no mode switch) whose
-// physical palette colours it; the driver is x11, or dummy when $SDL_VIDEODRIVER asks for it
-// (SDL's text-mode drivers would print the show as escape codes on a terminal). Without
-// `fullScreen` the surface is a plain window of the index screen's size (the dummy driver's
-// tests). It never opens anything once a quit signal has arrived, nor while another client
-// holds the input grab. Failures write one trace line "Error in <tag>: <SDL's error text>" and
-// leave that text in Error(). Input and the cursor belong to SdlInput.
+// physical palette colours it: the index screen's changed rows are copied into it as they are.
+// The driver is x11, or dummy when $SDL_VIDEODRIVER asks for it (SDL's text-mode drivers would
+// print the show as escape codes on a terminal). Without `fullScreen` the surface is a plain
+// window of the size wished for (the dummy driver's tests). It never opens anything once a quit
+// signal has arrived, nor while another client holds the input grab. Failures write one trace line
+// "Error in <tag>: <SDL's error text>" and leave that text in Error(). Input and the cursor belong
+// to SdlInput.
 #pragma once
 
 #include "player/Presenter.h"
@@ -19,7 +20,8 @@ class SdlPresenter : public Qpresenter {
     explicit SdlPresenter(bool fullScreen) : fullScreen(fullScreen) {}
     ~SdlPresenter() override { Close(); }
 
-    bool Open(const uint8_t* index, int32_t width, int32_t height) override;
+    bool Open(int32_t wishWidth, int32_t wishHeight) override;
+    void Attach(const uint8_t* index) override;
     void Present(int32_t top, int32_t rows) override;
     void SetPalette(const Qpalette& palette) override;
     QoutputState Poll() override { return OutputSame; }
@@ -30,12 +32,10 @@ class SdlPresenter : public Qpresenter {
 
   private:
     bool OpenMode(int32_t width, int32_t height, uint32_t flags);
-    void PresentAll();
     void Fail(const std::string& tag);
 
     bool fullScreen;
     bool videoUp = false;
     SDL_Surface* surface = nullptr;
-    const uint8_t* index = nullptr;
-    int32_t indexWidth = 0, indexHeight = 0;
+    const uint8_t* index = nullptr; // width x height; null until attached
 };

@@ -1,6 +1,6 @@
 #include "player/Sequencer.h"
 
-#include "framework/pack/ShowPicture.h"
+#include "framework/runtime/Trace.h"
 #include "framework/runtime/TrackedResources.h"
 #include "framework/settings/SharedSettings.h"
 #include "player/FancyText.h"
@@ -36,9 +36,34 @@ void StartTimeline(Qplayer& show) {
     }
 }
 
+bool SameSize(const Qscale& fit) {
+    return fit.SourceWidth == fit.OutWidth && fit.SourceHeight == fit.OutHeight;
+}
+
+std::string SizeText(int32_t width, int32_t height) {
+    return std::to_string(width) + " x " + std::to_string(height);
+}
+
+// Where the current picture sits on the screen, with a trace line naming both sizes.
+void FitPicture(Qplayer& show) {
+    Qsequencer& seq = show.Sequencer;
+    const Qscreen& screen = show.Screen;
+    if (seq.Picture.data == nullptr || screen.Width <= 0 || screen.Height <= 0) return;
+    ScaleSetup(seq.Fit, seq.Picture.width, seq.Picture.height, screen.Width, screen.Height);
+    seq.Row.assign(size_t(screen.Width), 0);
+    const Qscale& fit = seq.Fit;
+    TraceLine("Picture " + SizeText(fit.SourceWidth, fit.SourceHeight) +
+              (SameSize(fit) ? ", 1:1"
+                             : ", fitted to " + SizeText(fit.Width, fit.Height) + " at " +
+                                   std::to_string(fit.Left) + ", " + std::to_string(fit.Top)) +
+              ", on the screen of " + SizeText(screen.Width, screen.Height));
+}
+
 bool NextPicture(Qplayer& show) {
     Qsequencer& seq = show.Sequencer;
-    if (!PreparePicture(show, seq.Picture)) return false;
+    seq.Suits = QpictureSuits{};
+    if (!PreparePicture(show, seq.Picture, seq.Suits)) return false;
+    FitPicture(show);
     seq.Started += 1;
     seq.PartialEnd = RandomFrames(show, 8, 10);
     seq.PauseEnd = seq.PartialEnd + RandomFrames(show, 10, 10);
@@ -77,6 +102,14 @@ void SeqDone(Qplayer& show) {
     RevealCmd(show, RevealFree);
 }
 
+void SeqRedraw(Qplayer& show) {
+    Qsequencer& seq = show.Sequencer;
+    if (seq.Picture.data == nullptr) return;
+    FitPicture(show);
+    RevealRows(show, 0, show.Screen.Height, 0, 255);
+    if (seq.Reveal != nullptr) *seq.Reveal = Qreveal{0, show.Screen.Height - 1};
+}
+
 void SeqStep(Qplayer& show) {
     Qsequencer& seq = show.Sequencer;
     seq.Frame += 1;
@@ -103,7 +136,7 @@ void SeqStep(Qplayer& show) {
 
 void RevealCmd(Qplayer& show, int32_t mode) {
     Qsequencer& seq = show.Sequencer;
-    const int32_t height = seq.Picture.height;
+    const int32_t height = show.Screen.Height;
     switch (mode) {
     case RevealStart:
         seq.Reveal = new Qreveal{height / 2 + 1, height / 2};
@@ -118,10 +151,8 @@ void RevealCmd(Qplayer& show, int32_t mode) {
         double ext = half * seq.Progress;
         int32_t newTop = RoundEven(half - ext);
         int32_t newBottom = RoundEven(half + ext);
-        CopyMasked(show.Screen, seq.Picture, 0, newTop, seq.MaskHigh, seq.MaskLow, newTop, 0,
-                   band.Top - newTop, seq.Picture.width);
-        CopyMasked(show.Screen, seq.Picture, 0, band.Bottom + 1, seq.MaskHigh, seq.MaskLow,
-                   band.Bottom + 1, 0, newBottom - band.Bottom, seq.Picture.width);
+        RevealRows(show, newTop, band.Top - newTop, seq.MaskLow, seq.MaskHigh);
+        RevealRows(show, band.Bottom + 1, newBottom - band.Bottom, seq.MaskLow, seq.MaskHigh);
         band.Top = newTop;
         band.Bottom = newBottom;
         break;
@@ -131,47 +162,78 @@ void RevealCmd(Qplayer& show, int32_t mode) {
     }
 }
 
+namespace {
+
+void CopyMaskedRow(const uint8_t* source, uint8_t* target, int32_t count, int32_t low,
+                   int32_t high) {
+    for (int32_t c = 0; c < count; ++c) {
+        const uint8_t value = source[c];
+        if (low <= value && value <= high) target[c] = value;
+    }
+}
+
+} // namespace
+
 void CopyMasked(Qscreen& screen, const Qimage& picture, int32_t sx, int32_t sy, int32_t high,
                 int32_t low, int32_t dy, int32_t dx, int32_t rows, int32_t cols) {
     if (screen.Index.empty()) return;
     uint8_t* index = screen.Index.data();
-    const int32_t pitch = ShowWidth;
+    const int32_t pitch = screen.Width;
     const int32_t width = picture.width;
     const int32_t height = picture.height;
     sx = LimitInt(sx, 0, width - 1);
     sy = LimitInt(sy, 0, height - 1);
     cols = LimitInt(cols, 0, width - sx);
     rows = LimitInt(rows, 0, height - sy);
-    dx = LimitInt(dx, 0, ShowWidth - 1);
-    dy = LimitInt(dy, 0, ShowHeight - 1);
-    if (dx + cols > ShowWidth) cols = ShowWidth - dx;
-    if (dy + rows > ShowHeight) rows = ShowHeight - dy;
+    dx = LimitInt(dx, 0, screen.Width - 1);
+    dy = LimitInt(dy, 0, screen.Height - 1);
+    if (dx + cols > screen.Width) cols = screen.Width - dx;
+    if (dy + rows > screen.Height) rows = screen.Height - dy;
     if (cols > 0 && rows > 0) {
         const uint8_t* source = reinterpret_cast<const uint8_t*>(picture.data) +
                                 size_t(sy) * size_t(width) + size_t(sx);
         uint8_t* target = index + size_t(dy) * size_t(pitch) + size_t(dx);
-        for (int32_t r = 0; r < rows; ++r, source += width, target += pitch) {
-            for (int32_t c = 0; c < cols; ++c) {
-                uint8_t value = source[c];
-                if (low <= value && value <= high) target[c] = value;
-            }
-        }
+        for (int32_t r = 0; r < rows; ++r, source += width, target += pitch)
+            CopyMaskedRow(source, target, cols, low, high);
     }
     // Most steps of a fast show uncover no row: nothing to present then.
     if (screen.Output && rows > 0) screen.Output->Present(dy, rows);
 }
 
-void VaryPicture(Qplayer& show, Qimage& picture) {
-    int32_t r = RandomBelow(show.Random, 3);
-    if (r == 0)
-        ImgMirror(picture, picture);
-    else if (r == 1)
-        ImgFlip(picture, picture);
-    if (RandomBelow(show.Random, 3) == 0) AddCaption(show.Captions, show.Random, picture);
+void RevealRows(Qplayer& show, int32_t top, int32_t rows, int32_t low, int32_t high) {
+    Qsequencer& seq = show.Sequencer;
+    Qscreen& screen = show.Screen;
+    if (seq.Picture.data == nullptr || screen.Index.empty()) return;
+    if (SameSize(seq.Fit)) {
+        CopyMasked(screen, seq.Picture, 0, top, high, low, top, 0, rows, seq.Picture.width);
+        return;
+    }
+    const int32_t end = std::min(top + rows, screen.Height);
+    top = std::max(top, 0);
+    if (end <= top) return;
+    uint8_t* row = seq.Row.data();
+    uint8_t* target = screen.Index.data() + size_t(top) * size_t(screen.Width);
+    for (int32_t y = top; y < end; ++y, target += screen.Width) {
+        ScaleLine(seq.Fit, seq.Picture.data, seq.Picture.width, y, row);
+        CopyMaskedRow(row, target, screen.Width, low, high);
+    }
+    if (screen.Output) screen.Output->Present(top, end - top);
 }
 
-bool PreparePicture(Qplayer& show, Qimage& picture) {
-    if (!TakeShowPicture(show, picture)) return false;
-    VaryPicture(show, picture);
+void VaryPicture(Qplayer& show, Qimage& picture, const QpictureSuits& suits) {
+    if (suits.Turn) {
+        const int32_t r = RandomBelow(show.Random, 3);
+        if (r == 0)
+            ImgMirror(picture, picture);
+        else if (r == 1)
+            ImgFlip(picture, picture);
+    }
+    if (suits.Caption && RandomBelow(show.Random, 3) == 0)
+        AddCaption(show.Captions, show.Random, picture);
+}
+
+bool PreparePicture(Qplayer& show, Qimage& picture, QpictureSuits& suits) {
+    if (!TakeShowPicture(show, picture, suits)) return false;
+    VaryPicture(show, picture, suits);
     return true;
 }

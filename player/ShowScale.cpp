@@ -47,55 +47,32 @@ void ScaleSetup(Qscale& scale, int32_t sourceWidth, int32_t sourceHeight, int32_
     scale.Blend.assign(size_t(sourceWidth), 0);
 }
 
-void ScaleRowsFor(const Qscale& scale, int32_t sourceTop, int32_t sourceRows, int32_t& outTop,
-                  int32_t& outRows) {
-    outTop = 0;
-    outRows = 0;
-    if (sourceRows <= 0) return;
-    const int32_t last = sourceTop + sourceRows - 1;
-    // An output row reads source rows RowFrom and RowFrom + 1 (the latter only with a weight).
-    const auto& from = scale.RowFrom;
-    // Rows sampling exactly the row above the band come first among those that start there.
-    auto first = std::lower_bound(from.begin(), from.end(), sourceTop - 1);
-    while (first != from.end() && *first < sourceTop &&
-           scale.RowWeight[size_t(first - from.begin())] == 0)
-        ++first;
-    auto end = std::upper_bound(from.begin(), from.end(), last);
-    if (first >= end) return;
-    outTop = int32_t(first - from.begin());
-    outRows = int32_t(end - first);
-}
-
-void ScaleRows(Qscale& scale, const uint8_t* source, int32_t sourcePitch, uint8_t* out,
-               int32_t outPitch, int32_t outTop, int32_t outRows) {
+void ScaleLine(Qscale& scale, const uint8_t* source, int32_t sourcePitch, int32_t outRow,
+               uint8_t* out) {
+    const int32_t r = outRow - scale.Top;
+    if (r < 0 || r >= scale.Height) {
+        std::memset(out, 0, size_t(scale.OutWidth));
+        return;
+    }
     const int32_t width = scale.Width;
+    std::memset(out, 0, size_t(scale.Left));
+    std::memset(out + scale.Left + width, 0, size_t(scale.OutWidth - scale.Left - width));
+    const int32_t y = scale.RowFrom[size_t(r)];
+    const uint32_t wy = scale.RowWeight[size_t(r)];
+    const uint8_t* row = source + size_t(y) * size_t(sourcePitch);
+    if (wy != 0) {
+        const uint8_t* lower = row + sourcePitch;
+        uint8_t* blend = scale.Blend.data();
+        for (int32_t x = 0; x < scale.SourceWidth; ++x)
+            blend[x] = Mix(row[x], lower[x], wy);
+        row = blend;
+    }
     const int32_t* colFrom = scale.ColFrom.data();
     const uint16_t* colWeight = scale.ColWeight.data();
-    const int32_t lastColumn = scale.SourceWidth - 1;
-    uint8_t* target = out + size_t(scale.Top + outTop) * size_t(outPitch) + size_t(scale.Left);
-    for (int32_t r = outTop; r < outTop + outRows; ++r, target += outPitch) {
-        const int32_t y = scale.RowFrom[size_t(r)];
-        const uint32_t wy = scale.RowWeight[size_t(r)];
-        const uint8_t* upper = source + size_t(y) * size_t(sourcePitch);
-        const uint8_t* row = upper;
-        if (wy != 0) {
-            const uint8_t* lower = upper + sourcePitch;
-            uint8_t* blend = scale.Blend.data();
-            for (int32_t x = 0; x <= lastColumn; ++x)
-                blend[x] = Mix(upper[x], lower[x], wy);
-            row = blend;
-        }
-        for (int32_t x = 0; x < width; ++x) {
-            const int32_t from = colFrom[x];
-            const uint32_t wx = colWeight[x];
-            target[x] = wx == 0 ? row[from] : Mix(row[from], row[from + 1], wx);
-        }
+    uint8_t* target = out + scale.Left;
+    for (int32_t x = 0; x < width; ++x) {
+        const int32_t from = colFrom[x];
+        const uint32_t wx = colWeight[x];
+        target[x] = wx == 0 ? row[from] : Mix(row[from], row[from + 1], wx);
     }
-}
-
-void ScaleFill(Qscale& scale, const uint8_t* source, int32_t sourcePitch, uint8_t* out,
-               int32_t outPitch) {
-    for (int32_t r = 0; r < scale.OutHeight; ++r)
-        std::memset(out + size_t(r) * size_t(outPitch), 0, size_t(scale.OutWidth));
-    ScaleRows(scale, source, sourcePitch, out, outPitch, 0, scale.Height);
 }

@@ -1,18 +1,16 @@
-// ShowScale: how the show's 640 x 480 index screen is presented on an output of any size.
+// ShowScale: how a picture of another size than the screen's (a pack's 640 x 480 pictures) is
+// fitted into the show's index screen.
 //
 // The index values of the show's pictures are smooth grey levels, so the index map itself is
 // scaled with bilinear interpolation (never the colours it becomes): neighbouring values blend
 // into in-between values that the moving palette colours like their neighbours. The picture
-// keeps its aspect and sits centred in the output; the bars around it hold index 0, which the
-// palette animator keeps black. Only the output rows that depend on changed source rows are
-// ever recomputed, so a palette step costs no scaling at all.
+// keeps its aspect and sits centred on the screen; the bars around it hold index 0, which the
+// palette animator keeps black. The sequencer asks for the screen rows its reveal uncovers,
+// one at a time, so no full-size copy of a fitted picture is ever held.
 //
 //   Qscale scale;
-//   ScaleSetup(scale, 640, 480, outputWidth, outputHeight);
-//   ScaleFill(scale, index, 640, output, outputPitch);          // whole output, bars included
-//   int32_t top, rows;
-//   ScaleRowsFor(scale, changedTop, changedRows, top, rows);     // after the source changed
-//   ScaleRows(scale, index, 640, output, outputPitch, top, rows);
+//   ScaleSetup(scale, 640, 480, screenWidth, screenHeight);
+//   ScaleLine(scale, picture, 640, y, row);                     // screen row y, bars included
 #pragma once
 
 #include <cstdint>
@@ -35,13 +33,6 @@ struct Qscale {
 // Fits the source into the output with its aspect kept and builds the tables.
 void ScaleSetup(Qscale& scale, int32_t sourceWidth, int32_t sourceHeight, int32_t outWidth,
                 int32_t outHeight);
-// The output rows (a band of the picture area) that source rows top..top+rows-1 feed; rows
-// is 0 when none.
-void ScaleRowsFor(const Qscale& scale, int32_t sourceTop, int32_t sourceRows, int32_t& outTop,
-                  int32_t& outRows);
-// Recomputes output rows outTop..outTop+outRows-1 of the picture area from the source.
-void ScaleRows(Qscale& scale, const uint8_t* source, int32_t sourcePitch, uint8_t* out,
-               int32_t outPitch, int32_t outTop, int32_t outRows);
-// The whole output: bars set to 0, the picture area scaled.
-void ScaleFill(Qscale& scale, const uint8_t* source, int32_t sourcePitch, uint8_t* out,
-               int32_t outPitch);
+// Output row `outRow` (0..OutHeight-1), bars included, into `out` (OutWidth bytes).
+void ScaleLine(Qscale& scale, const uint8_t* source, int32_t sourcePitch, int32_t outRow,
+               uint8_t* out);

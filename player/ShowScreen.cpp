@@ -1,6 +1,6 @@
 #include "player/ShowScreen.h"
 
-#include "framework/pack/ShowPicture.h"
+#include "framework/runtime/Trace.h"
 #include "platform/QuitSignal.h"
 #include "platform/StopWatchdog.h"
 #include "player/PlayerState.h"
@@ -13,6 +13,30 @@ namespace {
 constexpr int32_t HomeDelay = 17; // milliseconds, the Home key's speed
 constexpr int32_t MinDelay = 1;   // milliseconds; the arrow keys stay within 1..1000
 constexpr int32_t MaxDelay = 1000;
+// What a window of the player's own opens at.
+constexpr int32_t OwnWidth = 640;
+constexpr int32_t OwnHeight = 480;
+
+// A zero index screen of the output's size.
+void MakeIndex(Qscreen& screen) {
+    screen.Width = screen.Output->Width();
+    screen.Height = screen.Output->Height();
+    screen.Index.assign(size_t(screen.Width) * size_t(screen.Height), 0);
+}
+
+std::string SizeText(const Qscreen& screen) {
+    return std::to_string(screen.Width) + " x " + std::to_string(screen.Height);
+}
+
+// The output changed size: the index screen is made again at the new size with the current
+// picture on it, before the presenter reads it.
+void FollowResize(Qplayer& show) {
+    Qscreen& screen = show.Screen;
+    MakeIndex(screen);
+    TraceLine("Screen resized to " + SizeText(screen));
+    SeqRedraw(show);
+    screen.Output->Attach(screen.Index.data());
+}
 } // namespace
 
 void PlayerSleep(int32_t ms) {
@@ -62,12 +86,16 @@ int32_t SpeedStep(int32_t value, int32_t percent) {
 
 bool OpenScreen(Qplayer& show) {
     Qscreen& screen = show.Screen;
-    screen.Index.assign(size_t(ShowWidth) * size_t(ShowHeight), 0);
     if (!screen.Output) screen.Output = PresenterFor(screen.Host, !screen.OwnWindow);
-    if (screen.Output->Open(screen.Index.data(), ShowWidth, ShowHeight)) return true;
-    screen.Error = screen.Output->Error();
-    screen.Output.reset();
-    return false;
+    if (!screen.Output->Open(OwnWidth, OwnHeight)) {
+        screen.Error = screen.Output->Error();
+        screen.Output.reset();
+        return false;
+    }
+    MakeIndex(screen);
+    TraceLine("Screen " + SizeText(screen));
+    screen.Output->Attach(screen.Index.data());
+    return true;
 }
 
 void CloseScreen(Qplayer& show) {
@@ -75,12 +103,15 @@ void CloseScreen(Qplayer& show) {
     if (!screen.Output) return;
     screen.Output->Close();
     screen.Output.reset();
+    screen.Index.clear();
+    screen.Width = 0;
+    screen.Height = 0;
 }
 
 void BlankScreen(Qplayer& show) {
     PutPalette(show, Qpalette{});
     std::fill(show.Screen.Index.begin(), show.Screen.Index.end(), 0);
-    PresentRows(show, 0, ShowHeight);
+    PresentRows(show, 0, show.Screen.Height);
 }
 
 void PresentRows(Qplayer& show, int32_t top, int32_t rows) {
@@ -91,11 +122,11 @@ void PutPalette(Qplayer& show, const Qpalette& palette) {
     if (show.Screen.Output) show.Screen.Output->SetPalette(palette);
 }
 
-void ParkCursor(Qplayer& show, int32_t x, int32_t y) {
+void ParkCursor(Qplayer& show) {
     Qscreen& screen = show.Screen;
     if (InWindow(show) || !screen.Output) return;
     InputHideCursor();
-    InputParkCursor(screen.Mouse, screen.Output->Scale(), x, y);
+    InputParkCursor(screen.Mouse, screen.Width / 2, screen.Height / 2);
 }
 
 void EndShow(Qplayer& show) {
@@ -105,7 +136,11 @@ void EndShow(Qplayer& show) {
 
 void HandleInput(Qplayer& show) {
     if (QuitSignalled()) EndShow(show);
-    if (show.Screen.Output && show.Screen.Output->Poll() == OutputGone) EndShow(show);
+    if (show.Screen.Output) {
+        const QoutputState state = show.Screen.Output->Poll();
+        if (state == OutputGone) EndShow(show);
+        if (state == OutputResized) FollowResize(show);
+    }
     // Nobody types into a daemon's window: it only changes size or goes away.
     if (InWindow(show)) return;
     Qinput input{};

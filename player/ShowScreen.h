@@ -13,8 +13,9 @@
 
 struct Qplayer;
 
-// Opens the show's screen (ShowWidth x ShowHeight x ShowBits) on the target's presenter; false
-// when it cannot be had (show.Screen.Error says why).
+// Opens the show's screen on the target's presenter: an 8-bit index screen of the output's own
+// size (show.Screen.Width x Height), all zero; false when it cannot be had (show.Screen.Error
+// says why). A window of the player's own opens at 640 x 480.
 bool OpenScreen(Qplayer& show);
 void CloseScreen(Qplayer& show);
 // Black palette, then an all-zero screen.
@@ -22,16 +23,14 @@ void BlankScreen(Qplayer& show);
 // Index rows top..top+rows-1 changed: show them.
 void PresentRows(Qplayer& show, int32_t top, int32_t rows);
 void PutPalette(Qplayer& show, const Qpalette& palette);
-// Full screen only: hides the cursor and parks it at (x, y) of the index screen.
-void ParkCursor(Qplayer& show, int32_t x, int32_t y);
-// Where the hidden cursor waits while the show runs: the centre of the screen. A position
-// outside the picture would be clamped to its corner, where moves to the right or down could
-// never reach the 32 pixels that end the show.
-constexpr int32_t ParkX = 320;
-constexpr int32_t ParkY = 240;
-// Follows the output (a resize is rebuilt by the presenter, an output gone ends the show), then
-// reads one input event: the arrow keys and Home change the speed, anything else ends the show.
-// A window has no input: it only changes size or goes away.
+// Full screen only: hides the cursor and parks it at the centre of the screen. A position
+// at an edge would be clamped to it, where moves to the right or down could never reach the
+// 32 pixels that end the show.
+void ParkCursor(Qplayer& show);
+// Follows the output (a resize makes the index screen again at the new size with the current
+// picture on it, an output gone ends the show), then reads one input event: the arrow keys and
+// Home change the speed, anything else ends the show. A window has no input: it only changes
+// size or goes away.
 void HandleInput(Qplayer& show);
 // Ends the show (show.Quit) and arms the stop watchdog.
 void EndShow(Qplayer& show);

@@ -2,13 +2,8 @@
 
 #include "player/RateOverlay.h"
 
-#include <cstring>
-
-bool WindowPresenter::Open(const uint8_t* screen, int32_t width, int32_t height) {
-    index = screen;
-    indexWidth = width;
-    indexHeight = height;
-    std::memset(pixels, 0, sizeof pixels);
+bool WindowPresenter::Open(int32_t, int32_t) {
+    index = nullptr;
     state = OutputSame;
     if (!host.Open(window, error)) return false;
     if (!Rebuild()) {
@@ -19,49 +14,50 @@ bool WindowPresenter::Open(const uint8_t* screen, int32_t width, int32_t height)
 }
 
 bool WindowPresenter::Rebuild() {
-    if (!image.Create(host, host.Width(), host.Height(), error)) return false;
-    const int32_t width = image.Width(), height = image.Height();
-    output.assign(size_t(width) * size_t(height), 0);
-    ScaleSetup(scale, indexWidth, indexHeight, width, height);
-    ScaleFill(scale, index, indexWidth, output.data(), width);
-    Colour(0, height);
+    index = nullptr;
+    int32_t newWidth = host.Width(), newHeight = host.Height();
+    OutputClamp(newWidth, newHeight);
+    if (!image.Create(host, newWidth, newHeight, error)) return false;
+    width = image.Width();
+    height = image.Height();
+    colour.Reset(width, height);
     return true;
 }
 
-void WindowPresenter::Colour(int32_t top, int32_t rows) {
-    const int32_t width = image.Width();
-    const uint8_t* from = output.data() + size_t(top) * size_t(width);
-    for (int32_t y = top; y < top + rows; ++y, from += width) {
-        if (image.BytesPerPixel() == 4) {
-            uint32_t* to = reinterpret_cast<uint32_t*>(image.Row(y));
-            for (int32_t x = 0; x < width; ++x)
-                to[x] = pixels[from[x]];
-        } else {
-            uint16_t* to = reinterpret_cast<uint16_t*>(image.Row(y));
-            for (int32_t x = 0; x < width; ++x)
-                to[x] = uint16_t(pixels[from[x]]);
-        }
-    }
-    if (!rate.empty()) {
-        const int32_t pitch = image.Height() > 1
-                                  ? int32_t((image.Row(1) - image.Row(0)) / image.BytesPerPixel())
-                                  : width;
-        if (image.BytesPerPixel() == 4) {
+QcolourImage WindowPresenter::Target() const {
+    const int32_t pitch =
+        height > 1 ? int32_t(image.Row(1) - image.Row(0)) : width * image.BytesPerPixel();
+    return QcolourImage{image.Row(0), pitch, image.BytesPerPixel()};
+}
+
+void WindowPresenter::Show(QcolourRect written) {
+    if (!rate.empty() && written.Height > 0) {
+        const QcolourImage target = Target();
+        const int32_t pitch = target.pitch / target.bytesPerPixel;
+        if (target.bytesPerPixel == 4) {
             const uint32_t paper = image.PixelOf(0, 0, 0);
-            RateDraw(reinterpret_cast<uint32_t*>(image.Row(0)), pitch, scale, rate,
-                     uint32_t(image.PixelOf(255, 255, 255)), &paper, top, rows);
+            RateDraw(reinterpret_cast<uint32_t*>(target.pixels), pitch, width, height, rate,
+                     uint32_t(image.PixelOf(255, 255, 255)), &paper, written.Top, written.Height);
         } else {
             const uint16_t paper = uint16_t(image.PixelOf(0, 0, 0));
-            RateDraw(reinterpret_cast<uint16_t*>(image.Row(0)), pitch, scale, rate,
-                     uint16_t(image.PixelOf(255, 255, 255)), &paper, top, rows);
+            RateDraw(reinterpret_cast<uint16_t*>(target.pixels), pitch, width, height, rate,
+                     uint16_t(image.PixelOf(255, 255, 255)), &paper, written.Top, written.Height);
         }
     }
-    image.Put(top, rows);
+    image.Put(written.Left, written.Top, written.Width, written.Height);
+}
+
+void WindowPresenter::Attach(const uint8_t* screen) {
+    Follow();
+    if (state == OutputGone) return;
+    index = screen;
+    colour.Reset(width, height);
+    if (index != nullptr) Show(colour.Rows(index, Target(), 0, height));
 }
 
 void WindowPresenter::Follow() {
-    int32_t width = 0, height = 0;
-    const HostChange change = host.Poll(width, height);
+    int32_t newWidth = 0, newHeight = 0;
+    const HostChange change = host.Poll(newWidth, newHeight);
     if (change == HostResized && state != OutputGone)
         state = Rebuild() ? OutputResized : OutputGone;
     if (change == HostGone || host.Failed()) state = OutputGone;
@@ -69,20 +65,20 @@ void WindowPresenter::Follow() {
 
 void WindowPresenter::Present(int32_t top, int32_t rows) {
     Follow();
-    if (state == OutputGone) return;
-    int32_t outTop = 0, outRows = 0;
-    ScaleRowsFor(scale, top, rows, outTop, outRows);
-    if (outRows <= 0 || output.empty()) return;
-    ScaleRows(scale, index, indexWidth, output.data(), image.Width(), outTop, outRows);
-    Colour(scale.Top + outTop, outRows);
+    if (state == OutputGone || index == nullptr) return;
+    Show(colour.Rows(index, Target(), top, rows));
 }
 
 void WindowPresenter::SetPalette(const Qpalette& palette) {
     const uint8_t* entries = reinterpret_cast<const uint8_t*>(&palette);
+    uint32_t table[256];
     for (int i = 0; i < 256; ++i)
-        pixels[i] = image.PixelOf(entries[3 * i + 2], entries[3 * i + 1], entries[3 * i]);
+        table[i] = image.PixelOf(entries[3 * i + 2], entries[3 * i + 1], entries[3 * i]);
     Follow();
-    if (state != OutputGone && !output.empty()) Colour(0, image.Height());
+    // A table set while no screen is attached still counts: the next one is coloured with it.
+    const bool changed = colour.SetTable(table);
+    if (state == OutputGone || index == nullptr || !changed) return;
+    Show(colour.Palette(index, Target()));
 }
 
 QoutputState WindowPresenter::Poll() {
@@ -95,5 +91,7 @@ QoutputState WindowPresenter::Poll() {
 void WindowPresenter::Close() {
     image.Destroy();
     host.Close();
-    output.clear();
+    index = nullptr;
+    width = 0;
+    height = 0;
 }

@@ -184,38 +184,47 @@ TEST_F(FancyTextTest, OversizedCaptionStaysInsideThePicture) {
     }
 }
 
-TEST_F(FancyTextTest, VaryPictureCaptionsOnADrawOfZeroAfterTurning) {
+// A pack's pictures (the default suits) are turned, then captioned on a second draw of 0; a
+// source that allows less draws no number for what it does not allow (a photo: none at all).
+TEST_F(FancyTextTest, VaryPictureDrawsOnlyWhatThePictureSuits) {
     // A picture that differs from its mirror image and its flipped one.
     Qimage original{};
     Filled(original, 640, 480, Ground);
     for (int32_t i = 0; i < original.size; ++i)
         original.data[i] = static_cast<uint8_t>(i % 251);
-    int32_t captioned = 0, plain = 0;
-    for (uint32_t seed = 1; seed < 40; ++seed) {
-        // What the sequencer should do: turn, then caption on a second draw of 0.
-        show.Random.Seed = seed;
-        const int32_t turn = RandomBelow(show.Random, 3);
-        const bool caption = RandomBelow(show.Random, 3) == 0;
-        Qimage expected;
-        ImgClear(expected);
-        ImgCopy(original, expected);
-        if (turn == 0) ImgMirror(expected, expected);
-        if (turn == 1) ImgFlip(expected, expected);
-        if (caption) AddCaption(show.Captions, show.Random, expected);
-        const uint32_t seedAfter = show.Random.Seed;
+    const QpictureSuits suitsCases[] = {
+        QpictureSuits{}, {true, false}, {false, true}, {false, false}};
+    for (const QpictureSuits& suits : suitsCases) {
+        int32_t captioned = 0, turned = 0;
+        for (uint32_t seed = 1; seed < 40; ++seed) {
+            show.Random.Seed = seed;
+            const int32_t turn = suits.Turn ? RandomBelow(show.Random, 3) : 2;
+            const bool caption = suits.Caption && RandomBelow(show.Random, 3) == 0;
+            Qimage expected;
+            ImgClear(expected);
+            ImgCopy(original, expected);
+            if (turn == 0) ImgMirror(expected, expected);
+            if (turn == 1) ImgFlip(expected, expected);
+            if (caption) AddCaption(show.Captions, show.Random, expected);
+            const uint32_t seedAfter = show.Random.Seed;
 
-        Qimage picture;
-        ImgClear(picture);
-        ImgCopy(original, picture);
-        show.Random.Seed = seed;
-        VaryPicture(show, picture);
-        EXPECT_EQ(show.Random.Seed, seedAfter) << "seed " << seed;
-        EXPECT_EQ(std::memcmp(picture.data, expected.data, 640 * 480), 0) << "seed " << seed;
-        (caption ? captioned : plain) += 1;
-        ImgFree(picture);
-        ImgFree(expected);
+            Qimage picture;
+            ImgClear(picture);
+            ImgCopy(original, picture);
+            show.Random.Seed = seed;
+            VaryPicture(show, picture, suits);
+            EXPECT_EQ(show.Random.Seed, seedAfter) << "seed " << seed;
+            EXPECT_EQ(std::memcmp(picture.data, expected.data, 640 * 480), 0) << "seed " << seed;
+            captioned += caption;
+            turned += turn != 2;
+            ImgFree(picture);
+            ImgFree(expected);
+        }
+        EXPECT_EQ(captioned > 5, suits.Caption) << captioned;
+        EXPECT_EQ(turned > 10, suits.Turn) << turned;
+        if (!suits.Turn && !suits.Caption) {
+            EXPECT_EQ(captioned + turned, 0);
+        }
     }
-    EXPECT_GT(captioned, 5);
-    EXPECT_GT(plain, 5);
     ImgFree(original);
 }

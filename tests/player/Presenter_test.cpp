@@ -105,7 +105,7 @@ TEST_F(SdlInputTest, ParkingTheCursorNeverCountsAsAMove) {
     SDL_Event e = Motion(10, 10);
     SDL_PushEvent(&e);
     Poll(screen.Mouse);
-    InputParkCursor(screen.Mouse, screen.Output->Scale(), 656, 496);
+    InputParkCursor(screen.Mouse, 656, 496);
     EXPECT_FALSE(Poll(screen.Mouse).Any);
     // The parked position, as SDL clamps it to the screen, is the new origin: the user's own
     // moves count from there.
@@ -142,25 +142,29 @@ TEST_F(SdlScreen, SdlIndexRowsReachTheOutputOnlyWhenPresented) {
             ASSERT_EQ(output(x, y), y >= 10 && y < 13 ? uint8_t(x + y) : 0) << x << "," << y;
 }
 
-TEST(MemoryPresenter, ScalesPresentedRowsAndFollowsResizes) {
-    std::vector<uint8_t> index(640 * 480, 0);
-    MemoryPresenter out(1280, 960);
-    ASSERT_TRUE(out.Open(index.data(), 640, 480));
-    for (int32_t y = 100; y < 110; ++y)
-        for (int32_t x = 0; x < 640; ++x)
-            index[size_t(y * 640 + x)] = 200;
-    EXPECT_EQ(out.Output()[210 * 1280 + 10], 0) << "showed before it was presented";
-    out.Present(100, 10);
-    // Rows 100..109 feed output rows 199..219 at twice the size, blended at the edges.
-    EXPECT_EQ(out.Output()[210 * 1280 + 10], 200);
-    EXPECT_EQ(out.Output()[199 * 1280 + 10], 50);
-    EXPECT_EQ(out.Output()[197 * 1280 + 10], 0);
-    out.Resize(800, 300);
+TEST(MemoryPresenter, CopiesPresentedRowsAndFollowsResizes) {
+    MemoryPresenter out(64, 48);
+    ASSERT_TRUE(out.Open(640, 480));
+    EXPECT_EQ(out.Width(), 64) << "the output's size, not the wish";
+    EXPECT_EQ(out.Height(), 48);
+    std::vector<uint8_t> index(64 * 48, 0);
+    out.Attach(index.data());
+    for (int32_t y = 10; y < 20; ++y)
+        for (int32_t x = 0; x < 64; ++x)
+            index[size_t(y * 64 + x)] = uint8_t(x + y);
+    EXPECT_EQ(out.Output()[15 * 64 + 10], 0) << "showed before it was presented";
+    out.Present(10, 10);
+    for (int32_t y = 9; y < 21; ++y)
+        for (int32_t x = 0; x < 64; ++x)
+            ASSERT_EQ(out.Output()[size_t(y * 64 + x)], y >= 10 && y < 20 ? x + y : 0);
+    out.Resize(30, 20);
     EXPECT_EQ(out.Poll(), OutputResized);
-    // 640 x 480 in 800 x 300: 400 x 300 from column 200, drawn whole at once.
-    EXPECT_EQ(out.Scale().Left, 200);
-    EXPECT_EQ(out.Output()[65 * 800 + 300], 200);
-    EXPECT_EQ(out.Output()[65 * 800 + 100], 0);
+    EXPECT_EQ(out.Width(), 30);
+    EXPECT_EQ(out.Height(), 20);
+    out.Present(0, 20); // the old index screen is not read any more
+    std::vector<uint8_t> smaller(30 * 20, 5);
+    out.Attach(smaller.data());
+    EXPECT_EQ(out.Output(), smaller) << "an attached screen shows whole at once";
     EXPECT_EQ(out.Poll(), OutputSame);
     out.Vanish();
     EXPECT_EQ(out.Poll(), OutputGone);
@@ -181,9 +185,8 @@ TEST(SDLNeedsLock, FlagsAndOffsetDecide) {
 
 TEST(SdlPresenter, FailingVideoStartLeavesNoVideoUp) {
     setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
-    std::vector<uint8_t> index(640 * 480, 0);
     SdlPresenter out(true);
-    EXPECT_FALSE(out.Open(index.data(), 640, 480));
+    EXPECT_FALSE(out.Open(640, 480));
     EXPECT_FALSE(out.Error().empty());
     EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
     unsetenv("SDL_VIDEODRIVER");
@@ -205,7 +208,6 @@ class WindowPresenterTest : public ::testing::TestWithParam<ServerKind> {
     Xvfb server{GetParam().screen, GetParam().more};
     Display* display = nullptr;
     Window window = 0;
-    std::vector<uint8_t> index = std::vector<uint8_t>(640 * 480, 0);
 
     void SetUp() override {
         ASSERT_TRUE(server.Running());
@@ -242,43 +244,94 @@ class WindowPresenterTest : public ::testing::TestWithParam<ServerKind> {
     }
 };
 
-TEST_P(WindowPresenterTest, DrawsScaledRowsInThePaletteAndFollowsTheWindow) {
-    for (int32_t y = 0; y < 480; ++y)
-        for (int32_t x = 0; x < 640; ++x)
-            index[size_t(y * 640 + x)] = y < 240 ? 1 : 2;
+TEST_P(WindowPresenterTest, ColoursRowsInThePaletteAndFollowsTheWindow) {
     WindowPresenter out(window);
-    ASSERT_TRUE(out.Open(index.data(), 640, 480)) << out.Error();
+    ASSERT_TRUE(out.Open(640, 480)) << out.Error();
+    // The window's size, whatever was wished for.
+    ASSERT_EQ(out.Width(), 400);
+    ASSERT_EQ(out.Height(), 300);
+    std::vector<uint8_t> index(400 * 300);
+    for (int32_t y = 0; y < 300; ++y)
+        for (int32_t x = 0; x < 400; ++x)
+            index[size_t(y * 400 + x)] = y < 150 ? 1 : 2;
     Qpalette palette{};
     uint8_t* entries = reinterpret_cast<uint8_t*>(&palette);
     entries[3 * 1 + 2] = 0xF8; // entry 1 red, entry 2 blue: exact in 16 bits too
     entries[3 * 2 + 0] = 0xF8;
     out.SetPalette(palette);
-    // 640 x 480 in 400 x 300: the whole window, no bars.
-    EXPECT_EQ(Rgb(200, 50), 0xF80000u);
-    EXPECT_EQ(Rgb(200, 250), 0x0000F8u);
-    // Changed rows show once presented.
-    for (int32_t y = 390; y < 410; ++y)
-        for (int32_t x = 0; x < 640; ++x)
-            index[size_t(y * 640 + x)] = 1;
-    EXPECT_EQ(Rgb(200, 250), 0x0000F8u) << "showed before it was presented";
-    out.Present(390, 20);
-    EXPECT_EQ(Rgb(200, 250), 0xF80000u);
+    EXPECT_EQ(Rgb(200, 50), Rgb(0, 0)) << "drawn before a screen was attached";
+    EXPECT_NE(Rgb(200, 50), 0xF80000u) << "drawn before a screen was attached";
+    out.Attach(index.data());
+    EXPECT_EQ(Rgb(0, 0), 0xF80000u);
+    EXPECT_EQ(Rgb(399, 299), 0x0000F8u);
+    // Changed rows show once presented, pixel for pixel.
+    for (int32_t x = 0; x < 400; ++x)
+        index[size_t(200 * 400 + x)] = x % 2 == 0 ? 1 : 2;
+    EXPECT_EQ(Rgb(200, 200), 0x0000F8u) << "showed before it was presented";
+    out.Present(200, 1);
+    EXPECT_EQ(Rgb(200, 200), 0xF80000u);
+    EXPECT_EQ(Rgb(201, 200), 0x0000F8u);
+    EXPECT_EQ(Rgb(200, 201), 0x0000F8u);
     // A palette step re-colours everything.
     entries[3 * 1 + 1] = 0xFC;
     out.SetPalette(palette);
     EXPECT_EQ(Rgb(200, 50), 0xF8FC00u);
+    EXPECT_EQ(Rgb(200, 200), 0xF8FC00u);
 
     XResizeWindow(display, window, 600, 300);
     XSync(display, False);
     ASSERT_TRUE(WaitFor([&] { return out.Poll() == OutputResized; }, 10000));
-    // 400 x 300 from column 100, bars black.
-    EXPECT_EQ(Rgb(300, 50), 0xF8FC00u);
-    EXPECT_EQ(Rgb(50, 50), 0u);
+    EXPECT_EQ(out.Width(), 600);
+    EXPECT_EQ(out.Height(), 300);
+    std::vector<uint8_t> wider(600 * 300, 2);
+    out.Attach(wider.data());
+    EXPECT_EQ(Rgb(599, 150), 0x0000F8u) << "the new screen was not shown whole";
     EXPECT_EQ(out.Poll(), OutputSame);
 
     XDestroyWindow(display, window);
     XSync(display, False);
     ASSERT_TRUE(WaitFor([&] { return out.Poll() == OutputGone; }, 10000));
+    out.Close();
+}
+
+// The bars of index 0 are re-coloured only when entry 0's colour changes, and what lies
+// between them at every palette step; the rows a reveal rewrote are coloured whole.
+TEST_P(WindowPresenterTest, BarsOfIndexZeroKeepTheirColourUntilEntryZeroChanges) {
+    WindowPresenter out(window);
+    ASSERT_TRUE(out.Open(400, 300)) << out.Error();
+    std::vector<uint8_t> index(400 * 300, 0);
+    for (int32_t y = 0; y < 300; ++y)
+        for (int32_t x = 100; x < 300; ++x)
+            index[size_t(y * 400 + x)] = x == 200 ? 0 : 3; // a zero inside the picture too
+    Qpalette palette{};
+    uint8_t* entries = reinterpret_cast<uint8_t*>(&palette);
+    const auto step = [&](uint8_t zeroRed, uint8_t threeBlue) {
+        entries[0 + 2] = zeroRed;
+        entries[3 * 3 + 0] = threeBlue;
+        out.SetPalette(palette);
+    };
+    out.Attach(index.data());
+    step(0, 0x80);
+    EXPECT_EQ(Rgb(150, 10), 0x000080u);
+    EXPECT_EQ(Rgb(50, 10), 0u);
+    step(0x80, 0x80); // entry 0 changes: bars and the zero inside take the new colour
+    for (const int x : {0, 50, 200, 399})
+        EXPECT_EQ(Rgb(x, 150), 0x800000u) << x;
+    step(0x80, 0x40);
+    EXPECT_EQ(Rgb(150, 150), 0x000040u);
+    EXPECT_EQ(Rgb(200, 150), 0x800000u);
+    EXPECT_EQ(Rgb(399, 299), 0x800000u);
+    // A reveal turns part of a bar into picture, and picture into index 0.
+    for (int32_t x = 0; x < 400; ++x)
+        index[size_t(100 * 400 + x)] = x < 50 ? 3 : 0;
+    out.Present(100, 1);
+    step(0x80, 0x20);
+    EXPECT_EQ(Rgb(10, 100), 0x000020u);
+    EXPECT_EQ(Rgb(150, 100), 0x800000u);
+    EXPECT_EQ(Rgb(150, 101), 0x000020u);
+    step(0x40, 0x20);
+    EXPECT_EQ(Rgb(150, 100), 0x400000u);
+    EXPECT_EQ(Rgb(380, 200), 0x400000u);
     out.Close();
 }
 
@@ -297,18 +350,17 @@ TEST(WindowPresenter, RefusesClearlyWhatItCannotShow) {
     setenv("DISPLAY", server.Display().c_str(), 1);
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
-    std::vector<uint8_t> index(640 * 480, 0);
     WindowPresenter paletted(DefaultRootWindow(display));
-    EXPECT_FALSE(paletted.Open(index.data(), 640, 480));
+    EXPECT_FALSE(paletted.Open(640, 480));
     EXPECT_NE(paletted.Error().find("TrueColor"), std::string::npos) << paletted.Error();
     WindowPresenter missing(0x7654321);
-    EXPECT_FALSE(missing.Open(index.data(), 640, 480));
+    EXPECT_FALSE(missing.Open(640, 480));
     EXPECT_EQ(missing.Error(), "Cannot use window 0x7654321: no such window");
     XCloseDisplay(display);
     unsetenv("DISPLAY");
 }
 
-// --window: the player's own top-level window at the index screen's size, drawn like a lent one,
+// --window: the player's own top-level window at the size wished for, drawn like a lent one,
 // and gone for the show when the window manager passes on the user's close request.
 TEST(OwnWindowPresenter, DrawsInItsOwnWindowAndEndsOnTheCloseRequest) {
     Xvfb server{"800x600x24"};
@@ -318,7 +370,10 @@ TEST(OwnWindowPresenter, DrawsInItsOwnWindowAndEndsOnTheCloseRequest) {
     ASSERT_NE(display, nullptr);
     std::vector<uint8_t> index(640 * 480, 9);
     OwnWindowPresenter out;
-    ASSERT_TRUE(out.Open(index.data(), 640, 480)) << out.Error();
+    ASSERT_TRUE(out.Open(640, 480)) << out.Error();
+    ASSERT_EQ(out.Width(), 640);
+    ASSERT_EQ(out.Height(), 480);
+    out.Attach(index.data());
     Qpalette palette{};
     reinterpret_cast<uint8_t*>(&palette)[3 * 9 + 2] = 0xFF; // entry 9 red
     out.SetPalette(palette);
@@ -372,16 +427,19 @@ TEST(OwnWindowPresenter, DrawsInItsOwnWindowAndEndsOnTheCloseRequest) {
     unsetenv("DISPLAY");
 }
 
-// --fps: the rate is drawn on the output after scaling, so it keeps its size whatever the
-// output's, and it survives the rows presented and palette steps after it; an empty text
-// gives the picture back.
+// --fps: the rate is drawn in the output's bottom-left corner, at the same size on every output,
+// and it survives the rows presented and palette steps after it; an empty text gives the
+// picture back.
 TEST(RateOverlay, DrawnOnTheOutputAtItsOwnSizeAndKeptUntilChanged) {
-    std::vector<uint8_t> index(640 * 480, 200);
     for (const int32_t width : {640, 1280}) {
         MemoryPresenter out(width, width * 3 / 4);
-        ASSERT_TRUE(out.Open(index.data(), 640, 480));
+        ASSERT_TRUE(out.Open(0, 0));
+        std::vector<uint8_t> index(size_t(width) * size_t(width * 3 / 4), 200);
+        out.Attach(index.data());
         out.ShowRate("1");
-        const QrateBox box = RateBox(out.Scale(), "1");
+        const QrateBox box = RateBox(width, width * 3 / 4, "1");
+        EXPECT_EQ(box.Left, 4);
+        EXPECT_EQ(box.Top + box.Height, width * 3 / 4 - 4);
         ASSERT_GT(box.Width, 0);
         // Font pixel by font pixel, 2 x 2 output pixels each, at every output size.
         std::string drawn;
@@ -408,7 +466,7 @@ TEST(RateOverlay, DrawnOnTheOutputAtItsOwnSizeAndKeptUntilChanged) {
                          "..........\n")
             << width;
         const size_t ink = size_t(box.Top + 2) * size_t(width) + size_t(box.Left + 4);
-        out.Present(0, 480);
+        out.Present(0, width * 3 / 4);
         out.SetPalette(Qpalette{});
         EXPECT_EQ(out.Output()[ink], 0) << "rows presented again lost the rate";
         out.ShowRate("");

@@ -1,4 +1,4 @@
-// The presentation of the index screen on outputs of any size.
+// Pictures of another size than the screen's, fitted into it.
 #include "player/ShowScale.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +28,13 @@ TEST(ShowScale, FitsWithAspectKeptAndCentres) {
         EXPECT_EQ(scale.Width, c.width) << c.outW << "x" << c.outH;
         EXPECT_EQ(scale.Height, c.height) << c.outW << "x" << c.outH;
     }
+}
+
+// The whole output, line by line, as the sequencer's reveal asks for it.
+void ScaleFill(Qscale& scale, const uint8_t* source, int32_t sourcePitch, uint8_t* out,
+               int32_t outPitch) {
+    for (int32_t y = 0; y < scale.OutHeight; ++y)
+        ScaleLine(scale, source, sourcePitch, y, out + size_t(y) * size_t(outPitch));
 }
 
 std::vector<uint8_t> RandomScreen(std::mt19937& random, int32_t width, int32_t height) {
@@ -91,40 +98,21 @@ TEST(ShowScale, BarsAreIndexZero) {
             << x;
 }
 
-// Changing source rows and redrawing only the rows ScaleRowsFor names gives the same output as
-// redrawing everything, and every named row really depends on the change.
-TEST(ShowScale, OnlyTheRowsThatDependOnAChangedBandAreRedrawn) {
-    std::mt19937 random(11);
-    struct Size {
-        int32_t w, h;
-    };
-    for (const Size out : {Size{64, 48}, Size{150, 97}, Size{31, 20}, Size{200, 190}}) {
-        std::vector<uint8_t> source = RandomScreen(random, 64, 48);
-        Qscale scale;
-        ScaleSetup(scale, 64, 48, out.w, out.h);
-        std::vector<uint8_t> shown(size_t(out.w) * size_t(out.h));
-        ScaleFill(scale, source.data(), 64, shown.data(), out.w);
-        for (int trial = 0; trial < 40; ++trial) {
-            const int32_t top = int32_t(random() % 48);
-            const int32_t rows = 1 + int32_t(random() % uint32_t(48 - top));
-            for (int32_t y = top; y < top + rows; ++y)
-                for (int32_t x = 0; x < 64; ++x)
-                    source[size_t(y * 64 + x)] = uint8_t(random());
-            int32_t outTop = 0, outRows = 0;
-            ScaleRowsFor(scale, top, rows, outTop, outRows);
-            ScaleRows(scale, source.data(), 64, shown.data(), out.w, outTop, outRows);
-            std::vector<uint8_t> full(shown.size());
-            ScaleFill(scale, source.data(), 64, full.data(), out.w);
-            ASSERT_EQ(shown, full) << out.w << "x" << out.h << " band " << top << "+" << rows;
-            for (int32_t r = outTop; r < outTop + outRows; ++r) {
-                const int32_t from = scale.RowFrom[size_t(r)];
-                const bool reads =
-                    (from >= top && from < top + rows) ||
-                    (scale.RowWeight[size_t(r)] != 0 && from + 1 >= top && from + 1 < top + rows);
-                EXPECT_TRUE(reads) << "row " << r << " redrawn without need";
-            }
-        }
-    }
+// Portrait screens get bars above and below, on every line outside the picture area.
+TEST(ShowScale, PortraitBarsAreWholeLines) {
+    std::vector<uint8_t> source(64 * 48, 9);
+    Qscale scale;
+    ScaleSetup(scale, 64, 48, 108, 192);
+    EXPECT_EQ(scale.Top, 55);
+    EXPECT_EQ(scale.Height, 81);
+    std::vector<uint8_t> out(108 * 192, 77);
+    ScaleFill(scale, source.data(), 64, out.data(), 108);
+    for (int32_t y : {0, 54, 136, 191})
+        for (int32_t x = 0; x < 108; ++x)
+            ASSERT_EQ(out[size_t(y * 108 + x)], 0) << x << "," << y;
+    for (int32_t y : {55, 100, 135})
+        for (int32_t x = 0; x < 108; ++x)
+            ASSERT_EQ(out[size_t(y * 108 + x)], 9) << x << "," << y;
 }
 
 } // namespace
