@@ -1,6 +1,7 @@
 // A fresh show object for tests of the units that draw, with its index screen open on a
-// presenter: in memory by default (the output has the index screen's size), or on SDL's dummy
-// video driver where a test needs SDL itself (its event queue for the input unit).
+// presenter: in memory by default (a 640 x 480 output, or the size a test sets before SetUp), or
+// on SDL's dummy video driver where a test needs SDL itself (its event queue for the input
+// unit).
 #pragma once
 
 #include "framework/pack/ShowPicture.h"
@@ -27,14 +28,16 @@ class DummyScreen : public ::testing::Test {
     void TearDown() override { CloseScreen(show); }
 
     uint8_t* Pixels() { return screen.Index.data(); }
-    static int32_t Pitch() { return ShowWidth; }
+    int32_t Pitch() const { return screen.Width; }
     uint8_t At(int32_t x, int32_t y) { return Pixels()[y * Pitch() + x]; }
     void Clear() { std::memset(Pixels(), 0, screen.Index.size()); }
 
   protected:
     virtual std::unique_ptr<Qpresenter> MakeOutput() {
-        return std::make_unique<MemoryPresenter>(ShowWidth, ShowHeight);
+        return std::make_unique<MemoryPresenter>(outWidth, outHeight);
     }
+
+    int32_t outWidth = ShowWidth, outHeight = ShowHeight; // the memory output's size
 
     // Made once per test and never moved, as the player makes its own.
     std::unique_ptr<Qplayer> owned = std::make_unique<Qplayer>();

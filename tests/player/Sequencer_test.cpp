@@ -290,4 +290,118 @@ TEST_F(SequencerShow, LaterPicturesRevealAWindowThenEverything) {
     }
 }
 
+// The show on screens of other sizes and shapes than the pack's pictures.
+struct ScreenShape {
+    int32_t width, height;
+    int32_t left, top, fitWidth, fitHeight; // where a 640 x 480 picture sits
+};
+void PrintTo(const ScreenShape& shape, std::ostream* out) {
+    *out << shape.width << "x" << shape.height;
+}
+
+class SequencerOnScreen : public SequencerTest, public ::testing::WithParamInterface<ScreenShape> {
+  public:
+    std::string pack = "/tmp/vorla-seq-shape-" + std::to_string(getpid()) + ".dat";
+    void SetUp() override {
+        outWidth = GetParam().width;
+        outHeight = GetParam().height;
+        SequencerTest::SetUp();
+        show.Captions.clear(); // a caption's outline is index 0, like the bars
+    }
+    void TearDown() override {
+        std::remove(pack.c_str());
+        SequencerTest::TearDown();
+    }
+    // A pack of flat pictures, so that mirrors and flips change nothing.
+    void FlatPack(uint8_t value) {
+        WritePack(pack, {PatternRecord(640, 480, [&](int32_t, int32_t) { return value; })});
+        ASSERT_TRUE(CacheLoad(show.Cache, show.Random, pack));
+    }
+};
+
+// A pack's 640 x 480 picture fills the picture area of any screen, bars of index 0 around it,
+// and the band grows from the screen's centre row in the same frames at every height.
+TEST_P(SequencerOnScreen, PackPicturesAreFittedWithBarsAndRevealedFromTheCentre) {
+    const ScreenShape shape = GetParam();
+    FlatPack(100);
+    Qsequencer& seq = show.Sequencer;
+    SeqStep(show);
+    SeqStep(show);
+    while (seq.Frame < seq.PartialEnd / 2)
+        SeqStep(show);
+    const double half = shape.height * 0.5;
+    const double reach = half * double(seq.Frame) / double(seq.PartialEnd);
+    EXPECT_NEAR(seq.Reveal->Top, half - reach, 1);
+    EXPECT_NEAR(seq.Reveal->Bottom, half + reach, 1);
+    while (seq.Frame < seq.PartialEnd)
+        SeqStep(show);
+    for (int32_t y = 0; y < shape.height; ++y)
+        for (int32_t x = 0; x < shape.width; ++x) {
+            const bool inside = x >= shape.left && x < shape.left + shape.fitWidth &&
+                                y >= shape.top && y < shape.top + shape.fitHeight;
+            ASSERT_EQ(At(x, y), inside ? 100 : 0) << x << "," << y;
+        }
+    // What the presenter shows is the index screen, pixel for pixel.
+    const auto& out = static_cast<MemoryPresenter&>(*screen.Output);
+    ASSERT_EQ(out.Width(), shape.width);
+    EXPECT_EQ(out.Output(), screen.Index);
+}
+
+// A picture of the screen's own size is copied 1:1, every pixel.
+TEST_P(SequencerOnScreen, APictureOfTheScreensSizeIsShownPixelForPixel) {
+    const ScreenShape shape = GetParam();
+    Qimage& picture = show.Sequencer.Picture;
+    ImgAlloc(picture, shape.width, shape.height, 8);
+    for (int32_t y = 0; y < shape.height; ++y)
+        for (int32_t x = 0; x < shape.width; ++x)
+            picture.data[size_t(y) * size_t(shape.width) + size_t(x)] = uint8_t(x * 7 + y * 3);
+    SeqRedraw(show);
+    EXPECT_EQ(std::memcmp(screen.Index.data(), picture.data, screen.Index.size()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, SequencerOnScreen,
+                         ::testing::Values(ScreenShape{1920, 1080, 240, 0, 1440, 1080},
+                                           ScreenShape{2560, 1080, 560, 0, 1440, 1080},
+                                           ScreenShape{1080, 1920, 0, 555, 1080, 810},
+                                           ScreenShape{320, 200, 26, 0, 267, 200}),
+                         [](const ::testing::TestParamInfo<ScreenShape>& info) {
+                             return std::to_string(info.param.width) + "x" +
+                                    std::to_string(info.param.height);
+                         });
+
+// A window resized during the hold: the index screen is made again at the new size, and the same
+// picture is on it at once, fitted to the new shape, with nothing of the old size left.
+TEST_F(SequencerShow, AResizeDuringTheHoldShowsTheSamePictureAtTheNewSize) {
+    Qsequencer& seq = show.Sequencer;
+    screen.OwnWindow = true; // a window: no input is read
+    while (seq.Started == 0 || seq.Frame <= seq.FullEnd)
+        SeqStep(show);
+    auto& out = static_cast<MemoryPresenter&>(*screen.Output);
+    out.Resize(1280, 720);
+    HandleInput(show);
+    ASSERT_EQ(screen.Width, 1280);
+    ASSERT_EQ(screen.Height, 720);
+    ASSERT_EQ(out.Width(), 1280);
+    EXPECT_EQ(out.Output(), screen.Index);
+    Qscale fit;
+    ScaleSetup(fit, 640, 480, 1280, 720);
+    ASSERT_EQ(fit.Left, 160);
+    std::vector<uint8_t> row(1280);
+    for (int32_t y = 0; y < 720; ++y) {
+        ScaleLine(fit, seq.Picture.data, 640, y, row.data());
+        ASSERT_EQ(std::memcmp(row.data(), screen.Index.data() + size_t(y) * 1280, 1280), 0)
+            << "row " << y;
+    }
+    for (int32_t y = 0; y < 720; y += 7) {
+        EXPECT_EQ(At(0, y), 0);
+        EXPECT_EQ(At(159, y), 0);
+        EXPECT_EQ(At(1279, y), 0);
+    }
+    // The hold goes on, and the next picture comes at the new size.
+    const int32_t started = seq.Started;
+    while (seq.Started == started)
+        SeqStep(show);
+    EXPECT_EQ(seq.Fit.OutWidth, 1280);
+}
+
 } // namespace

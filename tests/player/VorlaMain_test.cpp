@@ -44,7 +44,9 @@ TEST_F(Installed, ShowOnTheDummyDriverEndsOnSigtermAndStoresItsProgress) {
     EXPECT_FALSE(ReadFirstRun());
     EXPECT_EQ(Setting("InstDate"), std::to_string(Today()));
     std::string log = Log();
-    for (const char* line : {"SDLWrapper", "Video driver: dummy", "ImgCount=3"})
+    // The sizes it draws at (the dummy driver's: sdl12-compat's has a desktop size of its own).
+    for (const char* line :
+         {"SDLWrapper", "Video driver: dummy", "ImgCount=3", "\nScreen ", "\nPicture 640 x 480, "})
         EXPECT_NE(log.find(line), std::string::npos) << line << " in\n" << log;
     // The log goes to the user's viewer by its full path.
     ASSERT_TRUE(WaitFor([&] { return !RecordedArgs(record).empty(); }, 5000));
