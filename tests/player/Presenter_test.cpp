@@ -401,7 +401,7 @@ TEST(OwnWindowPresenter, DrawsInItsOwnWindowAndEndsOnTheCloseRequest) {
     EXPECT_EQ(out.Poll(), OutputSame);
     // --fps: the rate shows in the window, white glyphs on their black box.
     out.ShowRate("1");
-    const QrateBox box = RateBox(out.Scale(), "1");
+    const QrateBox box = RateBox(out.Width(), out.Height(), "1");
     ASSERT_GT(box.Width, 0);
     const auto pixel = [&](int x, int y) {
         XImage* at = XGetImage(display, own, x, y, 1, 1, AllPlanes, ZPixmap);
