@@ -296,7 +296,8 @@ TEST_F(FolderShow, TwoShowsStartingTogetherShowDifferentPhotosAndKeepBoth) {
     std::set<std::string> shown;
     for (auto& show : shows) {
         QownedImage picture;
-        ASSERT_TRUE(WaitFor([&] { return TakeShowPicture(*show, picture.img); }, HangMs));
+        QpictureSuits suits;
+        ASSERT_TRUE(WaitFor([&] { return TakeShowPicture(*show, picture.img, suits); }, HangMs));
         shown.insert(show->Folder.Photos->Name(size_t(show->Folder.Picks.Last)));
     }
     for (auto& show : shows)
