@@ -22,6 +22,10 @@ namespace {
 constexpr int MaxGoneTries = 4;
 constexpr size_t HashDigits = 16;
 constexpr size_t RoundDigits = 8;
+// Picks prepared ahead of the show: the next picture and two more, so that a pick that turns out
+// not to be shown (gone, no picture, a near-duplicate, shown by another show) has a successor
+// ready.
+constexpr size_t FolderAhead = 3;
 const char* const FolderStateName = "FolderRndState";
 
 std::string Hex(uint64_t value, size_t digits) {
@@ -82,11 +86,48 @@ void TakeIn(QfolderPictures& pictures, const StoredRound& stored) {
         pictures.Round = stored.round;
         std::fill(pictures.Picks.Marks.begin(), pictures.Picks.Marks.end(), '.');
         pictures.ShownBefore.clear();
-        // The pick being read is still this show's next picture.
-        if (pictures.Waiting >= 0) pictures.Picks.Marks[size_t(pictures.Waiting)] = 'X';
+        // The picks ahead are still this show's next pictures.
+        for (const size_t index : pictures.Ahead)
+            pictures.Picks.Marks[index] = 'X';
     }
     for (const uint64_t hash : stored.names)
         MarkShown(pictures, hash);
+    // Picks ahead that another show has shown meanwhile are not shown here too.
+    const std::unordered_set<uint64_t> shown(stored.names.begin(), stored.names.end());
+    std::erase_if(pictures.Ahead,
+                  [&](size_t index) { return shown.count(pictures.Hashes[index]) > 0; });
+}
+
+// Starts a new round: what was shown before is due again, but for the pictures known not to
+// be shown.
+void NewRound(QfolderPictures& pictures, Qrandom& random) {
+    pictures.ShownBefore.clear();
+    ++pictures.Round;
+    RndPickReset(pictures.Picks, random);
+    for (const size_t index : pictures.Photos->Dropped())
+        if (index < pictures.Picks.Marks.size()) pictures.Picks.Marks[index] = 'X';
+}
+
+bool AnyDue(const QfolderPictures& pictures) {
+    return pictures.Picks.Marks.find('.') != std::string::npos;
+}
+
+// Picks ahead: one while the walk is still listing (a choice among the few found so far would
+// be hardly one), FolderAhead once it is done. False when there is nothing to take: every
+// picture found so far was shown while the walk may still find unshown ones (the current
+// picture holds on rather than a new round starting too soon), or none can be shown at all.
+bool FillAhead(QfolderPictures& pictures, Qrandom& random, bool walked) {
+    const size_t depth = walked ? FolderAhead : 1;
+    while (pictures.Ahead.size() < depth) {
+        if (!AnyDue(pictures)) {
+            if (!pictures.Ahead.empty()) break; // the round's last picks are under way
+            if (!walked) return false;
+            NewRound(pictures, random);
+            if (!AnyDue(pictures)) return false;
+        }
+        pictures.Ahead.push_back(size_t(RndPickNext(pictures.Picks, random)));
+    }
+    return true;
 }
 
 // Gives the pictures found since the last look their hashes and marks.
@@ -146,7 +187,8 @@ void FolderClose(QfolderPictures& pictures) {
     pictures.Hashes.clear();
     pictures.IndexOf.clear();
     pictures.ShownBefore.clear();
-    pictures.Waiting = -1;
+    pictures.Ahead.clear();
+    pictures.Shown = -1;
 }
 
 FolderTake FolderNextPicture(QfolderPictures& pictures, Qrandom& random, Qimage& picture,
@@ -155,33 +197,25 @@ FolderTake FolderNextPicture(QfolderPictures& pictures, Qrandom& random, Qimage&
     // Asked before the count, so that a walk ending in between cannot look empty.
     const bool walked = photos.FirstWalkDone();
     MarkFound(pictures);
-    if (pictures.Picks.Marks.empty()) return walked ? FolderTake::Empty : FolderTake::Pending;
     for (int tries = 0; tries < MaxGoneTries; ++tries) {
-        if (pictures.Waiting < 0 && pictures.Picks.Marks.find('.') == std::string::npos) {
-            // Every picture found so far was shown: while the walk may still find unshown ones,
-            // the current picture holds on rather than a new round starting too soon.
-            if (!walked) return FolderTake::Pending;
-            // A new round forgets what was shown before: those pictures are due again.
-            pictures.ShownBefore.clear();
-            ++pictures.Round;
-        }
-        if (pictures.Waiting < 0) {
-            pictures.Waiting = RndPickNext(pictures.Picks, random);
-        }
+        if (!FillAhead(pictures, random, walked))
+            return walked ? FolderTake::Empty : FolderTake::Pending;
+        photos.Prepare(std::vector<size_t>(pictures.Ahead.begin(), pictures.Ahead.end()));
+        const size_t index = pictures.Ahead.front();
         QownedImage taken;
-        const PhotoTake take = photos.TryTake(size_t(pictures.Waiting), taken.img);
+        const PhotoTake take = photos.TryTake(index, taken.img);
         if (take == PhotoTake::Pending) return FolderTake::Pending;
-        const size_t index = size_t(pictures.Waiting);
+        pictures.Ahead.pop_front();
         const std::string name = photos.Name(index);
-        pictures.Waiting = -1;
         if (take == PhotoTake::Gone) {
-            TraceLine("Photo \"" + name + "\" is gone; another one instead");
+            TraceLine("Photo \"" + name + "\" cannot be shown; another one instead");
             continue;
         }
         if (!claim(index)) {
             TraceLine("Photo \"" + name + "\" was just shown by another show; another one instead");
             continue;
         }
+        pictures.Shown = int32_t(index);
         ImgCopy(taken.img, picture);
         TraceLine("Photo \"" + name + "\" " + std::to_string(picture.width) + " x " +
                   std::to_string(picture.height));
@@ -196,8 +230,9 @@ std::string FolderGetState(const QfolderPictures& pictures) {
         Hex(FolderNameHash(pictures.Folder), HashDigits) + Hex(pictures.Round, RoundDigits);
     const std::string& marks = pictures.Picks.Marks;
     for (size_t index = 0; index < marks.size(); ++index)
-        // The pick being read is not shown yet: were the show to end now, it is still due.
-        if (marks[index] == 'X' && int32_t(index) != pictures.Waiting)
+        // Picked ahead but not shown yet: were the show to end now, they are still due.
+        if (marks[index] == 'X' &&
+            std::find(pictures.Ahead.begin(), pictures.Ahead.end(), index) == pictures.Ahead.end())
             state += Hex(pictures.Hashes[index], HashDigits);
     // Shown before and not found yet in this run: still shown in this round.
     for (const uint64_t hash : pictures.ShownBefore)

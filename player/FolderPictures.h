@@ -2,16 +2,20 @@
 // sequencer its next picture from whichever of the two the show plays.
 //
 // Where the pictures come from is chosen once per playback (PictureSource): a folder, the
-// user's pack or the installed pack. A folder is converted in the background (PhotoFolder); the
-// show's thread never waits for it. When the next photo is still being read, the sequencer keeps
-// the current picture and asks again at a later frame; a photo whose file is gone is skipped
-// for another. When the folder's first walk finds no picture at all, the show falls back to the
-// pack the choice would have taken without the folder, with a trace line.
+// user's pack or the installed pack. A folder is listed and converted in the background
+// (PhotoFolder); the show's thread never waits for it. The picker picks a few pictures ahead
+// (FolderAhead, once the folder's first walk is done; one before) and names them to the folder,
+// which converts just those, so that the next picture is ready when it is due while the rest of
+// the folder costs nothing. When the next photo is still being read, the sequencer keeps
+// the current picture and asks again at a later frame; a photo that cannot be shown (its file
+// gone, no picture, a near-duplicate) is skipped for another. When, after the folder's first
+// walk, no picture of it can be shown at all, the show falls back to the pack the choice would
+// have taken without the folder, with a trace line.
 //
 // The folder's picker is the pack's (QrndPick: every picture once before any repeats, a random
-// order, never the same twice in a row) over the folder's found list, which only grows:
+// order, never the same twice in a row) over the folder's list of found files, which only grows:
 // a picture found later gets its mark "." as it is found, so it joins the current round. The
-// found list's order depends on the walk and the conversions, so its indices mean nothing to
+// found list's order depends on the walk, so its indices mean nothing to
 // the next run: the progress outlives the run as the names shown in this round instead, stored
 // in "FolderRndState" as 16 hexadecimal digits for the 64-bit FNV-1a hash of the folder's path,
 // 8 for the round's number, then 16 for the hash of each name shown. A pack's "PicRndState" is
@@ -38,6 +42,7 @@
 #include "player/RandomPick.h"
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -54,7 +59,10 @@ struct QfolderPictures {
     std::unordered_map<uint64_t, size_t> IndexOf; // of each found name's hash
     // Hashes of names shown in this round (by an earlier run or another show) not found yet.
     std::unordered_set<uint64_t> ShownBefore;
-    int32_t Waiting = -1; // the picked picture being read from the cache; -1 when none
+    // Picked, not shown yet, in the order they are to be shown: prepared ahead by the folder,
+    // the first is the one being taken. Marked shown in the picker, not in the stored state.
+    std::deque<size_t> Ahead;
+    int32_t Shown = -1; // the picture last handed to the show; -1 when none
 };
 
 enum class FolderTake { Ready, Pending, Empty };
@@ -68,8 +76,8 @@ void FolderClose(QfolderPictures& pictures);
 // Asked whether the picked picture `index`, ready, may be shown; false when another show took it.
 using FolderClaimer = std::function<bool(size_t index)>;
 // The next picked picture into `picture` when it is ready and `claim` lets it be shown (a picture
-// not let through is dropped for another pick); Empty once the folder's first walk found no
-// picture. Never waits.
+// not let through is dropped for another pick); Empty once, after the folder's first walk, none
+// of its pictures can be shown. Never waits.
 FolderTake FolderNextPicture(QfolderPictures& pictures, Qrandom& random, Qimage& picture,
                              const FolderClaimer& claim);
 // The picker's progress, as stored in "FolderRndState".

@@ -26,8 +26,9 @@ constexpr char GoneNote[] = " is gone; no longer shown";
 struct Listed {
     std::string path;
     uint64_t key;
+    bool prepared = false;   // in the cache (or converted, where the cache cannot keep it)
     bool rebuilding = false; // its cache entry was missing or not sound; being converted again
-    bool gone = false;       // its file is gone, or it could not be converted again
+    bool gone = false;       // its file is gone, it is no picture, or a near-duplicate
 };
 
 std::string Quoted(const std::string& path) {
@@ -51,13 +52,14 @@ struct PhotoFolder::State {
     std::vector<Listed> listed;
     std::deque<size_t> rebuild; // indices whose entries the converter makes again
     size_t wanted = None;       // asked for by the show, for the loader
+    std::vector<size_t> ahead;  // the show's next pictures after `wanted`, for the converter
     size_t loadedIndex = None;  // the picture the loader holds for the show
     std::vector<uint8_t> loaded;
     std::deque<std::string> notes;
     size_t notesLeftOut = 0;
 
-    // The converter's own: thumbnails of the listed pictures, and the keys of files handled.
-    std::vector<PhotoThumbnail> thumbnails;
+    // The converter's own: thumbnails of the pictures prepared, and the keys of files handled.
+    std::unordered_map<size_t, PhotoThumbnail> thumbnails;
     std::unordered_set<uint64_t> handled;
     std::unordered_map<std::string, size_t> indexOf; // of each listed path
     std::vector<bool> seen;                          // each listed file, on the current walk
@@ -118,25 +120,28 @@ uint64_t Drop(State& state, size_t index) {
     return state.listed[index].key;
 }
 
-// True when the picture is near-identical to one listed other than `self`; notes which.
+// True when the picture is near-identical to one prepared other than `self`; notes which.
 bool Duplicate(State& state, const std::string& path, const PhotoThumbnail& thumbnail,
                size_t self) {
     if (!state.options.steps.dedupe) return false;
-    for (size_t i = 0; i < state.thumbnails.size(); ++i) {
-        if (i == self || !PhotoNearDuplicate(thumbnail, state.thumbnails[i])) continue;
-        std::string other;
-        {
-            std::lock_guard<std::mutex> hold(state.lock);
-            other = state.listed[i].path;
+    std::string other;
+    {
+        std::lock_guard<std::mutex> hold(state.lock);
+        for (const auto& [index, prepared] : state.thumbnails) {
+            if (index == self || state.listed[index].gone ||
+                !PhotoNearDuplicate(thumbnail, prepared))
+                continue;
+            other = state.listed[index].path;
+            break;
         }
-        state.Note("skipped " + Quoted(path) + ": the same picture as " + Quoted(other));
-        return true;
     }
-    return false;
+    if (other.empty()) return false;
+    state.Note("skipped " + Quoted(path) + ": the same picture as " + Quoted(other));
+    return true;
 }
 
 // A file found on a walk: listed, or skipped with a note. A listed file that changed keeps its
-// place in the list with its new picture.
+// place in the list, to be prepared again.
 void Consider(State& state, const PhotoEntry& entry) {
     const uint64_t key = PhotoCacheKey(entry.path, entry.bytes, entry.modifiedNs,
                                        state.options.frame, state.options.steps);
@@ -148,25 +153,65 @@ void Consider(State& state, const PhotoEntry& entry) {
         state.Note("skipped " + Quoted(entry.path) + ": " + entry.problem);
         return;
     }
-    PhotoPicture picture;
-    bool kept = false;
-    if (!state.cache.Load(key, picture, false) &&
-        !ConvertInto(state, entry.path, key, picture, kept))
-        return;
-    if (Duplicate(state, entry.path, picture.thumbnail, self)) return;
     std::lock_guard<std::mutex> hold(state.lock);
     if (self != None) {
-        state.thumbnails[self] = picture.thumbnail;
-        state.listed[self].key = key;
-        state.listed[self].gone = false;
+        state.thumbnails.erase(self);
+        state.listed[self] = {entry.path, key};
         if (state.loadedIndex == self) state.loadedIndex = None;
+        state.changed.notify_all();
         return;
     }
     state.indexOf.emplace(entry.path, state.listed.size());
     state.seen.push_back(true);
-    state.thumbnails.push_back(picture.thumbnail);
     state.listed.push_back({entry.path, key});
     state.changed.notify_all();
+}
+
+// The next of the show's pictures to prepare, wanted first; None when all are ready.
+// `state.lock` held.
+size_t NextToPrepare(const State& state) {
+    const auto due = [&](size_t index) {
+        if (index >= state.listed.size()) return false;
+        const Listed& listed = state.listed[index];
+        return !listed.prepared && !listed.gone && !listed.rebuilding;
+    };
+    if (state.wanted != None && due(state.wanted)) return state.wanted;
+    for (const size_t index : state.ahead)
+        if (due(index)) return index;
+    return None;
+}
+
+// Prepares one of the show's next pictures: found in the cache, or converted into it, and
+// compared with the pictures prepared before. False when none is left to prepare.
+bool PrepareNext(State& state) {
+    size_t index = 0;
+    std::string path;
+    uint64_t key = 0;
+    {
+        std::lock_guard<std::mutex> hold(state.lock);
+        index = NextToPrepare(state);
+        if (index == None || state.stopping) return false;
+        path = state.listed[index].path;
+        key = state.listed[index].key;
+    }
+    PhotoPicture picture;
+    bool kept = true;
+    const bool found = state.cache.Load(key, picture, false);
+    const bool ok = found || ConvertInto(state, path, key, picture, kept);
+    if (state.stopping) return false;
+    const bool duplicate = ok && Duplicate(state, path, picture.thumbnail, index);
+    std::lock_guard<std::mutex> hold(state.lock);
+    Listed& listed = state.listed[index];
+    listed.prepared = ok && !duplicate;
+    listed.gone = !listed.prepared;
+    if (listed.prepared) state.thumbnails[index] = picture.thumbnail;
+    // Not kept in the cache, so the loader could not read it: handed over as it is.
+    if (listed.prepared && !kept && state.wanted == index) {
+        state.loaded = std::move(picture.grey);
+        state.loadedIndex = index;
+    }
+    state.changed.notify_all();
+    return true;
 }
 
 // Converts again the pictures whose cache entries the loader found damaged or missing.
@@ -189,6 +234,7 @@ void Rebuild(State& state) {
         std::lock_guard<std::mutex> hold(state.lock);
         state.listed[index].rebuilding = false;
         state.listed[index].gone = !ok && !state.stopping;
+        state.listed[index].prepared = ok;
         // Not kept in the cache, so the loader could not read it: handed over as it is.
         if (ok && !kept && state.wanted == index) {
             state.loaded = std::move(picture.grey);
@@ -217,6 +263,13 @@ void DropUnseen(State& state) {
     }
 }
 
+// The work the show waits for: damaged entries it asked for, then its next pictures.
+void ServeTheShow(State& state) {
+    do
+        Rebuild(state);
+    while (PrepareNext(state));
+}
+
 void Convert(std::shared_ptr<State> shared) {
     State& state = *shared;
     setpriority(PRIO_PROCESS, id_t(gettid()), LowestPriority);
@@ -225,7 +278,7 @@ void Convert(std::shared_ptr<State> shared) {
         PhotoEntry entry;
         state.seen.assign(state.seen.size(), false);
         while (!state.stopping && walk.Next(entry)) {
-            Rebuild(state);
+            ServeTheShow(state); // the show never waits for the walk
             Consider(state, entry);
         }
         if (!state.stopping) DropUnseen(state);
@@ -235,10 +288,12 @@ void Convert(std::shared_ptr<State> shared) {
         const auto next =
             std::chrono::steady_clock::now() + std::chrono::seconds(state.options.rescanSeconds);
         while (!state.stopping && std::chrono::steady_clock::now() < next) {
-            state.changed.wait_until(hold, next,
-                                     [&] { return state.stopping || !state.rebuild.empty(); });
+            // Rests while the show's next pictures are ready.
+            state.changed.wait_until(hold, next, [&] {
+                return state.stopping || !state.rebuild.empty() || NextToPrepare(state) != None;
+            });
             hold.unlock();
-            Rebuild(state);
+            ServeTheShow(state);
             hold.lock();
         }
     }
@@ -254,7 +309,8 @@ void Load(std::shared_ptr<State> shared) {
         state.changed.wait(hold, [&] {
             return state.stopping ||
                    (state.wanted != None && state.wanted != state.loadedIndex &&
-                    !state.listed[state.wanted].rebuilding && !state.listed[state.wanted].gone);
+                    state.listed[state.wanted].prepared && !state.listed[state.wanted].rebuilding &&
+                    !state.listed[state.wanted].gone);
         });
         if (state.stopping) break;
         const size_t index = state.wanted;
@@ -319,6 +375,21 @@ std::string PhotoFolder::Name(size_t index) {
 bool PhotoFolder::FirstWalkDone() {
     std::lock_guard<std::mutex> hold(state_->lock);
     return state_->walked;
+}
+
+std::vector<size_t> PhotoFolder::Dropped() {
+    std::lock_guard<std::mutex> hold(state_->lock);
+    std::vector<size_t> dropped;
+    for (size_t index = 0; index < state_->listed.size(); ++index)
+        if (state_->listed[index].gone) dropped.push_back(index);
+    return dropped;
+}
+
+void PhotoFolder::Prepare(const std::vector<size_t>& next) {
+    std::lock_guard<std::mutex> hold(state_->lock);
+    if (state_->ahead == next) return;
+    state_->ahead = next;
+    state_->changed.notify_all();
 }
 
 PhotoTake PhotoFolder::TryTake(size_t index, Qimage& picture) {

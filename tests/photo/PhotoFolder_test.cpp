@@ -95,8 +95,9 @@ size_t HeapBytes() {
 
 } // namespace
 
-// Everything but two photos is skipped, each with its reason; the walk ends, the photos play,
-// and memory stays bounded. Run as an ordinary user, to whom a file without rights is unreadable.
+// Everything but two photos is skipped, each with its reason (files that cannot be pictures as
+// they are listed, the others when they are asked for); the walk ends, the photos play, and
+// memory stays bounded. Run as an ordinary user, to whom a file without rights is unreadable.
 TEST(PhotoFolder, HostileFolderIsWalkedAndSkippedWithNotes) {
     TempDir folder;
     const PhotoFolderOptions options = Options(folder);
@@ -144,18 +145,20 @@ TEST(PhotoFolder, HostileFolderIsWalkedAndSkippedWithNotes) {
                 return folderShow.FirstWalkDone();
             };
             if (!WaitFor(poll)) return 1;
+            std::set<std::string> shown;
+            for (size_t i = 0; i < folderShow.Count(); ++i) {
+                const std::vector<uint8_t> taken = Take(folderShow, i);
+                if (taken.empty()) continue;
+                if (taken != Converted(folderShow.Name(i), options.steps)) return 4;
+                shown.insert(folderShow.Name(i));
+            }
             poll();
-            std::set<std::string> names;
-            for (size_t i = 0; i < folderShow.Count(); ++i)
-                names.insert(folderShow.Name(i));
-            if (names != std::set<std::string>{good, nested}) return 2;
+            if (shown != std::set<std::string>{good, nested}) return 2;
             for (size_t i = 0; i < expected.size(); ++i)
                 if (!noted[i]) {
                     std::fprintf(stderr, "no note %s\n", expected[i].c_str());
                     return 3;
                 }
-            for (size_t i = 0; i < folderShow.Count(); ++i)
-                if (Take(folderShow, i) != Converted(folderShow.Name(i), options.steps)) return 4;
             // A hundred thousand names are never held at once: they would take tens of MB.
             if (peak - before > size_t(32) << 20) {
                 std::fprintf(stderr, "heap grew by %zu bytes\n", peak - before);
@@ -172,11 +175,16 @@ TEST(PhotoFolder, CacheIsReusedInvalidatedByAChangeAndRebuiltWhenDamaged) {
     PhotoFolderOptions options = Options(folder);
     const std::string first = Png(options.folder + "/a.png", 1);
     Png(options.folder + "/b.png", 2);
+    const auto takeAll = [&](PhotoFolder& photos) {
+        for (size_t i = 0; i < photos.Count(); ++i)
+            EXPECT_EQ(Take(photos, i), Converted(photos.Name(i), options.steps)) << i;
+    };
     std::set<ino_t> entries;
     {
         PhotoFolder photos(options);
         ASSERT_TRUE(WaitFor([&] { return photos.FirstWalkDone(); }));
         ASSERT_EQ(photos.Count(), 2u);
+        takeAll(photos);
         entries = InodesIn(options.cacheFolder);
         ASSERT_EQ(entries.size(), 2u);
     }
@@ -185,6 +193,7 @@ TEST(PhotoFolder, CacheIsReusedInvalidatedByAChangeAndRebuiltWhenDamaged) {
         PhotoFolder photos(options);
         ASSERT_TRUE(WaitFor([&] { return photos.FirstWalkDone(); }));
         EXPECT_EQ(photos.Count(), 2u);
+        takeAll(photos);
         EXPECT_EQ(InodesIn(options.cacheFolder), entries);
     }
     // A changed file gets a new entry and its new picture.
@@ -195,9 +204,8 @@ TEST(PhotoFolder, CacheIsReusedInvalidatedByAChangeAndRebuiltWhenDamaged) {
         PhotoFolder photos(options);
         ASSERT_TRUE(WaitFor([&] { return photos.FirstWalkDone(); }));
         ASSERT_EQ(photos.Count(), 2u);
+        takeAll(photos);
         EXPECT_EQ(InodesIn(options.cacheFolder).size(), 3u);
-        for (size_t i = 0; i < photos.Count(); ++i)
-            EXPECT_EQ(Take(photos, i), Converted(photos.Name(i), options.steps)) << i;
     }
     // Damaged entries: the show still gets the right pictures, and the entries are sound again.
     {
@@ -205,8 +213,7 @@ TEST(PhotoFolder, CacheIsReusedInvalidatedByAChangeAndRebuiltWhenDamaged) {
         ASSERT_TRUE(WaitFor([&] { return photos.FirstWalkDone(); }));
         for (const auto& item : std::filesystem::directory_iterator(options.cacheFolder))
             std::filesystem::resize_file(item.path(), 1000);
-        for (size_t i = 0; i < photos.Count(); ++i)
-            EXPECT_EQ(Take(photos, i), Converted(photos.Name(i), options.steps)) << i;
+        takeAll(photos);
     }
     PhotoCache cache(options.cacheFolder, options.cacheLimit);
     for (const std::string name : {"a.png", "b.png"}) {
@@ -223,7 +230,7 @@ TEST(PhotoFolder, CacheIsReusedInvalidatedByAChangeAndRebuiltWhenDamaged) {
     }
 }
 
-TEST(PhotoFolder, NearDuplicatesAreListedOnceAndNewFilesJoinLater) {
+TEST(PhotoFolder, NearDuplicatesAreShownOnceAndNewFilesJoinLater) {
     TempDir folder;
     PhotoFolderOptions options = Options(folder);
     options.rescanSeconds = 0;
@@ -232,16 +239,39 @@ TEST(PhotoFolder, NearDuplicatesAreListedOnceAndNewFilesJoinLater) {
     Png(options.folder + "/wall-800.png", 5, 800, 500);
     PhotoFolder photos(options);
     ASSERT_TRUE(WaitFor([&] { return photos.FirstWalkDone(); }));
-    EXPECT_EQ(photos.Count(), 1u);
+    ASSERT_EQ(photos.Count(), 3u);
+    int shown = 0;
+    for (size_t i = 0; i < photos.Count(); ++i)
+        shown += Take(photos, i).empty() ? 0 : 1;
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(photos.Dropped().size(), 2u);
     EXPECT_NE(Notes(photos).find(": the same picture as '" + options.folder + "/wall-"),
               std::string::npos);
 
     const std::string added = Png(options.folder + "/added.png", 6);
-    ASSERT_TRUE(WaitFor([&] { return photos.Count() == 2; }));
-    EXPECT_EQ(photos.Name(1), added);
-    EXPECT_EQ(Take(photos, 1), Converted(added, options.steps));
+    ASSERT_TRUE(WaitFor([&] { return photos.Count() == 4; }));
+    EXPECT_EQ(photos.Name(3), added);
+    EXPECT_EQ(Take(photos, 3), Converted(added, options.steps));
     QownedImage none;
-    EXPECT_EQ(photos.TryTake(2, none.img), PhotoTake::Gone);
+    EXPECT_EQ(photos.TryTake(4, none.img), PhotoTake::Gone);
+}
+
+// Listing costs no conversion: only the pictures the show asks for, and those it names as its
+// next ones, are converted, in the cache once; the others are left alone.
+TEST(PhotoFolder, OnlyThePicturesTheShowNamesAreConverted) {
+    TempDir folder;
+    PhotoFolderOptions options = Options(folder);
+    for (int seed = 0; seed < 12; ++seed)
+        Png(options.folder + "/p" + std::to_string(seed) + ".png", seed);
+    PhotoFolder photos(options);
+    ASSERT_TRUE(WaitFor([&] { return photos.FirstWalkDone(); }));
+    ASSERT_EQ(photos.Count(), 12u);
+    EXPECT_TRUE(InodesIn(options.cacheFolder).empty()) << "the walk converted photos";
+    photos.Prepare({3, 4});
+    EXPECT_EQ(Take(photos, 5), Converted(photos.Name(5), options.steps));
+    for (const size_t index : {3, 4})
+        EXPECT_EQ(Take(photos, index), Converted(photos.Name(index), options.steps)) << index;
+    EXPECT_EQ(InodesIn(options.cacheFolder).size(), 3u);
 }
 
 // The photo is rewritten in place while its decode is held in the middle of the old bytes
@@ -268,6 +298,9 @@ TEST(PhotoFolder, AFileRewrittenWhileDecodedEndsAsItsNewPicture) {
     const std::string path = options.folder + "/photo.png";
     const PackBytes replacement = ReadAll(Png(std::string(held) + "/other.png", 7));
     PhotoFolder photos(options);
+    QownedImage picture;
+    ASSERT_TRUE(WaitFor([&] { return photos.Count() == 1; }));
+    photos.TryTake(0, picture.img); // its decode begins
     ASSERT_TRUE(WaitFor([] { return FileExists(std::getenv("VORLA_HOLD_MARK")); }));
     WriteBytes(path, replacement); // in place, under the decoder's feet
     WriteFile(std::getenv("VORLA_HOLD_RELEASE"), "");
@@ -297,6 +330,9 @@ TEST(PhotoFolder, StopReturnsPromptlyInTheMiddleOfADecode) {
     options.frame = Frame;
     options.cacheFolder = std::string(held) + "/cache";
     auto photos = std::make_unique<PhotoFolder>(options);
+    QownedImage picture;
+    ASSERT_TRUE(WaitFor([&] { return photos->Count() == 1; }));
+    photos->TryTake(0, picture.img); // its decode begins
     ASSERT_TRUE(WaitFor([] { return FileExists(std::getenv("VORLA_HOLD_MARK")); }));
     photos.reset();
     // Ends here: a process that waited for the held decode would never end.
@@ -371,6 +407,8 @@ TEST(PhotoFolder, ADeletedPhotoIsNoLongerShownNorKept) {
         PhotoFolder photos(options);
         ASSERT_TRUE(WaitFor([&] { return photos.FirstWalkDone(); }));
         ASSERT_EQ(photos.Count(), 3u);
+        for (size_t i = 0; i < photos.Count(); ++i)
+            ASSERT_EQ(Take(photos, i), Converted(photos.Name(i), options.steps));
         ASSERT_EQ(InodesIn(options.cacheFolder).size(), 3u);
         std::filesystem::remove(first);
         QownedImage picture;

@@ -62,7 +62,7 @@ std::string Next(QfolderPictures& pictures, Qrandom& random, std::string* shared
     if (take != FolderTake::Ready) return "";
     EXPECT_EQ(picture.img.width, ShowWidth);
     EXPECT_EQ(picture.img.height, ShowHeight);
-    return std::filesystem::path(pictures.Photos->Name(size_t(pictures.Picks.Last))).filename();
+    return std::filesystem::path(pictures.Photos->Name(size_t(pictures.Shown))).filename();
 }
 
 // The hash that stored states used to key names by: 32-bit FNV-1a.
@@ -77,6 +77,12 @@ std::string OldHashText(uint32_t hash) {
     char text[9];
     std::snprintf(text, sizeof text, "%08x", hash);
     return text;
+}
+
+// The names a stored state holds: after the folder's hash (16 digits) and the round (8), 16
+// digits each.
+size_t NamesIn(const std::string& state) {
+    return (state.size() - 24) / 16;
 }
 
 void OpenWalked(QfolderPictures& pictures, const PhotoFolderOptions& options,
@@ -118,6 +124,23 @@ TEST(FolderPictures, EachPhotoOnceBeforeRepeatsAndTheRoundOutlivesARestart) {
     EXPECT_EQ(round.size(), 4u) << "a photo came again before every one was shown";
 }
 
+// The show converts only what it is about to show: the photo it shows and the few it picked
+// ahead, never the whole folder.
+TEST(FolderPictures, TheShowConvertsOnlyThePhotosItIsAboutToShow) {
+    TempDir dir;
+    const PhotoFolderOptions options = Options(dir);
+    for (int seed = 0; seed < 12; ++seed)
+        Png(options.folder + "/p" + std::to_string(seed) + ".png", seed);
+    Qrandom random{31};
+    QfolderPictures pictures;
+    OpenWalked(pictures, options, "", random);
+    EXPECT_TRUE(InodesIn(options.cacheFolder).empty()) << "the walk converted photos";
+    const std::set<std::string> shown = {Next(pictures, random), Next(pictures, random)};
+    EXPECT_EQ(shown.size(), 2u);
+    // The two shown and at most three picked ahead.
+    EXPECT_LE(InodesIn(options.cacheFolder).size(), 5u);
+}
+
 // Progress stored for another folder, or damaged, starts a fresh round.
 TEST(FolderPictures, StateOfAnotherFolderOrDamagedIsIgnored) {
     TempDir dir;
@@ -151,15 +174,14 @@ TEST(FolderPictures, StateOfAnotherFolderOrDamagedIsIgnored) {
         OpenWalked(pictures, folderOptions, stored, random);
         EXPECT_TRUE(pictures.ShownBefore.empty()) << what;
         EXPECT_EQ(Next(pictures, random).empty(), false) << what;
-        EXPECT_EQ(std::count(pictures.Picks.Marks.begin(), pictures.Picks.Marks.end(), 'X'), 1)
-            << what;
+        EXPECT_EQ(NamesIn(FolderGetState(pictures)), 1u) << what;
     }
     // The state itself is taken: both shown, so a new round begins with every photo due.
     QfolderPictures pictures;
     OpenWalked(pictures, options, state, random);
     EXPECT_EQ(pictures.ShownBefore.size(), 2u);
     Next(pictures, random);
-    EXPECT_EQ(std::count(pictures.Picks.Marks.begin(), pictures.Picks.Marks.end(), 'X'), 1);
+    EXPECT_EQ(NamesIn(FolderGetState(pictures)), 1u);
 }
 
 // Two names whose 32-bit hashes are one (the hash stored states used to key names by) are still
@@ -298,7 +320,7 @@ TEST_F(FolderShow, TwoShowsStartingTogetherShowDifferentPhotosAndKeepBoth) {
         QownedImage picture;
         QpictureSuits suits;
         ASSERT_TRUE(WaitFor([&] { return TakeShowPicture(*show, picture.img, suits); }, HangMs));
-        shown.insert(show->Folder.Photos->Name(size_t(show->Folder.Picks.Last)));
+        shown.insert(show->Folder.Photos->Name(size_t(show->Folder.Shown)));
     }
     for (auto& show : shows)
         StorePicks(*show);

@@ -39,10 +39,11 @@ inline std::string ReadFile(const std::string& path) {
     return text.str();
 }
 
-// The inode numbers of the entries of `folder`: a file written again (through a temporary file
-// and a rename) gets a new one.
+// The inode numbers of the entries of `folder` (none when it does not exist): a file written
+// again (through a temporary file and a rename) gets a new one.
 inline std::set<ino_t> InodesIn(const std::string& folder) {
     std::set<ino_t> inodes;
+    if (!std::filesystem::exists(folder)) return inodes;
     for (const auto& item : std::filesystem::directory_iterator(folder)) {
         struct stat info {};
         if (stat(item.path().c_str(), &info) == 0) inodes.insert(info.st_ino);

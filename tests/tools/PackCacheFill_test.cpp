@@ -71,7 +71,17 @@ TEST(PackCacheFill, FillsTheCacheTheShowsFolderUses) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!show.FirstWalkDone() && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        EXPECT_EQ(show.Count(), 2u);
+        ASSERT_EQ(show.Count(), 3u); // the text file too, until it is asked for
+        int shown = 0;
+        for (size_t i = 0; i < show.Count(); ++i) {
+            QownedImage picture;
+            PhotoTake take = PhotoTake::Pending;
+            while ((take = show.TryTake(i, picture.img)) == PhotoTake::Pending &&
+                   std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            shown += take == PhotoTake::Ready ? 1 : 0;
+        }
+        EXPECT_EQ(shown, 2);
     };
     played({1920, 1080, false});
     EXPECT_EQ(InodesIn(cache), entries);
