@@ -7,8 +7,9 @@
 // millisecond as the show asks once a frame:
 //   - pack (the baseline): the 12 photos built into a pack with vorlapack's build; the first
 //     picture read from it;
-//   - cold: an empty cache; the first picture converted, then `seconds` of background
-//     conversion (photos per second);
+//   - cold: an empty cache; the first picture converted, then `seconds` of pictures asked for
+//     one after another as fast as they come (photos converted per second; the folder converts
+//     only what the show asks for);
 //   - warm: every photo already in the cache; the first picture, then the walk through all
 //     10,000 with every picture listed.
 // The near-duplicate step is off, so that every copy is listed as a picture of its own. Each
@@ -114,8 +115,14 @@ int main(int argc, char** argv) {
         const auto start = Clock::now();
         auto folder = std::make_unique<PhotoFolder>(Options(work));
         result.first = FirstPicture(*folder, start);
-        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-        result.count = double(folder->Count());
+        const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+        QownedImage picture;
+        size_t next = 1;
+        while (Clock::now() < end && next < folder->Count()) {
+            if (folder->TryTake(next, picture.img) == PhotoTake::Ready) ++next;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        result.count = double(next);
         result.after = Since(start);
         const auto stopping = Clock::now();
         folder.reset(); // most likely in the middle of a decode
