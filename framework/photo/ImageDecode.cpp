@@ -14,6 +14,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,27 +59,55 @@ std::string StartFailure;
 // or TGA (a show that is stopped) would leave it behind, hundreds of MB in /tmp. So its files go
 // into a folder of this process's own, named before libvips starts (ImageMagick reads its limits
 // when it starts, the folder each time it makes a file), made for the first BMP or TGA and
-// removed when the process ends. A process that decodes none makes nothing.
+// removed when the process ends. A process that decodes none makes nothing. The folders of
+// processes that ended without their exit handlers (killed) go when the next one starts.
 std::string MagickFolder;
+constexpr char MagickPrefix[] = "vorlatic-effect-magick-"; // then the process id
 // The most disk ImageMagick may take: the pixels of the largest picture accepted, 8 bytes each.
 constexpr char MagickDiskLimit[] = "1073741824";
 
-void NameMagickFolder() {
-    const char* temp = std::getenv("TMPDIR");
-    MagickFolder = std::string(temp && temp[0] == '/' ? temp : "/tmp") +
-                   "/vorlatic-effect-magick-" + std::to_string(getpid());
-    setenv("MAGICK_TEMPORARY_PATH", MagickFolder.c_str(), 1);
-    setenv("MAGICK_DISK_LIMIT", MagickDiskLimit, 0); // a limit the user set stays
-}
-
-void RemoveMagickFolder() {
-    if (DIR* dir = opendir(MagickFolder.c_str())) {
+void RemoveFolder(const std::string& folder) {
+    if (DIR* dir = opendir(folder.c_str())) {
         while (const dirent* item = readdir(dir))
             if (std::strcmp(item->d_name, ".") != 0 && std::strcmp(item->d_name, "..") != 0)
                 unlinkat(dirfd(dir), item->d_name, 0);
         closedir(dir);
     }
-    rmdir(MagickFolder.c_str());
+    rmdir(folder.c_str());
+}
+
+void RemoveMagickFolder() {
+    RemoveFolder(MagickFolder);
+}
+
+// The folders in `temp` of this user's processes that no longer run.
+void RemoveLeftMagickFolders(const std::string& temp) {
+    DIR* dir = opendir(temp.c_str());
+    if (!dir) return;
+    const size_t prefix = std::strlen(MagickPrefix);
+    while (const dirent* item = readdir(dir)) {
+        const std::string name = item->d_name;
+        const std::string digits =
+            name.compare(0, prefix, MagickPrefix) == 0 ? name.substr(prefix) : "";
+        if (digits.empty() || digits.size() > 9 ||
+            digits.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        if (kill(pid_t(std::stol(digits)), 0) == 0 || errno != ESRCH) continue; // still runs
+        const std::string folder = temp + "/" + name;
+        struct stat info {};
+        if (lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == getuid())
+            RemoveFolder(folder);
+    }
+    closedir(dir);
+}
+
+void NameMagickFolder() {
+    const char* given = std::getenv("TMPDIR");
+    const std::string temp = given && given[0] == '/' ? given : "/tmp";
+    RemoveLeftMagickFolders(temp);
+    MagickFolder = temp + "/" + MagickPrefix + std::to_string(getpid());
+    setenv("MAGICK_TEMPORARY_PATH", MagickFolder.c_str(), 1);
+    setenv("MAGICK_DISK_LIMIT", MagickDiskLimit, 0); // a limit the user set stays
 }
 
 // True once the folder is there, this user's alone: a folder of that name that somebody else
@@ -92,7 +121,7 @@ bool MagickFolderMade() {
             std::atexit(RemoveMagickFolder);
             made = true;
         } else {
-            // Left by an earlier process of this number that ended without its exit handlers.
+            // Left by an earlier process of this number, killed.
             made = errno == EEXIST && lstat(MagickFolder.c_str(), &info) == 0 &&
                    S_ISDIR(info.st_mode) && info.st_uid == getuid() && (info.st_mode & 077) == 0 &&
                    std::atexit(RemoveMagickFolder) == 0;

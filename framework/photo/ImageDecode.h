@@ -42,7 +42,8 @@ struct DecodedImage {
 // Starts libvips, once per process (later calls only repeat the outcome); false with the
 // reason when it cannot start. ImageMagick (BMP and TGA) keeps the pixels that do not fit its
 // memory limit in a temporary folder of the process's own ($TMPDIR, else /tmp), removed when the
-// process ends, and takes at most 1 GiB of disk there.
+// process ends, and takes at most 1 GiB of disk there. Such folders left by this user's processes
+// that were killed are removed here.
 bool ImageDecodeStart(std::string& reason);
 
 // Frees what libvips keeps for the calling thread. Does nothing on a thread that never decoded

@@ -6,6 +6,8 @@
 #include "tests/support/TestKit.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <functional>
@@ -310,4 +312,29 @@ TEST(ImageDecode, AProcessEndingInTheMiddleOfADecodeLeavesNoFileBehind) {
         EXPECT_EQ(said.find(temp) != std::string::npos, c.magick) << said;
         EXPECT_TRUE(std::filesystem::is_empty(temp)) << said;
     }
+}
+
+// A process that was killed in the middle of a decode could not remove its folder: the next one
+// that starts removes it, and leaves those of running processes alone.
+TEST(ImageDecode, FoldersOfKilledProcessesGoWhenTheNextStarts) {
+    TempDir folder;
+    const pid_t ended = fork();
+    if (ended == 0) _exit(0);
+    ASSERT_GT(ended, 0);
+    ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
+    const std::string left = folder.File("vorlatic-effect-magick-" + std::to_string(ended));
+    const std::string running = folder.File("vorlatic-effect-magick-" + std::to_string(getpid()));
+    for (const std::string& path : {left, running}) {
+        std::filesystem::create_directory(path);
+        WriteBytes(path + "/magick-pixels", PackBytes(100, 1));
+    }
+    const std::string png = folder.File("photo.png");
+    ASSERT_TRUE(SaveVips(Quadrants(64, 48), png, VipsPng));
+    const std::string output = folder.File("output.txt");
+    const int status = WaitChild(
+        StartChild({HelperPath("decode_then_exit"), png}, {{"TMPDIR", folder.Path()}}, output),
+        60000);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFile(output);
+    EXPECT_FALSE(std::filesystem::exists(left));
+    EXPECT_TRUE(std::filesystem::exists(running + "/magick-pixels"));
 }
