@@ -1,4 +1,5 @@
 #include "DummyScreen.h"
+#include "player/FramePace.h"
 #include "player/PlayerState.h"
 #include "player/RandomPick.h"
 
@@ -185,7 +186,11 @@ TEST_F(PalAnimTest, FadeOutTakesTenPercentPerStepAndEndsBlack) {
         pal.Colours.bytes[i] = 255;
     pal.Colours.bytes[0] = pal.Colours.bytes[1] = pal.Colours.bytes[2] = 0;
     pal.Upward = false;
+    const int64_t start = MonotonicNs();
     PalFadeOut(show);
+    // Even at the fastest speed the fade steps at most once per refresh of the screen: its 20
+    // steps take at least 20 refreshes, however fast the machine.
+    EXPECT_GE(MonotonicNs() - start, 20 * RefreshNs);
     // Downward: entries 2..254 move to 1..253 every step and black enters at 255, so 1..254
     // keep white, faded 20 times: 255, 229, 206, ... 28.
     for (int i : {1, 128, 253, 254})
