@@ -73,7 +73,10 @@ TEST(PackDecoder, PicturesInFlightStayWithinTheBudget) {
     }
     const int64_t budget = PictureBytes * 5 / 2;
     PackDecoder decoder(inputs, 0, 0, Count, budget);
-    // The workers get every chance to run ahead before anything is read.
+    // The workers run ahead before anything is read: two pictures side by side, whatever the
+    // machine's speed; then they get half a second more to go past the budget, if they would.
+    ASSERT_TRUE(WaitFor([&] { return decoder.PeakBytes() >= 2 * PictureBytes; }, 60000))
+        << "pictures are not decoded side by side";
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     PackDecoded next;
     for (int i = 0; i < Count; ++i) {
@@ -83,7 +86,6 @@ TEST(PackDecoder, PicturesInFlightStayWithinTheBudget) {
         EXPECT_EQ(next.image.pixels[2], i) << "red of the first pixel";
     }
     EXPECT_FALSE(decoder.Next(next));
-    EXPECT_GE(decoder.PeakBytes(), 2 * PictureBytes) << "pictures are decoded side by side";
     EXPECT_LE(decoder.PeakBytes(), budget + PictureBytes);
 }
 
