@@ -1,11 +1,12 @@
 // Test helper: a program that its stop watchdog has to end. It catches SIGTERM, which arms the
-// watchdog (a grace of 1000 ms, last words of at most 300 ms), prints "ready" and then:
-//   watchdog_child stuck      never ends by itself; the last words store "Words" = "spoken" in
-//                             "\Software\Test" of HKEY_LOCAL_MACHINE
-//   watchdog_child exit       the last words tell the main thread, which then returns 7 (so
-//                             exit() runs), and wait for good
-//   watchdog_child hung-exit  the main thread returns 7 at SIGTERM, and an exit handler hangs;
-//                             the last words are those of "stuck"
+// watchdog (a grace of 1000 ms, then last words of at most <ms> milliseconds), prints "ready"
+// and then:
+//   watchdog_child stuck <ms>      never ends by itself; the last words store "Words" = "spoken"
+//                                  in "\Software\Test" of HKEY_LOCAL_MACHINE
+//   watchdog_child exit <ms>       the last words tell the main thread, which then returns 7 (so
+//                                  exit() runs), and wait for good
+//   watchdog_child hung-exit <ms>  the main thread returns 7 at SIGTERM, and an exit handler
+//                                  hangs; the last words are those of "stuck"
 #include "platform/QuitSignal.h"
 #include "platform/Registry.h"
 #include "platform/StopWatchdog.h"
@@ -43,14 +44,14 @@ void Hang() {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) return 2;
+    if (argc != 3) return 2;
     const std::string mode = argv[1];
     if (mode != "stuck" && mode != "exit" && mode != "hung-exit") return 2;
     if (pipe(spoke) != 0) return 2;
     // Registered first, so it runs after the watchdog's own exit handler.
     if (mode == "hung-exit") std::atexit(Hang);
     QuitSignalCatch();
-    WatchdogStart(mode == "exit" ? SignalAndWait : StoreWords, 1000, 300);
+    WatchdogStart(mode == "exit" ? SignalAndWait : StoreWords, 1000, std::atoi(argv[2]));
     std::puts("ready");
     std::fflush(stdout);
     if (mode == "exit") {

@@ -14,24 +14,28 @@
 namespace {
 
 constexpr int64_t GraceMs = 1000; // the helper's
-constexpr int64_t BoundMs = 1500;
 
 TEST(StopWatchdog, EndsTheProgramInTimeWhateverItsLastWordsWaitFor) {
     enum Block { Nothing, Lock, Syncs };
+    // The player's time for its last words: what it waits for does not count after it.
+    constexpr int64_t Bounded = 300;
+    // Time enough for any busy disk: the program ends as soon as its last words are done.
+    constexpr int64_t Ample = 20000;
     const struct {
         const char* name;
         const char* mode; // of watchdog_child
         Block block;
+        int64_t lastWordsMs;
         bool spoken; // the last words stored their value
     } cases[] = {
-        {"nothing in the way", "stuck", Nothing, true},
-        {"the lock held by another program", "stuck", Lock, false},
-        {"a sync that never ends", "stuck", Syncs, false},
+        {"nothing in the way", "stuck", Nothing, Ample, true},
+        {"the lock held by another program", "stuck", Lock, Bounded, false},
+        {"a sync that never ends", "stuck", Syncs, Bounded, false},
         // exit() waits for the end that the watchdog brings, instead of freeing what the last
         // words use: the watchdog's status, not the program's 7.
-        {"exit() while the last words run", "exit", Nothing, false},
+        {"exit() while the last words run", "exit", Nothing, Bounded, false},
         // Once exit() is under way the last words do not run, yet a hung exit does not last.
-        {"an exit handler that hangs", "hung-exit", Nothing, false},
+        {"an exit handler that hangs", "hung-exit", Nothing, Bounded, false},
     };
     for (const auto& c : cases) {
         SettingsDir settings;
@@ -50,11 +54,12 @@ TEST(StopWatchdog, EndsTheProgramInTimeWhateverItsLastWordsWaitFor) {
             ASSERT_TRUE(lock->Held());
         }
         const std::string output = settings.Path() + "/output.txt";
-        const pid_t pid = StartChild({HelperPath("watchdog_child"), c.mode}, env, output);
+        const pid_t pid = StartChild(
+            {HelperPath("watchdog_child"), c.mode, std::to_string(c.lastWordsMs)}, env, output);
         ASSERT_GT(pid, 0);
         ASSERT_TRUE(WaitFor([&] { return ReadFile(output) == "ready\n"; }, 20000))
             << c.name << ": " << ReadFile(output);
-        const Stopped stop = StopAndTime(pid, 10000);
+        const Stopped stop = StopAndTime(pid, int(GraceMs + c.lastWordsMs + 10000));
         if (stop.status == -1) {
             ADD_FAILURE() << c.name << ": the program outlived its stop request";
             continue;
@@ -63,7 +68,12 @@ TEST(StopWatchdog, EndsTheProgramInTimeWhateverItsLastWordsWaitFor) {
             << c.name << ": " << stop.status << " " << ReadFile(output);
         std::printf("%s: ended %lld ms after the stop request\n", c.name,
                     static_cast<long long>(stop.ms));
-        EXPECT_LE(stop.ms, BoundMs) << c.name;
+        // Within 1.5 s for the player's bound; before the deadline when the words were done.
+        if (c.lastWordsMs == Bounded) {
+            EXPECT_LE(stop.ms, 1500) << c.name;
+        } else {
+            EXPECT_LT(stop.ms, GraceMs + c.lastWordsMs) << c.name << ": waited out the deadline";
+        }
         EXPECT_GE(stop.ms, GraceMs) << c.name << ": the grace was cut short";
         EXPECT_EQ(RegGetStr(HKEY_LOCAL_MACHINE, "\\Software\\Test", "Words", ""),
                   c.spoken ? "spoken" : "")

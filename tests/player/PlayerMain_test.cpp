@@ -61,7 +61,8 @@ TEST(WatchStops, AShowStuckInItsPresenterEndsAfterAStopRequest) {
         stuck.BlockFromPaletteStep(30);
         show->Screen.Output = std::move(output);
         QuitSignalCatch();
-        WatchStops();
+        // All the time a busy disk needs to store: the bound has tests of its own.
+        WatchStops(20000);
         std::thread stopper([&stuck] {
             while (!stuck.Blocked())
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
