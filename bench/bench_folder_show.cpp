@@ -28,6 +28,7 @@
 //   build/bench/bench/bench_folder_show cpu [photos, default 10000] [seconds, default 600]
 #include "bench/BenchChild.h"
 #include "bench/BenchPhotos.h"
+#include "framework/pack/ShowPicture.h"
 #include "framework/photo/PhotoCache.h"
 #include "framework/photo/PhotoFolder.h"
 #include "framework/runtime/Lifecycle.h"
