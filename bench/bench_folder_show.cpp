@@ -123,18 +123,33 @@ void StartShow(Qplayer& show, const std::string& work, std::unique_ptr<Qpresente
                const PhotoFolderOptions* folder) {
     show.FrameDelay = 17;
     show.FirstPicture = true;
-    show.PackFile = work + "/pack.dat";
     show.Screen.Output = std::move(output);
     SeqInit(show);
     PalInit(show);
     if (!OpenScreen(show)) std::exit(1);
     BlankScreen(show);
+    show.Choice.origin = PictureOrigin::UserPack;
+    show.Choice.path = work + "/pack.dat";
+    show.Fallback = show.Choice;
     if (folder != nullptr) {
-        show.ImageFolder = folder->folder;
-        FolderOpen(show.Folder, *folder, "", 1, show.Random);
+        show.Choice.origin = PictureOrigin::Option;
+        show.Choice.path = folder->folder;
+        show.Source = std::make_unique<FolderSource>(*folder);
+        show.Source->Open(show, ShowWidth, ShowHeight);
     } else if (!StartPictures(show)) {
         std::exit(1);
     }
+}
+
+// The photos the folder show has found so far; 0 for a pack.
+double Found(const Qplayer& show) {
+    const auto* folder = dynamic_cast<const FolderSource*>(show.Source.get());
+    return folder != nullptr ? double(folder->Pictures().Photos->Count()) : 0;
+}
+
+bool WalkDone(const Qplayer& show) {
+    const auto* folder = dynamic_cast<const FolderSource*>(show.Source.get());
+    return folder == nullptr || folder->Pictures().Photos->FirstWalkDone();
 }
 
 // One show from its start, in the calling (child) process.
@@ -161,16 +176,15 @@ void RunShowFor(const RunPlan& plan, const std::string& work, Result& result) {
         if (result.first < 0 && show.Sequencer.Started > 0 && presenter.presents > before)
             result.first = Since(start);
         PalStep(show);
-        TraceFolderNotes(show);
+        FollowPictures(show);
         PlayerSleep(show.FrameDelay);
         const bool framesDone = int32_t(intervals.size()) >= plan.frames;
-        const bool walkDone =
-            !plan.untilWalkDone || !show.Folder.Photos || show.Folder.Photos->FirstWalkDone();
+        const bool walkDone = !plan.untilWalkDone || WalkDone(show);
         if ((framesDone && walkDone) || Clock::now() > giveUp) break;
     }
     result.median = Percentile(intervals, 0.5);
     result.p95 = Percentile(intervals, 0.95);
-    result.found = show.Folder.Photos ? double(show.Folder.Photos->Count()) : 0;
+    result.found = Found(show);
 }
 
 double CpuSeconds() {
@@ -202,7 +216,7 @@ void RunCpuFor(const std::string& work, const std::string& cacheHome, bool folde
             SeqStep(show);
             if (result.first < 0 && show.Sequencer.Started > 0) result.first = Since(start);
             PalStep(show);
-            TraceFolderNotes(show);
+            FollowPictures(show);
             PlayerSleep(show.FrameDelay);
         }
         const double now = CpuSeconds();
@@ -210,7 +224,7 @@ void RunCpuFor(const std::string& work, const std::string& cacheHome, bool folde
         result.pictures[slice] = show.Sequencer.Started - startedBefore;
         sliceCpu = now;
     }
-    result.found = show.Folder.Photos ? double(show.Folder.Photos->Count()) : 0;
+    result.found = Found(show);
 }
 
 void PrintCpu(const char* name, const CpuResult& result, const CpuResult& pack) {

@@ -12,7 +12,7 @@
 #include "framework/pack/PackFile.h"
 #include "framework/runtime/Lifecycle.h"
 #include "framework/settings/SharedSettings.h"
-#include "player/PackIndex.h"
+#include "player/PackSource.h"
 #include "player/PlayerMain.h"
 #include "player/PlayerState.h"
 #include "player/RandomPick.h"
@@ -122,8 +122,9 @@ int main(int argc, char** argv) {
     }
     BlankScreen(show);
     InputReset(show.Screen.Mouse);
-    CacheLoad(show.Cache, show.Random, pack);
-    CacheSetSeed(show.Cache, 1);
+    show.Sequencer.PickerSeed = 1;
+    show.Source = std::make_unique<PackSource>(pack);
+    show.Source->Open(show, 640, 480);
 
     double worst = 0;
     double cpu0 = CpuSeconds(), wall0 = WallSeconds(), x0 = ProcessCpu(server);
@@ -153,7 +154,7 @@ int main(int argc, char** argv) {
     std::printf("  baseline memcpy of one 640 x 480 screen %.3f ms; frame / baseline %.1f\n",
                 baseline * 1e3, cpu / baseline);
 
-    CacheFree(show.Cache);
+    show.Source.reset();
     SeqDone(show);
     CloseScreen(show);
     std::remove(pack.c_str());

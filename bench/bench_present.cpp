@@ -17,7 +17,7 @@
 //   build/bench/bench/bench_present [frames per size, default 600]
 #include "BenchTiming.h"
 #include "framework/runtime/Lifecycle.h"
-#include "player/PackIndex.h"
+#include "player/PackSource.h"
 #include "player/PlayerMain.h"
 #include "player/PlayerState.h"
 #include "player/SDL.h"
@@ -64,8 +64,10 @@ Cost ShowInWindow(const std::string& pack, unsigned long window, pid_t server, i
     SeqInit(show);
     PalInit(show);
     Cost cost{0, 0};
-    if (!CacheLoad(show.Cache, show.Random, pack)) {
-        std::fprintf(stderr, "bench_present: no pictures: %s\n", show.Cache.Problem.c_str());
+    show.Sequencer.PickerSeed = 1;
+    show.Source = std::make_unique<PackSource>(pack);
+    if (!show.Source->Open(show, 640, 480)) {
+        std::fprintf(stderr, "bench_present: no pictures: %s\n", show.Source->Problem().c_str());
         return cost;
     }
     if (!OpenScreen(show)) {
@@ -73,7 +75,6 @@ Cost ShowInWindow(const std::string& pack, unsigned long window, pid_t server, i
         return cost;
     }
     BlankScreen(show);
-    CacheSetSeed(show.Cache, 1);
     const double cpu0 = CpuSeconds(), x0 = ProcessCpu(server);
     for (int i = 0; i < frames; ++i) {
         SeqStep(show);
@@ -82,7 +83,7 @@ Cost ShowInWindow(const std::string& pack, unsigned long window, pid_t server, i
     cost = {(CpuSeconds() - cpu0) / frames, (ProcessCpu(server) - x0) / frames};
     SeqDone(show);
     CloseScreen(show);
-    CacheFree(show.Cache);
+    show.Source.reset();
     return cost;
 }
 

@@ -16,7 +16,7 @@
 #include "framework/runtime/Lifecycle.h"
 #include "framework/settings/RegistryAccess.h"
 #include "framework/settings/SharedSettings.h"
-#include "player/PackIndex.h"
+#include "player/PackSource.h"
 #include "player/PlayerState.h"
 #include "player/ShowScreen.h"
 #include "tests/support/TestKit.h"
@@ -73,10 +73,10 @@ int ShowFirstRows(const std::string& pack) {
     if (!OpenScreen(show)) return 1;
     BlankScreen(show);
     InputReset(show.Screen.Mouse);
-    if (!CacheLoad(show.Cache, show.Random, pack, [&show] { return ShowInterrupted(show); }))
-        return 1;
-    CacheRestorePicks(show.Cache, show.Random, "");
-    CacheSetSeed(show.Cache, uint32_t(show.Sequencer.PickerSeed));
+    auto source = std::make_unique<PackSource>(pack);
+    PackSource& pictures = *source;
+    show.Source = std::move(source);
+    if (!pictures.Open(show, 640, 480)) return 1;
     const std::vector<uint8_t>& screen = show.Screen.Index;
     int frames = 0;
     while (std::all_of(screen.begin(), screen.end(), [](uint8_t v) { return v == 0; })) {
@@ -86,7 +86,7 @@ int ShowFirstRows(const std::string& pack) {
         HandleInput(show);
         ++frames;
     }
-    std::printf("%d %d %ld\n", CacheCount(show.Cache), frames, StatusKb("self", "VmHWM"));
+    std::printf("%d %d %ld\n", pictures.Count(), frames, StatusKb("self", "VmHWM"));
     std::fflush(stdout);
     std::_Exit(0);
 }

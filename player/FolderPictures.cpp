@@ -2,12 +2,9 @@
 
 #include "framework/pack/ShowPicture.h"
 #include "framework/runtime/Trace.h"
-#include "framework/settings/PictureSource.h"
 #include "framework/settings/RegistryAccess.h"
 #include "framework/settings/SharedSettings.h"
-#include "player/PackIndex.h"
 #include "player/PlayerState.h"
-#include "player/ShowScreen.h"
 
 #include <unistd.h>
 
@@ -141,20 +138,6 @@ void MarkFound(QfolderPictures& pictures) {
     }
 }
 
-std::string PackFile(const Qplayer& show) {
-    return show.PackFile.empty() ? show.DataFolder + "data.dat" : show.PackFile;
-}
-
-bool StartPack(Qplayer& show) {
-    std::string state = RegGetStr(HKEY_LOCAL_MACHINE, SettingsKey, "PicRndState", "");
-    if (!CacheLoad(show.Cache, show.Random, PackFile(show),
-                   [&show] { return ShowInterrupted(show); }))
-        return false;
-    CacheRestorePicks(show.Cache, show.Random, state);
-    CacheSetSeed(show.Cache, uint32_t(show.Sequencer.PickerSeed));
-    return true;
-}
-
 } // namespace
 
 uint64_t FolderNameHash(const std::string& name) {
@@ -262,95 +245,55 @@ bool FolderClaim(QfolderPictures& pictures, size_t index, const std::string& sto
     return !taken;
 }
 
-void ChoosePictures(Qplayer& show, const std::string& imagesOption) {
-    PictureSourceInputs inputs = CurrentPictureSourceInputs(imagesOption);
-    const PictureSource source = ChoosePictureSource(inputs);
-    for (const std::string& line : source.trace)
-        TraceLine(line);
-    show.ImageFolder = source.IsFolder() ? source.path : "";
-    PictureSource pack = source;
-    if (source.IsFolder()) {
-        // The pack to fall back to is the one the choice takes without any folder.
-        inputs.imagesOption.clear();
-        inputs.settingsFolder.clear();
-        inputs.xscreensaverText.clear();
-        pack = ChoosePictureSource(inputs);
-    }
-    // The installed pack is the data folder's, as the show has always read it.
-    show.PackFile = pack.origin == PictureOrigin::InstalledPack ? "" : pack.path;
+FolderSource::~FolderSource() {
+    FolderClose(pictures_);
 }
 
-bool StartPictures(Qplayer& show) {
-    if (show.ImageFolder.empty()) return StartPack(show);
-    PhotoFolderOptions options;
-    options.folder = show.ImageFolder;
-    options.frame = {ShowWidth, ShowHeight, show.Choices.FitWholePhoto};
+bool FolderSource::Open(Qplayer& show, int32_t width, int32_t height) {
+    options_.frame = {width, height, show.Choices.FitWholePhoto};
     // Shows started in the same millisecond (one per monitor) draw the same seed from the
     // clock; the process mixed in keeps them from picking in step, each losing its picks to the
     // other's claims.
     const uint32_t seed = uint32_t(show.Sequencer.PickerSeed) ^ (uint32_t(getpid()) * 2654435761u);
-    FolderOpen(show.Folder, options,
-               RegGetStr(HKEY_LOCAL_MACHINE, SettingsKey, FolderStateName, ""), seed, show.Random);
+    FolderOpen(pictures_, options_, RegGetStr(HKEY_LOCAL_MACHINE, SettingsKey, FolderStateName, ""),
+               seed, show.Random);
     return true;
 }
 
-bool TakeShowPicture(Qplayer& show, Qimage& picture, QpictureSuits& suits) {
-    if (!show.Folder.Photos) {
-        CacheNextPicture(show.Cache, show.Random, picture);
-        return true;
+SourceTake FolderSource::Next(Qplayer& show, int32_t width, int32_t height, Qimage& picture) {
+    if (width != options_.frame.width || height != options_.frame.height) {
+        // A new size: the pictures are converted again for it; what was shown stays shown.
+        StorePicks();
+        Open(show, width, height);
     }
-    const auto claim = [&show](size_t index) {
+    const auto claim = [this](size_t index) {
         bool free = true;
         // A state that cannot be stored (read-only settings) leaves this show its own progress.
         RegUpdateStr(HKEY_LOCAL_MACHINE, SettingsKey, FolderStateName,
                      [&](const std::string& stored) {
                          std::string merged;
-                         free = FolderClaim(show.Folder, index, stored, merged);
+                         free = FolderClaim(pictures_, index, stored, merged);
                          return merged;
                      });
         return free;
     };
-    const FolderTake take = FolderNextPicture(show.Folder, show.Random, picture, claim);
-    if (take != FolderTake::Empty) return take == FolderTake::Ready;
-    TraceFolderNotes(show);
-    TraceLine("No picture found in the folder \"" + show.Folder.Folder + "\"; the pack \"" +
-              PackFile(show) + "\" instead");
-    FolderClose(show.Folder);
-    if (StartPack(show)) return TakeShowPicture(show, picture, suits);
-    show.Quit = true;
-    return false;
-}
-
-void TraceFolderNotes(Qplayer& show) {
-    if (!show.Folder.Photos) return;
-    std::vector<std::string> notes;
-    show.Folder.Photos->TakeNotes(notes);
-    for (const std::string& line : notes)
-        TraceLine(line);
-}
-
-bool CurrentPicks(const Qplayer& show, std::string& name, std::string& state) {
-    if (show.Folder.Photos) return false;
-    name = "PicRndState";
-    CacheGetPicks(show.Cache, state);
-    return true;
-}
-
-void StorePicks(Qplayer& show) {
-    if (show.Folder.Photos) {
-        RegUpdateStr(
-            HKEY_LOCAL_MACHINE, SettingsKey, FolderStateName,
-            [&show](const std::string& stored) { return FolderMerge(show.Folder, stored); });
-        return;
+    switch (FolderNextPicture(pictures_, show.Random, picture, claim)) {
+    case FolderTake::Ready:
+        return SourceTake::Ready;
+    case FolderTake::Pending:
+        return SourceTake::Pending;
+    default:
+        problem = "no picture found in the folder \"" + pictures_.Folder + "\"";
+        return SourceTake::Empty;
     }
-    if (CacheCount(show.Cache) == 0) return;
-    std::string name, state;
-    CurrentPicks(show, name, state);
-    RegPutStr(HKEY_LOCAL_MACHINE, SettingsKey, name, state);
 }
 
-void StopPictures(Qplayer& show) {
-    TraceFolderNotes(show);
-    FolderClose(show.Folder);
-    CacheFree(show.Cache);
+void FolderSource::TakeNotes(std::vector<std::string>& lines) {
+    if (pictures_.Photos) pictures_.Photos->TakeNotes(lines);
+}
+
+void FolderSource::StorePicks() {
+    if (!pictures_.Photos) return;
+    RegUpdateStr(HKEY_LOCAL_MACHINE, SettingsKey, FolderStateName,
+                 [this](const std::string& stored) { return FolderMerge(pictures_, stored); });
 }

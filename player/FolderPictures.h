@@ -1,16 +1,14 @@
-// FolderPictures: the show plays a photo folder instead of a pack, and the seam that hands the
-// sequencer its next picture from whichever of the two the show plays.
+// FolderPictures: the show plays a photo folder instead of a pack.
 //
-// Where the pictures come from is chosen once per playback (PictureSource): a folder, the
-// user's pack or the installed pack. A folder is listed and converted in the background
-// (PhotoFolder); the show's thread never waits for it. The picker picks a few pictures ahead
-// (FolderAhead, once the folder's first walk is done; one before) and names them to the folder,
-// which converts just those, so that the next picture is ready when it is due while the rest of
-// the folder costs nothing. When the next photo is still being read, the sequencer keeps
-// the current picture and asks again at a later frame; a photo that cannot be shown (its file
-// gone, no picture, a near-duplicate) is skipped for another. When, after the folder's first
-// walk, no picture of it can be shown at all, the show falls back to the pack the choice would
-// have taken without the folder, with a trace line.
+// A folder is listed and converted in the background (PhotoFolder); the show's thread never
+// waits for it. The picker picks a few pictures ahead (FolderAhead, once the folder's first walk
+// is done; one before) and names them to the folder, which converts just those, so that the next
+// picture is ready when it is due while the rest of the folder costs nothing. When the next photo
+// is still being read, the sequencer keeps the current picture and asks again at a later frame; a
+// photo that cannot be shown (its file gone, no picture, a near-duplicate) is skipped for another.
+// When, after the folder's first walk, no picture of it can be shown at all, the source says so
+// (SourceTake::Empty), and the show falls back to the pack the choice would have taken without
+// the folder (ShowSource.h).
 //
 // The folder's picker is the pack's (QrndPick: every picture once before any repeats, a random
 // order, never the same twice in a row) over the folder's list of found files, which only grows:
@@ -29,17 +27,15 @@
 // newer round one of them began is joined. So the shows together show each picture once per
 // round, and two monitors starting together start with different pictures.
 //
-//   ChoosePictures(show, options.Images);        // at the start of a playback; traces the choice
-//   if (StartPictures(show)) {                   // false: no pack to show (show.Cache.Problem)
-//       each frame: TraceFolderNotes(show); ... PreparePicture -> TakeShowPicture(show, picture)
-//       StorePicks(show);
-//   }
-//   StopPictures(show);
+//   FolderSource photos(options);            // the show's source (ShowSourceFor)
+//   photos.Open(show, width, height);
+//   each frame: photos.Next(show, width, height, picture) -> Ready, Pending or Empty
 #pragma once
 
 #include "framework/image/ImgBasic.h"
 #include "framework/photo/PhotoFolder.h"
 #include "player/RandomPick.h"
+#include "player/ShowSource.h"
 
 #include <cstdint>
 #include <deque>
@@ -92,25 +88,28 @@ bool FolderClaim(QfolderPictures& pictures, size_t index, const std::string& sto
 // The hash of a name (and of the folder) in that state: 64-bit FNV-1a.
 uint64_t FolderNameHash(const std::string& name);
 
-struct Qplayer;
-struct QpictureSuits;
+// A photo folder as the show's source of pictures (ShowSource.h): converted at the size asked
+// for, covering it or whole as "FitWholePhoto" says; asked for another size (the window was
+// resized), it starts again at that size, its progress kept in the shared state. Its pictures
+// are never turned and suit no caption; each ready one is claimed in the settings (FolderClaim)
+// before it is shown.
+class FolderSource : public QshowSource {
+  public:
+    // `options`: the folder, the cache and the steps; the frame is the size asked for.
+    explicit FolderSource(const PhotoFolderOptions& options) : options_(options) {}
+    ~FolderSource() override;
 
-// Chooses where the playback's pictures come from, with `imagesOption` from --images, and
-// writes the choice's lines to the trace.
-void ChoosePictures(Qplayer& show, const std::string& imagesOption);
-// Opens the chosen pictures; false when the pack has none (show.Cache.Problem says why).
-bool StartPictures(Qplayer& show);
-// The sequencer's next picture, of any size (see Sequencer.h), and in `suits` the variations
-// that suit it (left as they come, a pack's, for both a pack and a folder today); false
-// (picture untouched) while a folder's next photo is not ready yet (a ready one is first claimed
-// in the settings, see FolderClaim), or when a folder found nothing and its pack could not be
-// loaded (the show then ends: show.Quit).
-bool TakeShowPicture(Qplayer& show, Qimage& picture, QpictureSuits& suits);
-// Moves the folder's notes into the trace; nothing for a pack.
-void TraceFolderNotes(Qplayer& show);
-// The settings value that keeps the picker's progress, and that progress now; false for a folder,
-// whose progress is stored as each picture is taken, and must be merged, never written over.
-bool CurrentPicks(const Qplayer& show, std::string& name, std::string& state);
-// Stores the picker's progress for the next run (a folder's merged into the shared state).
-void StorePicks(Qplayer& show);
-void StopPictures(Qplayer& show);
+    bool Open(Qplayer& show, int32_t width, int32_t height) override;
+    SourceTake Next(Qplayer& show, int32_t width, int32_t height, Qimage& picture) override;
+    QpictureSuits Suits() const override { return {false, false}; }
+    void TakeNotes(std::vector<std::string>& lines) override;
+    bool Picks(std::string&, std::string&) const override { return false; }
+    void StorePicks() override;
+
+    // The folder's pictures, for a look at the converter (benchmarks).
+    const QfolderPictures& Pictures() const { return pictures_; }
+
+  private:
+    PhotoFolderOptions options_;
+    QfolderPictures pictures_;
+};

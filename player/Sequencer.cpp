@@ -4,10 +4,9 @@
 #include "framework/runtime/TrackedResources.h"
 #include "framework/settings/SharedSettings.h"
 #include "player/FancyText.h"
-#include "player/FolderPictures.h"
-#include "player/PackIndex.h"
 #include "player/PlayerState.h"
 #include "player/RandomPick.h"
+#include "player/ShowSource.h"
 
 #include <algorithm>
 #include <cmath>

@@ -66,6 +66,7 @@ constexpr int32_t SeqFirstFrame = INT32_MAX - 10;
 
 struct Qplayer;
 struct Qscreen;
+struct QpictureSuits;
 
 void SeqInit(Qplayer& show);
 void SeqStep(Qplayer& show);

@@ -311,7 +311,10 @@ TEST_F(FolderShow, TwoShowsStartingTogetherShowDifferentPhotosAndKeepBoth) {
     std::unique_ptr<Qplayer> shows[2] = {std::make_unique<Qplayer>(), std::make_unique<Qplayer>()};
     TraceCapture trace;
     for (auto& show : shows) {
-        show->ImageFolder = folder;
+        show->Choice.origin = PictureOrigin::Option;
+        show->Choice.path = folder;
+        show->Screen.Width = 640;
+        show->Screen.Height = 360;
         show->Random.Seed = 5;
         ASSERT_TRUE(StartPictures(*show));
     }
@@ -320,7 +323,11 @@ TEST_F(FolderShow, TwoShowsStartingTogetherShowDifferentPhotosAndKeepBoth) {
         QownedImage picture;
         QpictureSuits suits;
         ASSERT_TRUE(WaitFor([&] { return TakeShowPicture(*show, picture.img, suits); }, HangMs));
-        shown.insert(show->Folder.Photos->Name(size_t(show->Folder.Shown)));
+        // A photo is never turned, and gets no caption unless every picture gets one.
+        EXPECT_FALSE(suits.Turn);
+        EXPECT_FALSE(suits.Caption);
+        const QfolderPictures& pictures = static_cast<FolderSource&>(*show->Source).Pictures();
+        shown.insert(pictures.Photos->Name(size_t(pictures.Shown)));
     }
     for (auto& show : shows)
         StorePicks(*show);

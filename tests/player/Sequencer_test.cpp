@@ -1,5 +1,6 @@
 #include "DummyScreen.h"
-#include "player/PackIndex.h"
+#include "player/FancyText.h"
+#include "player/PackSource.h"
 #include "player/PlayerState.h"
 #include "player/RandomPick.h"
 #include "tests/support/PackFixtures.h"
@@ -9,6 +10,7 @@
 #include <algorithm>
 
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -22,7 +24,7 @@ class SequencerTest : public DummyPlayer {
     }
     void TearDown() override {
         SeqDone(show);
-        CacheFree(show.Cache);
+        show.Source.reset();
         DummyScreen::TearDown();
     }
     // A picture of `value` everywhere, as the sequencer's current picture.
@@ -182,8 +184,9 @@ class SequencerShow : public SequencerTest {
         for (int i = 0; i < 3; ++i)
             records.push_back(PatternRecord(640, 480, [](int32_t x, int32_t) { return x % 256; }));
         WritePack(pack, records);
-        ASSERT_TRUE(CacheLoad(show.Cache, show.Random, pack));
-        CacheSetSeed(show.Cache, 0);
+        show.Sequencer.PickerSeed = 0;
+        show.Source = std::make_unique<PackSource>(pack);
+        ASSERT_TRUE(show.Source->Open(show, 640, 480));
     }
     void TearDown() override {
         std::remove(pack.c_str());
@@ -226,6 +229,67 @@ TEST_F(SequencerShow, FirstPictureIsRevealedOnceInFullAndHeldTwelveSeconds) {
     }
     EXPECT_EQ(frames, holdEnd + 1); // the frame after the hold prepares the next picture
     EXPECT_EQ(seq.Frame, 0);
+}
+
+// A photo is never mirrored, flipped or captioned, over many pictures, unless the user asks for
+// captions on every picture; a pack's pictures are, at the rates the show's rules give (a third
+// mirrored, a third flipped, a third captioned), as far as the user's choices allow.
+TEST_F(SequencerTest, VariationsFollowTheSourceAndTheChoices) {
+    FtSetFont("Tahoma");
+    FtSetHeight(12);
+    FtSetRange(16, 224);
+    CaptionsInit(show.Captions);
+    // Each row's own level, each column's own level: every turn shows.
+    QownedImage original;
+    ImgAlloc(original.img, 640, 480, 8);
+    for (int32_t y = 0; y < 480; ++y)
+        for (int32_t x = 0; x < 640; ++x)
+            original.img.data[y * 640 + x] = uint8_t((x < 320 ? 20 : 60) + (y < 240 ? 0 : 120));
+    QownedImage mirrored, flipped;
+    ImgCopy(original.img, mirrored.img);
+    ImgMirror(mirrored.img, mirrored.img);
+    ImgCopy(original.img, flipped.img);
+    ImgFlip(flipped.img, flipped.img);
+    auto same = [](const Qimage& a, const Qimage& b) {
+        return std::memcmp(a.data, b.data, size_t(a.size)) == 0;
+    };
+    const QpictureSuits pack{}, photo{false, false};
+    const struct {
+        const char* name;
+        QpictureSuits suits;
+        QshowChoices choices;
+        int unchanged, mirror, flip, captioned; // in thirds of the pictures
+    } cases[] = {
+        {"photo", photo, {}, 3, 0, 0, 0},
+        {"photo, captions on every picture",
+         photo,
+         {35, false, CaptionChoice::EveryPicture, true},
+         2,
+         0,
+         0,
+         1},
+        {"pack, no captions", pack, {35, false, CaptionChoice::Off, true}, 1, 1, 1, 0},
+        {"pack, no flips", pack, {35, false, CaptionChoice::PackPictures, false}, 2, 0, 0, 1},
+    };
+    constexpr int Pictures = 900;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int counts[4] = {};
+        for (int i = 0; i < Pictures; ++i) {
+            QownedImage picture;
+            ImgCopy(original.img, picture.img);
+            VaryPicture(show, picture.img, SuitsAllowed(c.suits, c.choices));
+            const int kind = same(picture.img, original.img)   ? 0
+                             : same(picture.img, mirrored.img) ? 1
+                             : same(picture.img, flipped.img)  ? 2
+                                                               : 3;
+            ++counts[kind];
+        }
+        const int expected[4] = {c.unchanged, c.mirror, c.flip, c.captioned};
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR(counts[k], expected[k] * Pictures / 3, expected[k] == 0 ? 0 : 75) << k;
+    }
+    CaptionsDone(show.Captions);
 }
 
 // A picture stays for the time chosen ("HoldSeconds"), drawn a seventh either way: unset, 30 to
