@@ -1,6 +1,5 @@
 #include "player/FolderPictures.h"
 
-#include "framework/pack/ShowPicture.h"
 #include "framework/runtime/Trace.h"
 #include "framework/settings/RegistryAccess.h"
 #include "framework/settings/SharedSettings.h"

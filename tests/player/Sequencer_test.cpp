@@ -379,7 +379,8 @@ class SequencerOnScreen : public SequencerTest, public ::testing::WithParamInter
     // A pack of flat pictures, so that mirrors and flips change nothing.
     void FlatPack(uint8_t value) {
         WritePack(pack, {PatternRecord(640, 480, [&](int32_t, int32_t) { return value; })});
-        ASSERT_TRUE(CacheLoad(show.Cache, show.Random, pack));
+        show.Source = std::make_unique<PackSource>(pack);
+        ASSERT_TRUE(show.Source->Open(show, show.Screen.Width, show.Screen.Height));
     }
 };
 

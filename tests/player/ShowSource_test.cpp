@@ -1,0 +1,242 @@
+#include "player/ShowSource.h"
+
+#include "DummyScreen.h"
+#include "player/FolderPictures.h"
+#include "player/PackSource.h"
+#include "tests/support/ImageFiles.h"
+#include "tests/support/PackFixtures.h"
+#include "tests/support/SettingsDir.h"
+#include "tests/support/TestKit.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace {
+
+// Long enough for any conversion: a hang, not a speed limit.
+constexpr int HangMs = 60000;
+
+// A show of a photo folder on a memory screen of outWidth x outHeight, with its own settings,
+// cache and pack to fall back to.
+class PhotoShow : public DummyPlayer {
+  public:
+    void SetUp() override {
+        setenv("XDG_CACHE_HOME", settings.File("cache").c_str(), 1);
+        DummyPlayer::SetUp();
+        SeqInit(show);
+        show.FirstPicture = true;
+        std::filesystem::create_directories(Photos());
+        WritePack(settings.File("pack.dat"), {SoundRecord(1, 640, 480), SoundRecord(2, 640, 480)});
+        show.Choice.origin = PictureOrigin::Option;
+        show.Choice.path = Photos();
+        show.Fallback.origin = PictureOrigin::UserPack;
+        show.Fallback.path = settings.File("pack.dat");
+    }
+    void TearDown() override {
+        StopPictures(show);
+        SeqDone(show);
+        DummyPlayer::TearDown();
+    }
+
+    std::string Photos() const { return settings.File("photos"); }
+
+    // Steps the show until its first picture is revealed whole.
+    void RevealFirstPicture() {
+        ASSERT_TRUE(StartPictures(show));
+        Qsequencer& seq = show.Sequencer;
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                SeqStep(show);
+                FollowPictures(show);
+                return seq.Started == 1;
+            },
+            HangMs));
+        while (seq.Frame <= seq.FullEnd)
+            SeqStep(show);
+    }
+
+    // Widths of the runs of one level along screen row y.
+    std::vector<int32_t> Runs(int32_t y) {
+        std::vector<int32_t> runs{1};
+        for (int32_t x = 1; x < screen.Width; ++x) {
+            if (At(x, y) == At(x - 1, y))
+                ++runs.back();
+            else
+                runs.push_back(1);
+        }
+        return runs;
+    }
+
+    bool RowIsBlack(int32_t y) {
+        for (int32_t x = 0; x < screen.Width; ++x)
+            if (At(x, y) != 0) return false;
+        return true;
+    }
+
+    SettingsDir settings;
+};
+
+// A 16:9 photo: its leftmost tenth of one grey, its rightmost tenth of another, a ramp of every
+// grey between them (so that the contrast step leaves the tones where they are).
+TestPicture TonesAtTheEdges(int width, int height) {
+    TestPicture picture{width, height, {}};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int tenth = width / 10;
+            const auto level =
+                uint8_t(x < tenth            ? 90
+                        : x >= width - tenth ? 170
+                                             : (x - tenth) * 255 / (width - 2 * tenth));
+            picture.pixels.push_back({level, level, level});
+        }
+    return picture;
+}
+
+struct ScreenCase {
+    int32_t width, height;
+    bool whole;
+    int32_t bars; // rows of black above and below
+};
+void PrintTo(const ScreenCase& c, std::ostream* out) {
+    *out << c.width << "x" << c.height << (c.whole ? " whole" : " covered");
+}
+
+class PhotoOnScreen : public PhotoShow, public ::testing::WithParamInterface<ScreenCase> {
+  public:
+    void SetUp() override {
+        outWidth = GetParam().width;
+        outHeight = GetParam().height;
+        PhotoShow::SetUp();
+        show.Choices.FitWholePhoto = GetParam().whole;
+    }
+};
+
+// After its reveal a photo reaches the screen's left and right edges: on a screen of its shape it
+// fills the screen; shown whole on a 4:3 screen it has bars above and below instead.
+TEST_P(PhotoOnScreen, BothEdgeTonesReachTheScreensSides) {
+    const ScreenCase c = GetParam();
+    ASSERT_TRUE(SaveVips(TonesAtTheEdges(1600, 900), Photos() + "/edges.png", VipsPng));
+    RevealFirstPicture();
+    for (int32_t y = 0; y < c.bars; ++y) {
+        ASSERT_TRUE(RowIsBlack(y)) << y;
+        ASSERT_TRUE(RowIsBlack(c.height - 1 - y)) << y;
+    }
+    for (int32_t y : {c.bars, c.height / 2, c.height - 1 - c.bars}) {
+        SCOPED_TRACE(y);
+        const uint8_t left = At(0, y), right = At(c.width - 1, y);
+        EXPECT_NE(left, 0);
+        EXPECT_NE(right, 0);
+        EXPECT_LT(left, right);
+        // Each tone fills its tenth of the width.
+        EXPECT_EQ(At(c.width / 12, y), left);
+        EXPECT_EQ(At(c.width - 1 - c.width / 12, y), right);
+        EXPECT_NE(At(c.width / 2, y), left);
+    }
+    if (c.bars > 0) {
+        EXPECT_FALSE(RowIsBlack(c.bars));
+        EXPECT_FALSE(RowIsBlack(c.height - 1 - c.bars));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, PhotoOnScreen,
+                         ::testing::Values(ScreenCase{1920, 1080, false, 0},
+                                           ScreenCase{1280, 720, true, 0},
+                                           ScreenCase{1024, 768, true, 96}));
+
+class StripesOnScreen : public PhotoShow {
+  public:
+    void SetUp() override {
+        outWidth = 1920;
+        outHeight = 1080;
+        PhotoShow::SetUp();
+    }
+};
+
+// A photo of the screen's size is shown pixel for pixel: stripes 6 pixels wide, 160 pairs of
+// them across the screen.
+TEST_F(StripesOnScreen, StripesSixPixelsWideStaySixPixelsWide) {
+    ASSERT_TRUE(SaveVips(Stripes(1920, 1080, 6), Photos() + "/stripes.png", VipsPng));
+    RevealFirstPicture();
+    for (int32_t y : {0, 540, 1079}) {
+        const std::vector<int32_t> runs = Runs(y);
+        EXPECT_EQ(runs.size(), 320u) << y;
+        EXPECT_TRUE(std::all_of(runs.begin(), runs.end(), [](int32_t r) { return r == 6; })) << y;
+    }
+}
+
+// A folder where nothing can be shown says so to the sequencer's request, which only waits; the
+// pack takes its place between two frames, and the next request has a picture of the pack, varied
+// as a pack's.
+TEST_F(PhotoShow, AnEmptyFolderIsReplacedByThePackBetweenFrames) {
+    std::ofstream(Photos() + "/broken.png") << "not a picture";
+    ASSERT_TRUE(StartPictures(show));
+    QownedImage picture;
+    QpictureSuits suits;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            EXPECT_FALSE(TakeShowPicture(show, picture.img, suits));
+            return show.SourceEmpty;
+        },
+        HangMs));
+    EXPECT_NE(dynamic_cast<FolderSource*>(show.Source.get()), nullptr);
+    EXPECT_FALSE(TakeShowPicture(show, picture.img, suits)) << "asked again within the frame";
+    FollowPictures(show);
+    EXPECT_NE(dynamic_cast<PackSource*>(show.Source.get()), nullptr);
+    EXPECT_FALSE(show.Quit);
+    ASSERT_TRUE(TakeShowPicture(show, picture.img, suits));
+    EXPECT_EQ(picture.img.width, 640);
+    EXPECT_TRUE(suits.Turn);
+    EXPECT_TRUE(suits.Caption);
+}
+
+// Asked at another size (the window was resized), the folder converts its photos again for it.
+TEST_F(PhotoShow, APhotoComesAtTheSizeAskedFor) {
+    ASSERT_TRUE(SaveVips(Waves(800, 600, 3), Photos() + "/waves.png", VipsPng));
+    PhotoFolderOptions options;
+    options.folder = Photos();
+    FolderSource source(options);
+    ASSERT_TRUE(source.Open(show, 640, 480));
+    for (const auto& [width, height] : {std::pair{640, 480}, std::pair{400, 700}}) {
+        QownedImage picture;
+        SourceTake take = SourceTake::Pending;
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                return (take = source.Next(show, width, height, picture.img)) !=
+                       SourceTake::Pending;
+            },
+            HangMs));
+        ASSERT_EQ(take, SourceTake::Ready);
+        EXPECT_EQ(picture.img.width, width);
+        EXPECT_EQ(picture.img.height, height);
+    }
+}
+
+// What the user chose for captions and the flips of pack pictures, over what each source suits.
+TEST(SuitsAllowed, TheChoicesNarrowWhatTheSourceSuits) {
+    const QpictureSuits pack{}, photo{false, false};
+    const struct {
+        QpictureSuits suits;
+        CaptionChoice captions;
+        bool flips;
+        bool turn, caption;
+    } cases[] = {
+        {pack, CaptionChoice::PackPictures, true, true, true},
+        {pack, CaptionChoice::Off, false, false, false},
+        {pack, CaptionChoice::EveryPicture, true, true, true},
+        {photo, CaptionChoice::PackPictures, true, false, false},
+        {photo, CaptionChoice::EveryPicture, true, false, true},
+        {photo, CaptionChoice::Off, true, false, false},
+    };
+    for (const auto& c : cases) {
+        QshowChoices choices;
+        choices.Captions = c.captions;
+        choices.PackFlips = c.flips;
+        const QpictureSuits allowed = SuitsAllowed(c.suits, choices);
+        EXPECT_EQ(allowed.Turn, c.turn) << int(c.captions) << c.flips << c.suits.Turn;
+        EXPECT_EQ(allowed.Caption, c.caption) << int(c.captions) << c.flips << c.suits.Turn;
+    }
+}
+
+} // namespace
