@@ -11,7 +11,6 @@
 #include "framework/settings/RegistryAccess.h"
 #include "framework/settings/SharedSettings.h"
 #include "player/RateOverlay.h"
-#include "player/ShowScale.h"
 #include "tests/support/TestKit.h"
 
 #include <X11/Xlib.h>
@@ -42,10 +41,8 @@ void MakePack(const std::string& path) {
 // The rate the player draws ("58.8 fps"), read back from the window glyph by glyph; -1 when
 // none can be read.
 double ShownRate(Display* display, Window window) {
-    Qscale scale{};
-    ScaleSetup(scale, Width, Height, Width, Height);
     const std::string longest = "9999.9 fps";
-    const QrateBox box = RateBox(scale, longest);
+    const QrateBox box = RateBox(Width, Height, longest);
     XImage* image = XGetImage(display, window, box.Left, box.Top, unsigned(box.Width),
                               unsigned(box.Height), AllPlanes, ZPixmap);
     if (image == nullptr) return -1;
