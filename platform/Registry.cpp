@@ -14,7 +14,6 @@
 #include <functional>
 #include <map>
 #include <mutex>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -253,12 +252,7 @@ std::string RegSettingsFolder() {
         folder = std::string(config) + "/vorlatic-effect";
     } else {
         // Services and cron jobs may run without $HOME; the account database still knows it.
-        const char* home = getenv("HOME");
-        if (home == nullptr || *home == '\0') {
-            const passwd* account = getpwuid(getuid());
-            home = account != nullptr ? account->pw_dir : "";
-        }
-        folder = std::string(home) + "/.config/vorlatic-effect";
+        folder = UserHomeFolder() + "/.config/vorlatic-effect";
     }
     return TrimDirSlash(folder);
 }

@@ -11,7 +11,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
-#include <pwd.h>
 #include <sstream>
 #include <strings.h>
 #include <sys/stat.h>
@@ -402,12 +401,7 @@ bool XsDaemonInstalled() {
 }
 
 std::string XsUserFile() {
-    const char* home = getenv("HOME");
-    if (home == nullptr || *home == '\0') {
-        const passwd* account = getpwuid(getuid());
-        home = account != nullptr ? account->pw_dir : "";
-    }
-    std::string folder = home;
+    std::string folder = UserHomeFolder();
     if (folder.empty() || folder.back() != '/') folder += '/';
     return folder + ".xscreensaver";
 }

@@ -2,23 +2,16 @@
 #include "player/LogPlace.h"
 
 #include "framework/runtime/ErrorBox.h"
+#include "platform/FilePaths.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-std::string HomeFolder() {
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && *home != '\0') return home;
-    const passwd* account = getpwuid(getuid());
-    return account != nullptr && account->pw_dir != nullptr ? account->pw_dir : "";
-}
 
 // Makes every missing folder of `path` (absolute), private to the user as the base directory
 // rules ask.
@@ -60,8 +53,9 @@ bool IsSystemFolder(const std::string& folder) {
 std::string LogStateFolder() {
     // The base directory rules ignore a relative $XDG_STATE_HOME.
     const char* state = std::getenv("XDG_STATE_HOME");
-    const std::string base =
-        state != nullptr && state[0] == '/' ? std::string(state) : HomeFolder() + "/.local/state";
+    const std::string base = state != nullptr && state[0] == '/'
+                                 ? std::string(state)
+                                 : UserHomeFolder() + "/.local/state";
     return base + "/vorlatic-effect/";
 }
 
