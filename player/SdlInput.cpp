@@ -16,6 +16,12 @@ void InputReset(QmouseOrigin& origin) {
     origin.FirstY = NoValue;
 }
 
+bool InputMovedFar(QmouseOrigin& origin, int32_t x, int32_t y) {
+    if (origin.FirstX == NoValue) origin.FirstX = x;
+    if (origin.FirstY == NoValue) origin.FirstY = y;
+    return Distance(origin.FirstX, x) > 32 || Distance(origin.FirstY, y) > 32;
+}
+
 bool InputPoll(QmouseOrigin& origin, Qinput& input) {
     input.Any = false;
     input.KeyDown = false;
@@ -29,10 +35,7 @@ bool InputPoll(QmouseOrigin& origin, Qinput& input) {
         input.Key = event.key.keysym.sym;
         break;
     case SDL_MOUSEMOTION:
-        if (origin.FirstX == NoValue) origin.FirstX = event.motion.x;
-        if (origin.FirstY == NoValue) origin.FirstY = event.motion.y;
-        input.Moved = Distance(origin.FirstX, event.motion.x) > 32 ||
-                      Distance(origin.FirstY, event.motion.y) > 32;
+        input.Moved = InputMovedFar(origin, event.motion.x, event.motion.y);
         break;
     case SDL_MOUSEBUTTONDOWN:
         input.ButtonDown = true;

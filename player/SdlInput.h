@@ -37,6 +37,9 @@ constexpr int32_t KeyDown = 274;
 constexpr int32_t KeyHome = 278;
 
 void InputReset(QmouseOrigin& origin);
+// The pointer seen at (x, y), output pixels: the first position seen becomes the origin; true
+// when (x, y) lies more than 32 pixels from it in x or in y.
+bool InputMovedFar(QmouseOrigin& origin, int32_t x, int32_t y);
 // Reads one event; true when it is one the show acts on (input.Any).
 bool InputPoll(QmouseOrigin& origin, Qinput& input);
 void InputHideCursor();

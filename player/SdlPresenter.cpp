@@ -27,8 +27,10 @@ bool IsX11Driver() {
 
 // The one place where SDL's video starts: settings SDL reads at start-up go just before it.
 bool StartVideo() {
+    // X11 unless the user asked for a driver of their own (sdl12-compat would otherwise pick
+    // SDL 2's Wayland driver by itself, where the show's X11-only input grab check fails).
     const char* driver = std::getenv("SDL_VIDEODRIVER");
-    if (driver == nullptr || std::strcmp(driver, "dummy") != 0) setenv("SDL_VIDEODRIVER", "x11", 1);
+    if (driver == nullptr || *driver == '\0') setenv("SDL_VIDEODRIVER", "x11", 1);
     SD_SetPresentationHints();
     return SDL_Init(0) == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
 }

@@ -77,7 +77,9 @@ void CountFrame(Qplayer& show) {
 }
 
 bool InWindow(const Qplayer& show) {
-    return show.Screen.Host != 0 || show.Screen.OwnWindow;
+    const Qscreen& screen = show.Screen;
+    return screen.Host != 0 || screen.OwnWindow ||
+           (screen.Wayland.Used && screen.Wayland.Role == SurfaceBackground);
 }
 
 int32_t SpeedStep(int32_t value, int32_t percent) {
@@ -86,7 +88,12 @@ int32_t SpeedStep(int32_t value, int32_t percent) {
 
 bool OpenScreen(Qplayer& show) {
     Qscreen& screen = show.Screen;
-    if (!screen.Output) screen.Output = PresenterFor(screen.Host, !screen.OwnWindow);
+    if (!screen.Output) {
+        if (screen.Host == 0 && !screen.OwnWindow)
+            TraceLine(std::string("Display: ") + (screen.Wayland.Used ? "Wayland" : "X11") + " (" +
+                      screen.Wayland.Reason + ")");
+        screen.Output = PresenterFor(screen.Host, !screen.OwnWindow, screen.Wayland);
+    }
     if (!screen.Output->Open(OwnWidth, OwnHeight)) {
         screen.Error = screen.Output->Error();
         screen.Output.reset();
@@ -124,7 +131,8 @@ void PutPalette(Qplayer& show, const Qpalette& palette) {
 
 void ParkCursor(Qplayer& show) {
     Qscreen& screen = show.Screen;
-    if (InWindow(show) || !screen.Output) return;
+    // A presenter with input of its own hides the pointer itself; Wayland lets no client move it.
+    if (InWindow(show) || !screen.Output || screen.Output->HasInput()) return;
     InputHideCursor();
     InputParkCursor(screen.Mouse, screen.Width / 2, screen.Height / 2);
 }
@@ -144,7 +152,11 @@ void HandleInput(Qplayer& show) {
     // Nobody types into a daemon's window: it only changes size or goes away.
     if (InWindow(show)) return;
     Qinput input{};
-    if (!InputPoll(show.Screen.Mouse, input)) return;
+    Qpresenter* output = show.Screen.Output.get();
+    const bool seen = output != nullptr && output->HasInput()
+                          ? output->PollInput(show.Screen.Mouse, input)
+                          : InputPoll(show.Screen.Mouse, input);
+    if (!seen) return;
     int32_t& delay = show.FrameDelay;
     if (input.KeyDown) {
         if (input.Key == KeyUp)

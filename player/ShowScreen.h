@@ -47,5 +47,6 @@ constexpr int32_t ShowCheckMs = 10; // milliseconds
 void CountFrame(Qplayer& show);
 // Sleeps `ms` milliseconds, less when a quit signal arrives.
 void PlayerSleep(int32_t ms);
-// True when the show runs in a window (lent or its own) rather than on the full screen.
+// True when the show runs in a window (lent or its own), or as the desktop's background, rather
+// than on the full screen: no input, no fade, no boxes.
 bool InWindow(const Qplayer& show);

@@ -67,7 +67,7 @@ TEST(ShowTarget, WindowOptionsEnvironmentAndRoot) {
         QplayerOptions options;
         std::string error;
         const bool parsed = PlayerOptionsParse(c.args, options, error);
-        EXPECT_EQ(parsed && ShowTargetFrom(options, c.env, target), c.ok) << label;
+        EXPECT_EQ(parsed && ShowTargetFrom(options, c.env, nullptr, target), c.ok) << label;
         if (!c.ok) {
             EXPECT_FALSE(error.empty() && target.Error.empty()) << label;
             continue;
