@@ -15,6 +15,7 @@ namespace {
 constexpr int BufferCount = 2;
 constexpr int32_t ConfigureWaitMs = 5000;
 constexpr const char* AppId = "vorlatic-effect";
+constexpr int32_t WindowWidth = 640, WindowHeight = 480; // surface units
 
 struct QshmBuffer {
     wl_buffer* Buffer = nullptr;
@@ -29,6 +30,7 @@ struct QshmBuffer {
 struct QwaylandSurfaceState {
     QwaylandState* Connection = nullptr;
     QwaylandOutputEntry* Output = nullptr;
+    QsurfaceRole Role = SurfaceFullScreen;
     wl_surface* Surface = nullptr;
     xdg_surface* Window = nullptr;
     xdg_toplevel* Toplevel = nullptr;
@@ -84,15 +86,21 @@ bool MakeBuffer(QwaylandState& connection, QshmBuffer& buffer, int32_t width, in
     return true;
 }
 
-// The size given in a configure takes effect; 0 leaves it to the client: the output's size.
+// The size given in a configure takes effect; 0 leaves it to the client: the output's size, or
+// a window's own.
 void Apply(QwaylandSurfaceState& state) {
     const QwaylandOutputEntry& output = *state.Output;
     const int32_t scale = std::max(output.Info.Scale, 1);
+    const bool window = state.Role == SurfaceWindow;
     int32_t width = state.PendingWidth, height = state.PendingHeight;
     if (width <= 0)
-        width = output.LogicalWidth > 0 ? output.LogicalWidth : output.Info.Width / scale;
+        width = window                    ? WindowWidth
+                : output.LogicalWidth > 0 ? output.LogicalWidth
+                                          : output.Info.Width / scale;
     if (height <= 0)
-        height = output.LogicalHeight > 0 ? output.LogicalHeight : output.Info.Height / scale;
+        height = window                     ? WindowHeight
+                 : output.LogicalHeight > 0 ? output.LogicalHeight
+                                            : output.Info.Height / scale;
     width = std::max(width, 1);
     height = std::max(height, 1);
     if (state.Configured &&
@@ -136,14 +144,15 @@ void LayerClosed(void* data, zwlr_layer_surface_v1*) {
 }
 const QlayerSurfaceListener layerListener = {LayerConfigure, LayerClosed};
 
-void MakeFullScreen(QwaylandState& connection, QwaylandSurfaceState& state) {
+void MakeWindow(QwaylandState& connection, QwaylandSurfaceState& state, const char* appId) {
     state.Window = xdg_wm_base_get_xdg_surface(connection.WmBase, state.Surface);
     xdg_surface_add_listener(state.Window, &windowListener, &state);
     state.Toplevel = xdg_surface_get_toplevel(state.Window);
     xdg_toplevel_add_listener(state.Toplevel, &toplevelListener, &state);
     xdg_toplevel_set_title(state.Toplevel, "Vorlatic Effect");
-    xdg_toplevel_set_app_id(state.Toplevel, AppId);
-    xdg_toplevel_set_fullscreen(state.Toplevel, state.Output->Output);
+    xdg_toplevel_set_app_id(state.Toplevel, appId);
+    if (state.Role == SurfaceFullScreen)
+        xdg_toplevel_set_fullscreen(state.Toplevel, state.Output->Output);
 }
 
 void MakeLayer(QwaylandState& connection, QwaylandSurfaceState& state, QsurfaceRole role) {
@@ -174,7 +183,8 @@ bool WaylandSurface::Open(WaylandDisplay& owner, size_t output, QsurfaceRole rol
         error = "the Wayland connection is lost";
         return false;
     }
-    if (role != SurfaceFullScreen && connection->LayerShell == nullptr) {
+    if ((role == SurfaceOverlay || role == SurfaceBackground) &&
+        connection->LayerShell == nullptr) {
         error = "the Wayland compositor offers no layer shell (zwlr_layer_shell_v1)";
         return false;
     }
@@ -190,9 +200,12 @@ bool WaylandSurface::Open(WaylandDisplay& owner, size_t output, QsurfaceRole rol
     state = new QwaylandSurfaceState;
     state->Connection = connection;
     state->Output = entry;
+    state->Role = role;
     state->Surface = wl_compositor_create_surface(connection->Compositor);
     if (role == SurfaceFullScreen)
-        MakeFullScreen(*connection, *state);
+        MakeWindow(*connection, *state, AppId);
+    else if (role == SurfaceWindow)
+        MakeWindow(*connection, *state, WindowAppId);
     else
         MakeLayer(*connection, *state, role);
     // The first commit has no buffer: the compositor answers it with the surface's size.

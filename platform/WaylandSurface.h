@@ -21,7 +21,12 @@
 class WaylandDisplay;
 struct QwaylandSurfaceState;
 
-enum QsurfaceRole { SurfaceFullScreen, SurfaceOverlay, SurfaceBackground };
+// SurfaceWindow: an ordinary window of 640 x 480 units unless the compositor says otherwise
+// (the tests' stand-in for the user's other programs).
+enum QsurfaceRole { SurfaceFullScreen, SurfaceOverlay, SurfaceBackground, SurfaceWindow };
+// The application id of SurfaceWindow windows, for the compositor's rules.
+constexpr const char* WindowAppId = "vorlatic-effect-window";
+
 enum QsurfaceChange { SurfaceSame, SurfaceResized, SurfaceGone };
 
 class WaylandSurface {

@@ -146,7 +146,10 @@ void HandleInput(Qplayer& show) {
     if (QuitSignalled()) EndShow(show);
     if (show.Screen.Output) {
         const QoutputState state = show.Screen.Output->Poll();
-        if (state == OutputGone) EndShow(show);
+        if (state == OutputGone) {
+            show.Screen.Gone = true;
+            EndShow(show);
+        }
         if (state == OutputResized) FollowResize(show);
     }
     // Nobody types into a daemon's window: it only changes size or goes away.
