@@ -14,6 +14,10 @@
 // sdl12-compat with the player's own presentation hints, and on sdl12-compat as SDL 2 chooses
 // by itself (its OpenGL renderer). Baseline: the classic library. Target: sdl12-compat with the
 // player's hints at most 1.2 x classic (client plus X server) at every size.
+//
+// Wayland, at 1920 x 1080 and 3840 x 2160: the full-screen show as a client of headless sway,
+// with the compositor's CPU beside it. Baseline: the window mode's client above, same size.
+// Target: Wayland client / X11 client at most 1.
 //   build/bench/bench/bench_present [frames per size, default 600]
 #include "BenchTiming.h"
 #include "framework/runtime/Lifecycle.h"
@@ -22,6 +26,8 @@
 #include "player/PlayerState.h"
 #include "player/SDL.h"
 #include "player/ShowScreen.h"
+#include "player/WaylandPresenter.h"
+#include "tests/support/HeadlessSway.h"
 #include "tests/support/TestKit.h"
 
 #include "tests/support/SdlLibrary.h"
@@ -52,15 +58,19 @@ void MakePack(const std::string& path) {
 
 struct Cost {
     double client, server; // seconds of CPU per frame
+    double shown = 1;      // the share of frames that reached the screen
 };
 
 // The pack's pictures are indexed before the timing starts; the file must stay until then.
-Cost ShowInWindow(const std::string& pack, unsigned long window, pid_t server, int frames) {
+// With `wayland` used, the show is a Wayland client of $WAYLAND_DISPLAY instead of a window's.
+Cost ShowInWindow(const std::string& pack, unsigned long window, pid_t server, int frames,
+                  const QwaylandChoice& wayland = {}) {
     const auto owned = std::make_unique<Qplayer>();
     Qplayer& show = *owned;
     show.FrameDelay = 17;
     show.FirstPicture = true;
     show.Screen.Host = window;
+    show.Screen.Wayland = wayland;
     SeqInit(show);
     PalInit(show);
     Cost cost{0, 0};
@@ -76,11 +86,18 @@ Cost ShowInWindow(const std::string& pack, unsigned long window, pid_t server, i
     }
     BlankScreen(show);
     const double cpu0 = CpuSeconds(), x0 = ProcessCpu(server);
+    auto* out = dynamic_cast<WaylandPresenter*>(show.Screen.Output.get());
     for (int i = 0; i < frames; ++i) {
         SeqStep(show);
         PalStep(show);
+        // As the show between frames: the compositor gives a buffer back, the frame goes out.
+        for (int waited = 0; out != nullptr && out->FrameDue() && waited < 1000; ++waited) {
+            PlayerSleep(1);
+            out->Poll();
+        }
     }
     cost = {(CpuSeconds() - cpu0) / frames, (ProcessCpu(server) - x0) / frames};
+    if (out != nullptr) cost.shown = double(out->FramesShown()) / frames;
     SeqDone(show);
     CloseScreen(show);
     show.Source.reset();
@@ -178,6 +195,40 @@ void FullScreenTable(const char* self, int frames) {
     std::printf("libraries: %s\n", libraries.c_str());
 }
 
+// The full-screen show as a Wayland client of headless sway (software renderer) at each size,
+// against the X11 window presenter's client cost at that size from the same run. Each frame
+// waits (sleeping, which costs no CPU) until the compositor has given a buffer back and the
+// frame has gone out, so that every frame is drawn, as in the X11 loop; the share shown says so.
+void WaylandTable(const std::string& pack, int frames, const std::vector<Cost>& x11) {
+    std::printf("\nWayland full screen on headless sway, %d frames per size; CPU per frame in ms\n",
+                frames);
+    std::printf("%-11s %12s %12s %8s %12s %12s %10s\n", "size", "client", "compositor", "shown",
+                "X11 client", "X server", "client/X11");
+    const int sizes[][2] = {{1920, 1080}, {3840, 2160}};
+    for (size_t i = 0; i < 2; ++i) {
+        const std::string geometry =
+            std::to_string(sizes[i][0]) + "x" + std::to_string(sizes[i][1]);
+        HeadlessSway sway({"output HEADLESS-1 resolution " + geometry, BlackBackground});
+        if (!sway.Running()) {
+            std::fprintf(stderr, "bench_present: headless sway did not start\n");
+            return;
+        }
+        for (const auto& [name, value] : sway.Env())
+            if (value == Unset)
+                unsetenv(name.c_str());
+            else
+                setenv(name.c_str(), value.c_str(), 1);
+        QwaylandChoice wayland;
+        wayland.Used = true;
+        wayland.Reason = "benchmark";
+        const Cost cost = ShowInWindow(pack, 0, sway.CompositorPid(), frames, wayland);
+        const Cost& window = x11[i + 1];
+        std::printf("%-11s %12.3f %12.3f %7.0f%% %12.3f %12.3f %9.2fx\n", geometry.c_str(),
+                    cost.client * 1e3, cost.server * 1e3, cost.shown * 100, window.client * 1e3,
+                    window.server * 1e3, cost.client / window.client);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -200,6 +251,7 @@ int main(int argc, char** argv) {
     std::printf("%d frames per size, window mode on Xvfb 24-bit; CPU per frame in ms\n", frames);
     std::printf("%-11s %12s %12s %12s %12s %10s\n", "size", "show client", "show X", "SDL client",
                 "SDL X", "show/SDL");
+    std::vector<Cost> windowCosts;
     for (const Size size : {Size{640, 480}, Size{1920, 1080}, Size{3840, 2160}}) {
         const std::string geometry =
             std::to_string(size.width) + "x" + std::to_string(size.height) + "x24";
@@ -218,6 +270,7 @@ int main(int argc, char** argv) {
         XSync(display, False);
 
         const Cost show = ShowInWindow(pack, window, server, frames);
+        windowCosts.push_back(show);
         const Cost sdl = SdlUploadOnly(window, size.width, size.height, server, frames);
 
         std::printf("%-11s %12.3f %12.3f %12.3f %12.3f %10.2f\n",
@@ -232,6 +285,7 @@ int main(int argc, char** argv) {
         }
         XCloseDisplay(display);
     }
+    WaylandTable(pack, frames, windowCosts);
     FullScreenTable(argv[0], frames);
     std::remove(pack.c_str());
     return 0;

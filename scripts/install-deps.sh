@@ -28,6 +28,8 @@ tests=(
   xdg-utils
   xscreensaver
   libxml2-utils desktop-file-utils man-db
+  libwayland-dev libwayland-bin wayland-protocols libxkbcommon-dev
+  sway swaybg swayidle grim wtype weston
 )
 deb=(dpkg-dev file lintian)
 bench=(libbenchmark-dev libimagequant-dev valgrind mate-backgrounds)

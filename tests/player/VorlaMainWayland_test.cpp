@@ -4,6 +4,7 @@
 #include "InstalledPlayer.h"
 #include "tests/support/ChildRun.h"
 #include "tests/support/HeadlessSway.h"
+#include "tests/support/SdlLibrary.h"
 
 #include <gtest/gtest.h>
 
@@ -211,6 +212,32 @@ TEST_F(OnSway, AMissingCompositorIsSaidInOneLine) {
     EXPECT_NE(ReadFile(output).find("cannot connect to the Wayland display \"wayland-77\""),
               std::string::npos)
         << ReadFile(output);
+}
+
+// --x11 keeps the full screen on SDL, and SDL keeps the user's own SDL_VIDEODRIVER:
+// sdl12-compat then shows through SDL 2's Wayland driver; classic SDL has none and says so.
+TEST_F(OnSway, X11ByHandKeepsTheUsersOwnSdlDriver) {
+    ASSERT_NO_FATAL_FAILURE(StartSway());
+    EnvChanges env = WaylandEnv();
+    env["SDL_VIDEODRIVER"] = "wayland";
+    const pid_t pid = Start(env, {"--x11", "log"});
+    ASSERT_GT(pid, 0);
+    if (MappedSdl(getpid()).find("sdl12-compat") != std::string::npos) {
+        EXPECT_TRUE(WaitFor(
+            [&] { return Log().find("Video driver: wayland") != std::string::npos; }, 20000))
+            << Log() << ReadFile(output);
+        kill(pid, SIGTERM);
+        EXPECT_GE(EndsWithin(pid), 0);
+        Stop(pid);
+    } else {
+        const int status = WaitChild(pid, 20000);
+        Stop(pid);
+        EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 1);
+        EXPECT_NE(ReadFile(output).find("cannot open the screen: No available video device"),
+                  std::string::npos)
+            << ReadFile(output);
+    }
+    EXPECT_NE(Log().find("Display: X11 (--x11)"), std::string::npos) << Log();
 }
 
 // The user's other program: a window of one colour, 640 x 480 in the middle of the output (the

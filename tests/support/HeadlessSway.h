@@ -131,9 +131,10 @@ inline HeadlessSway::~HeadlessSway() {
         WaitChild(keyboard_, 5000);
     }
     if (pid_ > 0) {
+        // The compositor itself: runuser ends with it (a SIGTERM to runuser would wait 2 s
+        // before it kills the compositor).
         const pid_t compositor = CompositorPid();
-        if (compositor > 0) kill(compositor, SIGTERM);
-        kill(pid_, SIGTERM);
+        kill(compositor > 0 ? compositor : pid_, SIGTERM);
         if (WaitChild(pid_, 5000) == -1) {
             kill(pid_, SIGKILL);
             WaitChild(pid_, 5000);
