@@ -19,6 +19,7 @@
 // with the compositor's CPU beside it. Baseline: the window mode's client above, same size.
 // Target: Wayland client / X11 client at most 1.
 //   build/bench/bench/bench_present [frames per size, default 600]
+#include "BenchPhotos.h"
 #include "BenchTiming.h"
 #include "framework/runtime/Lifecycle.h"
 #include "player/PackSource.h"
@@ -229,6 +230,81 @@ void WaylandTable(const std::string& pack, int frames, const std::vector<Cost>& 
     }
 }
 
+// A figure in KiB from a /proc file of `pid` ("VmHWM:" of status: the peak resident memory so
+// far; "Pss:" of smaps_rollup: the resident memory now, pages shared with other processes
+// counted in shares); 0 when it cannot be read.
+long ProcKb(pid_t pid, const char* file, const std::string& field) {
+    std::ifstream text("/proc/" + std::to_string(pid) + "/" + file);
+    std::string line;
+    while (std::getline(text, line))
+        if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + field.size());
+    return 0;
+}
+
+std::vector<pid_t> ChildrenOf(pid_t pid) {
+    std::ifstream list("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
+                       "/children");
+    std::vector<pid_t> children;
+    for (pid_t child = 0; list >> child;)
+        children.push_back(child);
+    return children;
+}
+
+// The player as a user runs it on two 3840 x 2160 outputs, showing photos: one process per
+// output, each with its own pictures, buffers and index screen. Prints each process's peak
+// resident memory and their sum, after `seconds` of show. Target: the sum below 192 MB.
+void TwoOutputsMemory(const std::string& pack, int seconds) {
+    BenchPhotos photos;
+    if (!MakeBenchPhotos(40, "bench-present-photos", photos)) return;
+    const std::string settings = photos.work + "/settings", data = photos.work + "/data/";
+    std::filesystem::create_directories(settings);
+    std::filesystem::create_directories(data);
+    std::filesystem::copy_file(pack, data + "data.dat");
+    WriteFile(settings + "/HKEY_LOCAL_MACHINE.reg",
+              "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Vorlatic Effect\\1.0]\n"
+              "\"InstFolder\"=\"" +
+                  data + "\"\n");
+    HeadlessSway sway({"output HEADLESS-1 resolution 3840x2160", BlackBackground});
+    if (!sway.Running() || !sway.Msg({"create_output"}) ||
+        !sway.Msg({"output", "HEADLESS-2", "resolution", "3840x2160"})) {
+        std::fprintf(stderr, "bench_present: headless sway with two outputs did not start\n");
+        return;
+    }
+    EnvChanges env = sway.Env();
+    env["VORLA_SETTINGS_DIR"] = settings;
+    env["HOME"] = photos.work;
+    const pid_t player = StartChild(
+        {std::string(VORLA_BUILD_DIR) + "/player/VorlaMain", "--images", photos.work + "/photos"},
+        env, photos.work + "/player.txt");
+    std::map<pid_t, long> peaks;
+    long sharedPeak = 0; // the highest sum of the processes' proportional shares at one time
+    for (int tenth = 0; tenth < seconds * 10; ++tenth) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::vector<pid_t> shows = ChildrenOf(player);
+        shows.push_back(player);
+        long shared = 0;
+        for (pid_t pid : shows) {
+            peaks[pid] = std::max(peaks[pid], ProcKb(pid, "status", "VmHWM:"));
+            shared += ProcKb(pid, "smaps_rollup", "Pss:");
+        }
+        sharedPeak = std::max(sharedPeak, shared);
+    }
+    kill(player, SIGTERM);
+    WaitChild(player, 5000);
+    long total = 0;
+    std::printf("\ntwo 3840x2160 outputs, photos, %d s: peak resident memory per process", seconds);
+    for (const auto& [pid, kb] : peaks) {
+        std::printf(" %.1f MB", kb / 1024.0);
+        total += kb;
+    }
+    std::printf("; sum %.1f MB (target below 192 MB: %s)\n", total / 1024.0,
+                total < 192 * 1024 ? "met" : "NOT met");
+    std::printf("  the libraries' pages they share counted once (the highest sum of their "
+                "proportional set sizes, sampled every 100 ms): %.1f MB\n",
+                sharedPeak / 1024.0);
+    std::filesystem::remove_all(photos.work);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -286,6 +362,7 @@ int main(int argc, char** argv) {
         XCloseDisplay(display);
     }
     WaylandTable(pack, frames, windowCosts);
+    TwoOutputsMemory(pack, 20);
     FullScreenTable(argv[0], frames);
     std::remove(pack.c_str());
     return 0;
