@@ -25,12 +25,22 @@ bool IsX11Driver() {
     return SDL_VideoDriverName(name, sizeof name) != nullptr && std::strcmp(name, "x11") == 0;
 }
 
+// A driver the user may choose for the full screen: a desktop's own (sdl12-compat passes
+// "wayland" on to SDL 2), or none at all for tests. Text and console drivers (caca, aalib,
+// fbcon) would draw the show into the terminal the player was started from.
+bool UsersOwnDriver(const char* driver) {
+    if (driver == nullptr) return false;
+    for (const char* allowed : {"x11", "wayland", "dummy"})
+        if (std::strcmp(driver, allowed) == 0) return true;
+    return false;
+}
+
 // The one place where SDL's video starts: settings SDL reads at start-up go just before it.
 bool StartVideo() {
-    // X11 unless the user asked for a driver of their own (sdl12-compat would otherwise pick
-    // SDL 2's Wayland driver by itself, where the show's X11-only input grab check fails).
+    // X11 unless the user chose a desktop driver of their own: without a choice sdl12-compat
+    // would pick SDL 2's Wayland driver by itself on a Wayland desktop, where --x11 asks for X11.
     const char* driver = std::getenv("SDL_VIDEODRIVER");
-    if (driver == nullptr || *driver == '\0') setenv("SDL_VIDEODRIVER", "x11", 1);
+    if (!UsersOwnDriver(driver)) setenv("SDL_VIDEODRIVER", "x11", 1);
     SD_SetPresentationHints();
     return SDL_Init(0) == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
 }

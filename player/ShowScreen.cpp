@@ -170,6 +170,7 @@ void HandleInput(Qplayer& show) {
             delay = HomeDelay;
         else
             EndShow(show);
+        if (!show.Quit) TraceLine("Frame delay " + std::to_string(delay) + " ms");
     }
     if (input.ButtonDown || input.Moved) EndShow(show);
 }

@@ -77,14 +77,6 @@ size_t BandHash(const std::string& displayName, Window window, int width, int y,
     return hash;
 }
 
-bool Alive(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line)) return false;
-    const size_t paren = line.rfind(')');
-    return paren != std::string::npos && paren + 2 < line.size() && line[paren + 2] != 'Z';
-}
-
 class DesktopShow : public ::testing::Test {
   public:
     TempDir temp;

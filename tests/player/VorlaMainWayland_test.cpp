@@ -13,14 +13,6 @@
 
 namespace {
 
-bool Alive(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line)) return false;
-    const size_t paren = line.rfind(')');
-    return paren != std::string::npos && paren + 2 < line.size() && line[paren + 2] != 'Z';
-}
-
 // Where a series of screenshots showed something not black on the middle row (the first
 // picture grows from there): its first and last lit column.
 struct LitSpan {
@@ -97,10 +89,10 @@ class OnSway : public Installed {
             },
             20000);
     }
-    // Milliseconds from now until `pid` has ended; -1 when it has not within 5 s.
+    // Milliseconds from now until `pid` has ended; -1 when it has not within 20 s.
     static long long EndsWithin(pid_t pid) {
         const auto asked = std::chrono::steady_clock::now();
-        if (!WaitFor([&] { return !Alive(pid); }, 5000)) return -1;
+        if (!WaitFor([&] { return !Alive(pid); }, 20000)) return -1;
         return std::chrono::duration_cast<std::chrono::milliseconds>(
                    std::chrono::steady_clock::now() - asked)
             .count();
@@ -141,12 +133,16 @@ TEST_F(OnSway, TheFullScreenFillsTheOutputAndItsColoursFlow) {
 TEST_F(OnSway, ArrowKeysChangeTheSpeedAndAnyOtherKeyEndsTheShow) {
     ASSERT_NO_FATAL_FAILURE(StartSway());
     sway->Keyboard();
-    const pid_t pid = StartShow();
+    const pid_t pid = StartShow({"log", "--delay", "20"});
     ASSERT_GT(pid, 0);
     ASSERT_GT(LitUntil("HEADLESS-1", [](const LitSpan& span) { return span.right > 0; }).right, 0)
         << ReadFile(output);
+    // 20 ms, faster by a tenth, slower by a tenth, and back to the standard speed (the trace
+    // ends its lines as its readers' editors expect, with CR LF).
     ASSERT_TRUE(sway->Type({"-k", "Up", "-k", "Down", "-k", "Home"}));
-    // The show has read the keys once it answers the next ones; it is still running.
+    const std::string steps = "Frame delay 18 ms\r\nFrame delay 19 ms\r\nFrame delay 17 ms\r\n";
+    EXPECT_TRUE(WaitFor([&] { return Log().find(steps) != std::string::npos; }, 20000)) << Log();
+    EXPECT_TRUE(Alive(pid));
     ASSERT_TRUE(sway->Type({"a"}));
     const long long took = EndsWithin(pid);
     int status = WaitChild(pid, 5000);

@@ -156,6 +156,16 @@ inline int WaitChild(pid_t pid, int ms) {
     return ended ? status : -1;
 }
 
+// True while process `pid` runs: not ended, and not a zombie waiting to be reaped (which a
+// process started by another cannot reap).
+inline bool Alive(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return false;
+    const size_t paren = line.rfind(')');
+    return paren != std::string::npos && paren + 2 < line.size() && line[paren + 2] != 'Z';
+}
+
 inline void WriteFile(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
