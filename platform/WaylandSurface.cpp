@@ -43,6 +43,7 @@ struct QwaylandSurfaceState {
     bool Closed = false;
     QshmBuffer Buffers[BufferCount];
     QshmBuffer* Drawn = nullptr; // the buffer Buffer() last gave
+    bool DrawnFresh = false;     // it was made for that call
 };
 
 namespace {
@@ -262,8 +263,8 @@ uint32_t* WaylandSurface::Buffer() {
     const int32_t width = Width(), height = Height();
     for (QshmBuffer& buffer : state->Buffers) {
         if (buffer.Held) continue;
-        if ((buffer.Width != width || buffer.Height != height) &&
-            !MakeBuffer(*state->Connection, buffer, width, height))
+        state->DrawnFresh = buffer.Width != width || buffer.Height != height;
+        if (state->DrawnFresh && !MakeBuffer(*state->Connection, buffer, width, height))
             return nullptr;
         state->Drawn = &buffer;
         return buffer.Pixels;
@@ -271,11 +272,19 @@ uint32_t* WaylandSurface::Buffer() {
     return nullptr;
 }
 
-void WaylandSurface::Show() {
+int32_t WaylandSurface::Slot() const {
+    return state != nullptr && state->Drawn != nullptr ? int32_t(state->Drawn - state->Buffers) : 0;
+}
+
+bool WaylandSurface::Fresh() const {
+    return state != nullptr && state->DrawnFresh;
+}
+
+void WaylandSurface::Show(int32_t left, int32_t top, int32_t width, int32_t height) {
     if (state == nullptr || state->Drawn == nullptr) return;
     QshmBuffer& buffer = *state->Drawn;
     wl_surface_attach(state->Surface, buffer.Buffer, 0, 0);
-    wl_surface_damage_buffer(state->Surface, 0, 0, buffer.Width, buffer.Height);
+    wl_surface_damage_buffer(state->Surface, left, top, width, height);
     wl_surface_commit(state->Surface);
     buffer.Held = true;
     state->Drawn = nullptr;

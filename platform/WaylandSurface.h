@@ -50,10 +50,16 @@ class WaylandSurface {
     // the surface, its output or the compositor gone.
     QsurfaceChange Poll();
     // The pixels (0x00RRGGBB) of a buffer the compositor is done with, at the current size;
-    // nullptr when it holds them all.
+    // nullptr when it holds them all. Each buffer keeps what was drawn into it last, unless it
+    // was just made (Fresh): then it holds nothing yet.
     uint32_t* Buffer();
-    // Shows the buffer Buffer() gave, whole.
-    void Show();
+    // Which of the buffers Buffer() gave (0 or 1), and whether it was just made.
+    int32_t Slot() const;
+    bool Fresh() const;
+    // Shows the buffer Buffer() gave; only the rectangle (device pixels) differs from the one
+    // shown before.
+    void Show(int32_t left, int32_t top, int32_t width, int32_t height);
+    void Show() { Show(0, 0, Width(), Height()); }
 
   private:
     WaylandDisplay* display = nullptr;
