@@ -39,6 +39,18 @@ size_t Hash(const Screenshot& shot, int x, int y, int width, int height) {
     return hash;
 }
 
+// A running process of `program`; -1 when there is none.
+pid_t ProcessOf(const std::string& program) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::error_code error;
+        const auto target = std::filesystem::read_symlink(entry.path() / "exe", error);
+        if (!error && target == program && Alive(std::stoi(name))) return std::stoi(name);
+    }
+    return -1;
+}
+
 class OnSway : public Installed {
   public:
     std::unique_ptr<HeadlessSway> sway;
@@ -185,6 +197,41 @@ TEST_F(OnSway, AScaledOutputIsDrawnAtItsDevicePixels) {
     Stop(pid);
 }
 
+// The front-end's show (/s) is the same native client: it runs the player beside it.
+TEST_F(OnSway, TheFrontEndsShowIsAWaylandClientToo) {
+    ASSERT_NO_FATAL_FAILURE(StartSway());
+    std::filesystem::copy_file(VorlaRunPath(), data + "VorlaRun");
+    const pid_t pid = StartChild({data + "VorlaRun", "/s"}, WaylandEnv(), output);
+    ASSERT_GT(pid, 0);
+    const LitSpan expected = PictureColumns(1920, 1080);
+    EXPECT_EQ(LitUntil("HEADLESS-1", [&](const LitSpan& span) { return span == expected; }),
+              expected)
+        << ReadFile(output);
+    kill(pid, SIGTERM);
+    EXPECT_GE(EndsWithin(pid), 0);
+    Stop(pid);
+    EXPECT_EQ(ProcessOf(player), -1) << "the player outlived the front-end";
+}
+
+// The compositor changes the output's size under the show: the show follows; it closes the
+// show's window (as a window manager's "kill" does): the show ends.
+TEST_F(OnSway, ANewOutputSizeIsFollowedAndAClosedWindowEndsTheShow) {
+    ASSERT_NO_FATAL_FAILURE(StartSway());
+    const pid_t pid = StartShow();
+    ASSERT_GT(pid, 0);
+    ASSERT_GT(LitUntil("HEADLESS-1", [](const LitSpan& span) { return span.right > 0; }).right, 0)
+        << ReadFile(output);
+    ASSERT_TRUE(sway->Msg({"output", "HEADLESS-1", "resolution", "1600x900"}));
+    const LitSpan expected = PictureColumns(1600, 900);
+    EXPECT_EQ(LitUntil("HEADLESS-1", [&](const LitSpan& span) { return span == expected; }),
+              expected)
+        << ReadFile(output);
+    EXPECT_TRUE(Alive(pid));
+    ASSERT_TRUE(sway->Msg({"[app_id=\"vorlatic-effect\"]", "kill"}));
+    EXPECT_GE(EndsWithin(pid), 0) << "the show outlived its window";
+    Stop(pid);
+}
+
 TEST_F(OnSway, TheCompositorGoingAwayEndsTheShowAtOnce) {
     ASSERT_NO_FATAL_FAILURE(StartSway());
     const pid_t pid = StartShow();
@@ -259,18 +306,6 @@ class OtherWindow {
     pid_t pid_ = -1;
     bool ready_ = false;
 };
-
-// The process running `program`, other than the ones in `besides`; -1 when there is none.
-pid_t ProcessOf(const std::string& program) {
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::error_code error;
-        const auto target = std::filesystem::read_symlink(entry.path() / "exe", error);
-        if (!error && target == program && Alive(std::stoi(name))) return std::stoi(name);
-    }
-    return -1;
-}
 
 TEST_F(OnSway, SwayidleStartsTheOverlayOverAWindowAndAKeyEndsItLeavingTheWindowAlone) {
     ASSERT_NO_FATAL_FAILURE(StartSway());
