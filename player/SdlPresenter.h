@@ -3,12 +3,13 @@
 //
 // The output is an 8-bit SDL surface at the desktop's current size (no mode switch) whose
 // physical palette colours it: the index screen's changed rows are copied into it as they are.
-// The driver is x11, or dummy when $SDL_VIDEODRIVER asks for it (SDL's text-mode drivers would
-// print the show as escape codes on a terminal). Without `fullScreen` the surface is a plain
-// window of the size wished for (the dummy driver's tests). It never opens anything once a quit
-// signal has arrived, nor while another client holds the input grab. Failures write one trace line
-// "Error in <tag>: <SDL's error text>" and leave that text in Error(). Input and the cursor belong
-// to SdlInput.
+// The driver is x11, or the desktop driver $SDL_VIDEODRIVER names (x11, wayland: sdl12-compat
+// passes it on to SDL 2; dummy for tests); SDL's text-mode drivers would print the show as
+// escape codes on a terminal, so any other value gets x11. Without `fullScreen` the surface is a
+// plain window of the size wished for (the dummy driver's tests). It never opens anything once a
+// quit signal has arrived, nor while another client holds the input grab. Failures write one trace
+// line "Error in <tag>: <SDL's error text>" and leave that text in Error(). Input and the cursor
+// belong to SdlInput.
 #pragma once
 
 #include "player/Presenter.h"
