@@ -64,8 +64,11 @@ struct Cost {
 
 // The pack's pictures are indexed before the timing starts; the file must stay until then.
 // With `wayland` used, the show is a Wayland client of $WAYLAND_DISPLAY instead of a window's.
+// `paced`: the frames come as the show loop makes them, 17 ms apart with one poll of the output
+// each (a Wayland frame that finds both buffers held waits for that poll, or is skipped);
+// otherwise back to back.
 Cost ShowInWindow(const std::string& pack, unsigned long window, pid_t server, int frames,
-                  const QwaylandChoice& wayland = {}) {
+                  const QwaylandChoice& wayland = {}, bool paced = false) {
     const auto owned = std::make_unique<Qplayer>();
     Qplayer& show = *owned;
     show.FrameDelay = 17;
@@ -91,14 +94,18 @@ Cost ShowInWindow(const std::string& pack, unsigned long window, pid_t server, i
     for (int i = 0; i < frames; ++i) {
         SeqStep(show);
         PalStep(show);
-        // As the show between frames: the compositor gives a buffer back, the frame goes out.
-        for (int waited = 0; out != nullptr && out->FrameDue() && waited < 1000; ++waited) {
-            PlayerSleep(1);
-            out->Poll();
+        if (paced) {
+            PlayerSleep(show.FrameDelay);
+            show.Screen.Output->Poll();
         }
     }
     cost = {(CpuSeconds() - cpu0) / frames, (ProcessCpu(server) - x0) / frames};
-    if (out != nullptr) cost.shown = double(out->FramesShown()) / frames;
+    if (out != nullptr) {
+        // The cost of a frame that reached the screen: skipped ones are made up for by the
+        // next, which colours what both changed.
+        cost.shown = double(out->FramesShown()) / frames;
+        cost.client /= std::max(cost.shown, 1e-9);
+    }
     SeqDone(show);
     CloseScreen(show);
     show.Source.reset();
@@ -196,12 +203,30 @@ void FullScreenTable(const char* self, int frames) {
     std::printf("libraries: %s\n", libraries.c_str());
 }
 
+// The show paced in a window of the whole screen of a private Xvfb of width x height.
+Cost PacedWindow(const std::string& pack, int width, int height, int frames) {
+    Xvfb xvfb(std::to_string(width) + "x" + std::to_string(height) + "x24");
+    Display* display = xvfb.Running() ? XOpenDisplay(xvfb.Display().c_str()) : nullptr;
+    if (display == nullptr) return Cost{0, 0};
+    const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0,
+                                              unsigned(width), unsigned(height), 0, 0, 0);
+    XMapWindow(display, window);
+    XSync(display, False);
+    setenv("DISPLAY", xvfb.Display().c_str(), 1);
+    const Cost cost = ShowInWindow(pack, window, xvfb.Pid(), frames, {}, true);
+    XCloseDisplay(display);
+    return cost;
+}
+
 // The full-screen show as a Wayland client of headless sway (software renderer) at each size,
-// against the X11 window presenter's client cost at that size from the same run. Each frame
-// waits (sleeping, which costs no CPU) until the compositor has given a buffer back and the
-// frame has gone out, so that every frame is drawn, as in the X11 loop; the share shown says so.
-void WaylandTable(const std::string& pack, int frames, const std::vector<Cost>& x11) {
-    std::printf("\nWayland full screen on headless sway, %d frames per size; CPU per frame in ms\n",
+// against the X11 window presenter's client cost at that size in a window of a private Xvfb,
+// both paced as the show paces its frames (a CPU that sleeps between frames spends more per
+// frame than one drawing back to back, so the window table above is no baseline for this). A
+// frame that finds both buffers held is skipped, as in the show, and the client's CPU is counted
+// per frame shown.
+void WaylandTable(const std::string& pack, int frames) {
+    std::printf("\nWayland full screen on headless sway against the X11 window, both paced, %d "
+                "frames per size; CPU per frame in ms\n",
                 frames);
     std::printf("%-11s %12s %12s %8s %12s %12s %10s\n", "size", "client", "compositor", "shown",
                 "X11 client", "X server", "client/X11");
@@ -209,6 +234,7 @@ void WaylandTable(const std::string& pack, int frames, const std::vector<Cost>& 
     for (size_t i = 0; i < 2; ++i) {
         const std::string geometry =
             std::to_string(sizes[i][0]) + "x" + std::to_string(sizes[i][1]);
+        const Cost window = PacedWindow(pack, sizes[i][0], sizes[i][1], frames);
         HeadlessSway sway({"output HEADLESS-1 resolution " + geometry, BlackBackground});
         if (!sway.Running()) {
             std::fprintf(stderr, "bench_present: headless sway did not start\n");
@@ -222,8 +248,7 @@ void WaylandTable(const std::string& pack, int frames, const std::vector<Cost>& 
         QwaylandChoice wayland;
         wayland.Used = true;
         wayland.Reason = "benchmark";
-        const Cost cost = ShowInWindow(pack, 0, sway.CompositorPid(), frames, wayland);
-        const Cost& window = x11[i + 1];
+        const Cost cost = ShowInWindow(pack, 0, sway.CompositorPid(), frames, wayland, true);
         std::printf("%-11s %12.3f %12.3f %7.0f%% %12.3f %12.3f %9.2fx\n", geometry.c_str(),
                     cost.client * 1e3, cost.server * 1e3, cost.shown * 100, window.client * 1e3,
                     window.server * 1e3, cost.client / window.client);
@@ -327,7 +352,6 @@ int main(int argc, char** argv) {
     std::printf("%d frames per size, window mode on Xvfb 24-bit; CPU per frame in ms\n", frames);
     std::printf("%-11s %12s %12s %12s %12s %10s\n", "size", "show client", "show X", "SDL client",
                 "SDL X", "show/SDL");
-    std::vector<Cost> windowCosts;
     for (const Size size : {Size{640, 480}, Size{1920, 1080}, Size{3840, 2160}}) {
         const std::string geometry =
             std::to_string(size.width) + "x" + std::to_string(size.height) + "x24";
@@ -346,7 +370,6 @@ int main(int argc, char** argv) {
         XSync(display, False);
 
         const Cost show = ShowInWindow(pack, window, server, frames);
-        windowCosts.push_back(show);
         const Cost sdl = SdlUploadOnly(window, size.width, size.height, server, frames);
 
         std::printf("%-11s %12.3f %12.3f %12.3f %12.3f %10.2f\n",
@@ -361,7 +384,7 @@ int main(int argc, char** argv) {
         }
         XCloseDisplay(display);
     }
-    WaylandTable(pack, frames, windowCosts);
+    WaylandTable(pack, frames);
     TwoOutputsMemory(pack, 20);
     FullScreenTable(argv[0], frames);
     std::remove(pack.c_str());

@@ -53,24 +53,26 @@ bool WaylandPresenter::Open(int32_t, int32_t) {
     return true;
 }
 
+void WaylandPresenter::Lacks(Behind& buffer) const {
+    buffer.Rows.assign(size_t(height), true);
+    buffer.AnyRow = height > 0;
+    buffer.Palette = true;
+    buffer.Zero = table[0];
+}
+
 void WaylandPresenter::Attach(const uint8_t* screen) {
     index = screen;
     colour.Reset(width, height);
     for (Behind& buffer : behind)
-        buffer = Behind{0, height, true, table[0]};
+        Lacks(buffer);
     due = true;
     Draw();
 }
 
 void WaylandPresenter::Missed(int32_t top, int32_t rows) {
     for (Behind& buffer : behind) {
-        if (buffer.Top == buffer.End) {
-            buffer.Top = top;
-            buffer.End = top + rows;
-        } else {
-            buffer.Top = std::min(buffer.Top, top);
-            buffer.End = std::max(buffer.End, top + rows);
-        }
+        std::fill(buffer.Rows.begin() + top, buffer.Rows.begin() + top + rows, true);
+        buffer.AnyRow = true;
     }
     due = true;
 }
@@ -81,15 +83,29 @@ void WaylandPresenter::Draw() {
     if (pixels == nullptr) return;
     Behind& buffer = behind[surface.Slot()];
     // A new buffer holds nothing; one whose bars have another colour takes it whole.
-    if (surface.Fresh() || buffer.Zero != table[0]) buffer = Behind{0, height, true, table[0]};
+    if (surface.Fresh() || buffer.Zero != table[0] || buffer.Rows.size() != size_t(height))
+        Lacks(buffer);
     const QcolourImage image{reinterpret_cast<uint8_t*>(pixels), surface.Pitch() * 4, 4};
     QcolourRect written{0, 0, 0, 0};
-    const bool whole = buffer.Top == 0 && buffer.End == height;
-    if (buffer.Top < buffer.End)
-        written = colour.Rows(index, image, buffer.Top, buffer.End - buffer.Top);
+    bool whole = true;
+    for (int32_t top = 0; buffer.AnyRow && top < height;) {
+        if (!buffer.Rows[size_t(top)]) {
+            whole = false;
+            ++top;
+            continue;
+        }
+        int32_t end = top;
+        while (end < height && buffer.Rows[size_t(end)])
+            buffer.Rows[size_t(end++)] = false;
+        written = Union(written, colour.Rows(index, image, top, end - top));
+        top = end;
+    }
     // Rows coloured whole already have the newest palette.
-    if (buffer.Palette && !whole) written = Union(written, colour.Palette(index, image));
-    buffer = Behind{0, 0, false, table[0]};
+    if (buffer.Palette && !(whole && buffer.AnyRow))
+        written = Union(written, colour.Palette(index, image));
+    buffer.AnyRow = false;
+    buffer.Palette = false;
+    buffer.Zero = table[0];
     if (!rate.empty() && written.Height > 0) {
         const uint32_t paper = 0;
         RateDraw(pixels, surface.Pitch(), width, height, rate, uint32_t(0xFFFFFF), &paper,
@@ -105,8 +121,9 @@ void WaylandPresenter::Present(int32_t top, int32_t rows) {
     top = std::max(top, 0);
     rows = std::min(rows, height - top);
     if (gone || index == nullptr || rows <= 0) return;
+    // Drawn with the palette step that follows in the same frame (or the next poll), so that a
+    // frame goes out once, whole.
     Missed(top, rows);
-    Draw();
 }
 
 void WaylandPresenter::SetPalette(const Qpalette& palette) {

@@ -7,10 +7,11 @@
 // buffers (WaylandSurface) while the compositor shows the other; each buffer keeps what it
 // missed while the other was drawn (the rows changed, a palette step), and makes up for it the
 // next time it is drawn, so a frame colours what changed since that buffer was shown, never the
-// whole screen twice. It never waits: when the compositor still holds both buffers the frame is
-// skipped and drawn at the next chance (the next palette step or poll). The surface's resizes
-// are followed (OutputResized); its closing, its output's withdrawal or the compositor going
-// away read as OutputGone. It reads the show's input itself (HasInput).
+// whole screen twice. Changed rows are drawn with the palette step of the same frame, or at the
+// next poll when the palette stands still. It never waits: when the compositor still holds both
+// buffers the frame is skipped and drawn at the next chance (the next palette step or poll). The
+// surface's resizes are followed (OutputResized); its closing, its output's withdrawal or the
+// compositor going away read as OutputGone. It reads the show's input itself (HasInput).
 //
 //   WaylandPresenter out(SurfaceOverlay, "");   // "" the first output, else its name
 //   if (out.Open(0, 0)) { ...as every presenter...; out.PollInput(origin, input); }
@@ -46,10 +47,13 @@ class WaylandPresenter : public Qpresenter {
   private:
     // What one buffer lacks of the index screen's colours.
     struct Behind {
-        int32_t Top = 0, End = 0; // rows to colour whole (Top == End: none)
-        bool Palette = true;      // a palette step it has not had
-        uint32_t Zero = 0;        // entry 0's value in it (the bars, coloured only whole)
+        std::vector<bool> Rows; // per row: to colour whole (the show reveals separate bands)
+        bool AnyRow = false;    // some row is marked
+        bool Palette = true;    // a palette step it has not had
+        uint32_t Zero = 0;      // entry 0's value in it (the bars, coloured only whole)
     };
+    // The buffer lacks everything.
+    void Lacks(Behind& buffer) const;
     // Every buffer lacks rows top..top+rows-1.
     void Missed(int32_t top, int32_t rows);
     // Brings a free buffer up to date and shows it; when none is free the frame stays due.
