@@ -44,11 +44,20 @@ class Xvfb {
 
 // An exclusive lock among the test processes that ctest runs side by side, for tests that need
 // a per-user resource (a single-instance marker) to themselves; held until the end of scope.
+// The player's marker is one per user in each network namespace, so the lock is too: suites run
+// side by side under `unshare -n` (several developers on one machine) need not wait for each
+// other, while the tests of one suite still take turns.
 class TestLock {
   public:
     explicit TestLock(const std::string& name) {
-        fd_ = open(("/tmp/vorlatic-effect-" + name + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC,
-                   0600);
+        char space[64] = {};
+        const ssize_t length = readlink("/proc/self/ns/net", space, sizeof space - 1);
+        std::string tag;
+        for (ssize_t i = 0; i < length; ++i)
+            if (space[i] >= '0' && space[i] <= '9') tag += space[i];
+        fd_ = open(
+            ("/tmp/vorlatic-effect-" + name + (tag.empty() ? "" : "-" + tag) + ".lock").c_str(),
+            O_CREAT | O_RDWR | O_CLOEXEC, 0600);
         if (fd_ >= 0) flock(fd_, LOCK_EX);
     }
     ~TestLock() {
