@@ -91,3 +91,67 @@ TEST(ShowTarget, HelpIsRecognised) {
 }
 
 } // namespace
+
+namespace {
+
+// Wayland or X11 for the full screen: the environment, the options that choose by hand, the
+// layers, and the combinations refused (a lent window is X11 whatever is asked).
+TEST(ShowTarget, WaylandOrX11) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* xscreensaverWindow;
+        const char* waylandDisplay;
+        bool ok, used;
+        QsurfaceRole role;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {{}, nullptr, nullptr, true, false, SurfaceFullScreen, "WAYLAND_DISPLAY is not set"},
+        {{}, nullptr, "", true, false, SurfaceFullScreen, "WAYLAND_DISPLAY is not set"},
+        {{}, nullptr, "wayland-1", true, true, SurfaceFullScreen, "WAYLAND_DISPLAY is set"},
+        {{"--x11"}, nullptr, "wayland-1", true, false, SurfaceFullScreen, "--x11"},
+        {{"--wayland"}, nullptr, nullptr, true, true, SurfaceFullScreen, "--wayland"},
+        {{"--overlay"}, nullptr, "wayland-1", true, true, SurfaceOverlay, "--overlay"},
+        {{"--background"}, nullptr, "wayland-1", true, true, SurfaceBackground, "--background"},
+        {{"--output", "DP-1"}, nullptr, "wayland-1", true, true, SurfaceFullScreen, nullptr},
+        // A daemon's window stays X11, and no Wayland choice is made for it.
+        {{"--root"}, nullptr, "wayland-1", true, false, SurfaceFullScreen, ""},
+        {{}, "0x200001", "wayland-1", true, false, SurfaceFullScreen, ""},
+        {{"--overlay"}, nullptr, nullptr, false, false, SurfaceFullScreen, nullptr},
+        {{"--overlay", "--background"},
+         nullptr,
+         "wayland-1",
+         false,
+         false,
+         SurfaceFullScreen,
+         nullptr},
+        {{"--x11", "--overlay"}, nullptr, "wayland-1", false, false, SurfaceFullScreen, nullptr},
+        {{"--x11", "--wayland"}, nullptr, "wayland-1", false, false, SurfaceFullScreen, nullptr},
+        {{"--x11", "--output", "DP-1"}, nullptr, nullptr, false, false, SurfaceFullScreen, nullptr},
+        {{"--root", "--overlay"}, nullptr, "wayland-1", false, false, SurfaceFullScreen, nullptr},
+        {{"--overlay"}, "0x200001", "wayland-1", false, false, SurfaceFullScreen, nullptr},
+        {{"--window", "--wayland"}, nullptr, "wayland-1", false, false, SurfaceFullScreen, nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::string label = ::testing::PrintToString(c.args) + " window " +
+                                  (c.xscreensaverWindow ? c.xscreensaverWindow : "-") +
+                                  " wayland " + (c.waylandDisplay ? c.waylandDisplay : "-");
+        QplayerOptions options;
+        std::string error;
+        ASSERT_TRUE(PlayerOptionsParse(c.args, options, error)) << label << ": " << error;
+        Qtarget target;
+        ASSERT_EQ(ShowTargetFrom(options, c.xscreensaverWindow, c.waylandDisplay, target), c.ok)
+            << label << ": " << target.Error;
+        if (!c.ok) {
+            EXPECT_FALSE(target.Error.empty()) << label;
+            continue;
+        }
+        EXPECT_EQ(target.Wayland.Used, c.used) << label;
+        EXPECT_EQ(target.Wayland.Role, c.role) << label;
+        if (c.reason != nullptr) {
+            EXPECT_EQ(target.Wayland.Reason, c.reason) << label;
+        }
+    }
+}
+
+} // namespace
