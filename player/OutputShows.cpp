@@ -53,18 +53,20 @@ bool ShowOnEveryOutput(const std::vector<std::string>& args, int& status) {
     status = 1;
     bool stopping = false;
     while (!shows.empty()) {
-        bool ended = false;
+        // A show that played and ended (the user's input on its output, its output or the
+        // compositor gone) ends the others; one that could not start leaves them be.
+        bool played = false;
         for (size_t i = 0; i < shows.size();) {
             int wait = 0;
             if (waitpid(shows[i], &wait, WNOHANG) != shows[i]) {
                 ++i;
                 continue;
             }
-            if (WIFEXITED(wait) && WEXITSTATUS(wait) == 0) status = 0;
+            if (WIFEXITED(wait) && WEXITSTATUS(wait) == 0) played = true;
             shows.erase(shows.begin() + std::ptrdiff_t(i));
-            ended = true;
         }
-        if (!stopping && (ended || QuitSignalled())) {
+        if (played) status = 0;
+        if (!stopping && (played || QuitSignalled())) {
             for (pid_t pid : shows)
                 kill(pid, SIGTERM);
             stopping = true;

@@ -4,9 +4,10 @@
 // Each output gets a show of its own at its own size: a VorlaMain started with "--output NAME
 // --companion" (and the user's other options), tied to this process so that none outlives it.
 // The shows are as independent as a daemon's: each reads the pack, picks its pictures and
-// takes the input that reaches its surface. When one ends (the user's key, button or move on
-// it, its output gone, the compositor gone), or this process is asked to end, the others are
-// stopped with SIGTERM; this process ends when the last one has.
+// takes the input that reaches its surface. When one that played ends (the user's key, button or
+// move on it, its output gone, the compositor gone), or this process is asked to end, the others
+// are stopped with SIGTERM (one that could not start leaves the others be); this process ends
+// when the last one has.
 //
 //   int status = 0;
 //   if (!ShowOnEveryOutput(program, args, status)) ...one output: show it here...;
