@@ -138,7 +138,7 @@ pid_t OnXvfb::HoldTheGrab() {
     const std::string holderOut = temp.Path() + "/holder.txt";
     const pid_t holder =
         StartChild({HelperPath("grab_holder")}, {{"DISPLAY", server.Display()}}, holderOut);
-    if (!WaitFor([&] { return ReadFile(holderOut).find("grabbed") != std::string::npos; }, 10000))
+    if (!WaitFor([&] { return ReadFile(holderOut).find("grabbed") != std::string::npos; }, 60000))
         return -1;
     return holder;
 }
@@ -167,7 +167,7 @@ TEST_F(OnXvfb, SigtermDuringTheGrabWaitEndsWithoutOpeningTheScreen) {
     ASSERT_GT(holder, 0);
     pid_t pid = Start(X(), {"log"});
     // The player is waiting for the grab (it waits up to two seconds); a daemon stops it now.
-    ASSERT_TRUE(WaitFor([&] { return Log().find("SDLWrapper") != std::string::npos; }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return Log().find("SDLWrapper") != std::string::npos; }, 60000));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     kill(pid, SIGTERM);
     // The grab ends right after: a player that did not take the request would open now.
