@@ -1,0 +1,172 @@
+// Every screen lit at its own size and shape, as a new user first meets the show: on wide,
+// ultra-wide and portrait screens, on the full screen and in the window that the real
+// xscreensaver daemon lends, the built-in pictures and a photo folder light the screen edge to
+// edge, while a pack of 640 x 480 pictures keeps its bars.
+#include "DesktopRig.h"
+#include "tests/support/ImageFiles.h"
+#include "tests/support/SdlLibrary.h"
+
+#include <tuple>
+
+namespace {
+
+enum class Pictures { Builtin, PhotoFolder, Pack };
+enum class Mode { FullScreen, DaemonWindow };
+
+struct Screen {
+    int width, height;
+    Span packColumns, packRows; // a 640 x 480 picture fitted with bars, along the middle lines
+};
+
+using ScreenCase = std::tuple<Screen, Pictures, Mode>;
+
+const char* const PicturesNames[] = {"Builtin", "PhotoFolder", "Pack"};
+const char* const ModeNames[] = {"FullScreen", "DaemonWindow"};
+void PrintTo(const Screen& screen, std::ostream* out) {
+    *out << screen.width << "x" << screen.height;
+}
+void PrintTo(Pictures pictures, std::ostream* out) {
+    *out << PicturesNames[int(pictures)];
+}
+void PrintTo(Mode mode, std::ostream* out) {
+    *out << ModeNames[int(mode)];
+}
+
+class EdgeToEdge : public UnderXScreenSaver, public ::testing::WithParamInterface<ScreenCase> {
+  public:
+    const Screen screen = std::get<0>(GetParam());
+    const Pictures pictures = std::get<1>(GetParam());
+    const std::string photos = home + "/Pictures";
+
+    // The installed hack with the pictures of this case: the installed pack (the built-in
+    // pictures), a folder of photos of both shapes, or the user's own pack of 640 x 480 ramps
+    // that light every column of the picture.
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(UnderXScreenSaver::SetUp());
+        UseInstalledPictures();
+        if (pictures == Pictures::PhotoFolder) {
+            std::filesystem::create_directories(photos);
+            ASSERT_TRUE(SaveVips(Waves(1280, 720, 1), photos + "/wide.png", VipsPng));
+            ASSERT_TRUE(SaveVips(Waves(1200, 900, 2), photos + "/square.png", VipsPng));
+        }
+        if (pictures == Pictures::Pack) {
+            const std::string own = home + "/.local/share/vorlatic-effect";
+            std::filesystem::create_directories(own);
+            std::filesystem::copy_file(data + "data.dat", own + "/data.dat");
+        }
+        if (geteuid() == 0) GiveTo(home, getpwnam(HackUser)->pw_uid, getpwnam(HackUser)->pw_gid);
+    }
+
+    std::string ScreenName() const {
+        return std::to_string(screen.width) + "x" + std::to_string(screen.height) + "x24";
+    }
+    Span Columns(int ms) {
+        return LitColumns(server->Display(), root, screen.width, screen.height / 2, ms);
+    }
+    Span Rows(int ms) {
+        return LitRows(server->Display(), root, screen.height, screen.width / 2, ms);
+    }
+
+    // The show runs on the full screen of its own (with --images for the photos), or in the
+    // daemon's window (with xscreensaver's image folder); its pid.
+    pid_t Start() {
+        if (std::get<2>(GetParam()) == Mode::FullScreen) {
+            server = std::make_unique<Xvfb>(ScreenName());
+            if (!server->Running()) return -1;
+            std::vector<std::string> argv = {hack};
+            if (pictures == Pictures::PhotoFolder) argv.insert(argv.end(), {"--images", photos});
+            return show = StartClean(argv, {{"DISPLAY", server->Display()}}, output);
+        }
+        if (pictures == Pictures::PhotoFolder)
+            moreSettings = "imageDirectory: " + photos + "\nchooseRandomImages: True\n";
+        StartDaemon(ScreenName());
+        Activate(1);
+        return HasFatalFailure() ? -1 : Hacks()[0];
+    }
+    std::string Said() { return ReadFile(output) + ReadFile(log); }
+    // A full-screen show left running by a failed check ends before its server.
+    void TearDown() override {
+        if (show > 0 && std::get<2>(GetParam()) == Mode::FullScreen && WaitChild(show, 0) == -1) {
+            kill(show, SIGTERM);
+            WaitChild(show, 10000);
+        }
+        UnderXScreenSaver::TearDown();
+    }
+
+    pid_t show = -1;
+    Window root = 0;
+};
+
+TEST_P(EdgeToEdge, BuiltinPicturesAndPhotosFillTheScreenAPackKeepsItsBars) {
+    // The full-screen show is the test's own user's, one at a time; the daemon's runs as its own.
+    std::unique_ptr<InstanceLock> lock;
+    if (std::get<2>(GetParam()) == Mode::FullScreen) lock = std::make_unique<InstanceLock>();
+    const pid_t pid = Start();
+    ASSERT_GT(pid, 0) << Said();
+    Display* display = XOpenDisplay(server->Display().c_str());
+    ASSERT_NE(display, nullptr);
+    root = DefaultRootWindow(display);
+    XCloseDisplay(display);
+
+    Span columns, rows;
+    if (pictures == Pictures::Pack) {
+        // Until the first reveal, which grows from the middle row, has reached the bars.
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                rows = Rows(0);
+                return rows.first <= screen.packRows.first + 2 &&
+                       rows.last >= screen.packRows.last - 2;
+            },
+            60000))
+            << Said();
+        // Over two seconds of the flowing colours, the bars stay black.
+        columns = Columns(2000);
+        rows = Rows(0);
+        EXPECT_NEAR(columns.first, screen.packColumns.first, 2) << Said();
+        EXPECT_NEAR(columns.last, screen.packColumns.last, 2);
+        EXPECT_NEAR(rows.first, screen.packRows.first, 2);
+        EXPECT_NEAR(rows.last, screen.packRows.last, 2);
+    } else {
+        // The first picture of the screen's own size may follow one fitted while it is drawn
+        // or converted; from then on the edge pixels light up as the colours flow.
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                columns = Columns(0);
+                rows = Rows(0);
+                return columns.first == 0 && columns.last == screen.width - 1 && rows.first == 0 &&
+                       rows.last == screen.height - 1;
+            },
+            60000))
+            << "lit columns " << columns.first << ".." << columns.last << ", rows " << rows.first
+            << ".." << rows.last << "\n"
+            << Said();
+    }
+    EXPECT_TRUE(Alive(pid)) << Said();
+    EXPECT_EQ(MappedSdl(pid), MappedSdl(getpid())) << "the show ran on another SDL";
+    if (std::get<2>(GetParam()) == Mode::FullScreen) {
+        kill(pid, SIGTERM);
+        const int status = WaitChild(pid, 10000);
+        ASSERT_NE(status, -1);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Said();
+    }
+}
+
+std::string CaseName(const ::testing::TestParamInfo<ScreenCase>& info) {
+    const Screen& screen = std::get<0>(info.param);
+    return std::to_string(screen.width) + "x" + std::to_string(screen.height) + "_" +
+           PicturesNames[int(std::get<1>(info.param))] + "_" +
+           ModeNames[int(std::get<2>(info.param))];
+}
+
+// 640 x 480 fills the height of the landscape screens (1440 and 1440 columns wide) and the width
+// of the portrait one (810 rows high).
+INSTANTIATE_TEST_SUITE_P(
+    Screens, EdgeToEdge,
+    ::testing::Combine(::testing::Values(Screen{1920, 1080, {240, 1679}, {0, 1079}},
+                                         Screen{2560, 1080, {560, 1999}, {0, 1079}},
+                                         Screen{1080, 1920, {0, 1079}, {555, 1364}}),
+                       ::testing::Values(Pictures::Builtin, Pictures::PhotoFolder, Pictures::Pack),
+                       ::testing::Values(Mode::FullScreen, Mode::DaemonWindow)),
+    CaseName);
+
+} // namespace
