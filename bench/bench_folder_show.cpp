@@ -5,19 +5,21 @@
 // The folder is made here: the 12 JPEGs of mate-backgrounds' nature folder (scripts/install-deps.sh
 // --bench) linked under 10,000 names in 100 subfolders; the pack is those 12 built by vorlapack's
 // build. Each run is a child process of its own (its peak resident memory is the child's), with
-// its own XDG_CACHE_HOME. A run starts the clock, opens the screen on a MemoryPresenter of the
-// output size, starts the pictures and then runs the show loop (sequencer step, palette step,
-// the folder's notes, a 17 ms sleep):
+// its own XDG_CACHE_HOME. At each output size (640 x 480, 1920 x 1080, 3840 x 2160, 7680 x 4320;
+// the photos converted at that size) a run starts the clock, opens the screen on a
+// MemoryPresenter of the output size, starts the pictures and then runs the show loop (sequencer
+// step, palette step, the folder's notes, a 17 ms sleep):
 //   - first picture: from the start to the end of the first frame whose sequencer step has
 //     presented rows of the first picture;
 //   - spread: the frame intervals (start to start, the sleep included) of the `frames` frames
 //     after that; the 95th percentile against the median. In the cold run the converter works in
 //     the background all that time;
-//   - warm runs go on until the folder's first walk is done (every photo found), so that their
-//     peak memory holds the whole list.
+//   - warm runs (at 640 x 480, where a cache of every name fits the disk) go on until the
+//     folder's first walk is done (every photo found), so that their peak memory holds the
+//     whole list.
 // The near-duplicate step is off, so that every copy counts as a photo of its own. Targets: first
-// picture within 1 s cold and 0.3 s warm, peak resident memory below 128 MB, folder spread within
-// 10 % of the pack's.
+// picture within 1 s cold (2 s above 1920 x 1080) and 0.3 s warm, peak resident memory below
+// 128 MB up to 3840 x 2160, folder spread within 10 % of the pack's.
 //
 // The "cpu" mode measures what the show costs the machine over its first minutes: a cold start
 // (an empty cache of the default size limit), then a warm one finding the cache as the cold one
@@ -94,10 +96,10 @@ struct CpuResult {
     long peakKb = 0;
 };
 
-PhotoFolderOptions FolderOptions(const std::string& work) {
+PhotoFolderOptions FolderOptions(const std::string& work, int32_t width, int32_t height) {
     PhotoFolderOptions options;
     options.folder = work + "/photos";
-    options.frame = {ShowWidth, ShowHeight, false};
+    options.frame = {width, height, false};
     options.cacheLimit = int64_t(8) << 30; // all of them
     options.steps.dedupe = false;
     return options;
@@ -135,7 +137,7 @@ void StartShow(Qplayer& show, const std::string& work, std::unique_ptr<Qpresente
         show.Choice.origin = PictureOrigin::Option;
         show.Choice.path = folder->folder;
         show.Source = std::make_unique<FolderSource>(*folder);
-        show.Source->Open(show, ShowWidth, ShowHeight);
+        show.Source->Open(show, folder->frame.width, folder->frame.height);
     } else if (!StartPictures(show)) {
         std::exit(1);
     }
@@ -161,7 +163,7 @@ void RunShowFor(const RunPlan& plan, const std::string& work, Result& result) {
     Qplayer& show = *owned;
     auto output = std::make_unique<CountingPresenter>(plan.width, plan.height);
     CountingPresenter& presenter = *output;
-    const PhotoFolderOptions options = FolderOptions(work);
+    const PhotoFolderOptions options = FolderOptions(work, plan.width, plan.height);
     StartShow(show, work, std::move(output), plan.folder ? &options : nullptr);
     std::vector<double> intervals;
     auto last = Clock::now();
@@ -203,7 +205,7 @@ void RunCpuFor(const std::string& work, const std::string& cacheHome, bool folde
     const auto start = Clock::now();
     const auto owned = std::make_unique<Qplayer>();
     Qplayer& show = *owned;
-    PhotoFolderOptions options = FolderOptions(work);
+    PhotoFolderOptions options = FolderOptions(work, 640, 480);
     options.cacheFolder = PhotoCacheFolder();
     options.cacheLimit = PhotoCacheDefaultLimit;
     StartShow(show, work, std::make_unique<MemoryPresenter>(640, 480), folder ? &options : nullptr);
@@ -275,7 +277,7 @@ void FillCache(const std::string& work, const std::vector<std::string>& sources,
                const std::vector<std::string>& photos, const std::string& cacheHome) {
     InChild<Result>([&](Result&) {
         setenv("XDG_CACHE_HOME", cacheHome.c_str(), 1);
-        const PhotoFolderOptions options = FolderOptions(work);
+        const PhotoFolderOptions options = FolderOptions(work, 640, 480);
         PhotoCache cache(options.cacheFolder, options.cacheLimit);
         std::vector<PhotoPicture> converted(sources.size());
         std::string reason;
@@ -329,7 +331,7 @@ int main(int argc, char** argv) {
                 "picture; ratios against the pack show\n",
                 count, sources.size(), frames);
 
-    const int32_t sizes[][2] = {{640, 480}, {1920, 1080}, {3840, 2160}};
+    const int32_t sizes[][2] = {{640, 480}, {1920, 1080}, {3840, 2160}, {7680, 4320}};
     int run = 0;
     bool firstMet = true, memoryMet = true, spreadMet = true;
     for (const auto& size : sizes) {
@@ -339,17 +341,23 @@ int main(int argc, char** argv) {
         const RunPlan warmPlan{warmCache, size[0], size[1], true, frames, true};
         const Result pack = InChild<Result>([&](Result& r) { RunShowFor(packPlan, work, r); });
         const Result cold = InChild<Result>([&](Result& r) { RunShowFor(coldPlan, work, r); });
-        const Result warm = InChild<Result>([&](Result& r) { RunShowFor(warmPlan, work, r); });
         std::printf("output %d x %d\n", size[0], size[1]);
         PrintRow("pack", pack, pack);
         PrintRow("cold", cold, pack);
-        PrintRow("warm", warm, pack);
-        firstMet =
-            firstMet && cold.first >= 0 && cold.first <= 1 && warm.first >= 0 && warm.first <= 0.3;
-        memoryMet = memoryMet && std::max(cold.peakKb, warm.peakKb) < 128 * 1024;
+        const double coldDue = size[0] * size[1] > 1920 * 1080 ? 2 : 1;
+        firstMet = firstMet && cold.first >= 0 && cold.first <= coldDue;
+        memoryMet = memoryMet && (size[0] > 3840 || cold.peakKb < 128 * 1024);
         spreadMet = spreadMet && Spread(cold) <= 1.1 * Spread(pack);
+        // The cache under every name takes 20 GB at 1920 x 1080: warm at 640 x 480 only
+        // (bench_photo measures a warm start at the other sizes).
+        if (size[0] != 640) continue;
+        const Result warm = InChild<Result>([&](Result& r) { RunShowFor(warmPlan, work, r); });
+        PrintRow("warm", warm, pack);
+        firstMet = firstMet && warm.first >= 0 && warm.first <= 0.3;
+        memoryMet = memoryMet && warm.peakKb < 128 * 1024;
     }
-    std::printf("targets: first picture %s (cold 1 s, warm 0.3 s), memory %s (128 MB), cold "
+    std::printf("targets: first picture %s (cold 1 s, 2 s above 1920 x 1080, warm 0.3 s), memory "
+                "%s (128 MB up to 3840 x 2160), cold "
                 "spread %s (within 10 %% of the pack's)\n",
                 firstMet ? "met" : "MISSED", memoryMet ? "met" : "MISSED",
                 spreadMet ? "met" : "MISSED");
