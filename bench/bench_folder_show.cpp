@@ -14,6 +14,8 @@
 //   - spread: the frame intervals (start to start, the sleep included) of the `frames` frames
 //     after that; the 95th percentile against the median. In the cold run the converter works in
 //     the background all that time;
+//   - drawn: the pack show while the built-in pictures are drawn at the output's size in the
+//     background (BuiltinPictures, asked for its first picture at the start), for its spread;
 //   - warm runs (at 640 x 480, where a cache of every name fits the disk) go on until the
 //     folder's first walk is done (every photo found), so that their peak memory holds the
 //     whole list.
@@ -30,6 +32,7 @@
 //   build/bench/bench/bench_folder_show cpu [photos, default 10000] [seconds, default 600]
 #include "bench/BenchChild.h"
 #include "bench/BenchPhotos.h"
+#include "framework/demo/BuiltinPictures.h"
 #include "framework/pack/ShowPicture.h"
 #include "framework/photo/PhotoCache.h"
 #include "framework/photo/PhotoFolder.h"
@@ -111,6 +114,7 @@ struct RunPlan {
     bool folder;
     int32_t frames;
     bool untilWalkDone;
+    bool drawBuiltin = false; // the built-in pictures drawn in the background meanwhile
 };
 
 double Percentile(std::vector<double> values, double fraction) {
@@ -165,6 +169,11 @@ void RunShowFor(const RunPlan& plan, const std::string& work, Result& result) {
     CountingPresenter& presenter = *output;
     const PhotoFolderOptions options = FolderOptions(work, plan.width, plan.height);
     StartShow(show, work, std::move(output), plan.folder ? &options : nullptr);
+    // Asked for its first picture, the drawing goes on with the others on its own.
+    std::unique_ptr<BuiltinPictures> builtin;
+    if (plan.drawBuiltin) builtin = std::make_unique<BuiltinPictures>(plan.cacheHome + "/builtin");
+    QownedImage drawn;
+    bool firstDrawn = !plan.drawBuiltin;
     std::vector<double> intervals;
     auto last = Clock::now();
     const auto giveUp = start + std::chrono::seconds(300);
@@ -174,6 +183,9 @@ void RunShowFor(const RunPlan& plan, const std::string& work, Result& result) {
             intervals.push_back(std::chrono::duration<double>(frameStart - last).count());
         last = frameStart;
         const int64_t before = presenter.presents;
+        if (!firstDrawn)
+            firstDrawn =
+                builtin->TryTake(0, plan.width, plan.height, drawn.img) == BuiltinTake::Ready;
         SeqStep(show);
         if (result.first < 0 && show.Sequencer.Started > 0 && presenter.presents > before)
             result.first = Since(start);
@@ -339,15 +351,19 @@ int main(int argc, char** argv) {
         const RunPlan packPlan{fresh(), size[0], size[1], false, frames, false};
         const RunPlan coldPlan{fresh(), size[0], size[1], true, frames, false};
         const RunPlan warmPlan{warmCache, size[0], size[1], true, frames, true};
+        const RunPlan drawPlan{fresh(), size[0], size[1], false, frames, false, true};
         const Result pack = InChild<Result>([&](Result& r) { RunShowFor(packPlan, work, r); });
         const Result cold = InChild<Result>([&](Result& r) { RunShowFor(coldPlan, work, r); });
+        const Result drawing = InChild<Result>([&](Result& r) { RunShowFor(drawPlan, work, r); });
         std::printf("output %d x %d\n", size[0], size[1]);
         PrintRow("pack", pack, pack);
         PrintRow("cold", cold, pack);
+        PrintRow("drawn", drawing, pack);
         const double coldDue = size[0] * size[1] > 1920 * 1080 ? 2 : 1;
         firstMet = firstMet && cold.first >= 0 && cold.first <= coldDue;
         memoryMet = memoryMet && (size[0] > 3840 || cold.peakKb < 128 * 1024);
-        spreadMet = spreadMet && Spread(cold) <= 1.1 * Spread(pack);
+        spreadMet = spreadMet && Spread(cold) <= 1.1 * Spread(pack) &&
+                    Spread(drawing) <= 1.1 * Spread(pack);
         // The cache under every name takes 20 GB at 1920 x 1080: warm at 640 x 480 only
         // (bench_photo measures a warm start at the other sizes).
         if (size[0] != 640) continue;
@@ -357,7 +373,7 @@ int main(int argc, char** argv) {
         memoryMet = memoryMet && warm.peakKb < 128 * 1024;
     }
     std::printf("targets: first picture %s (cold 1 s, 2 s above 1920 x 1080, warm 0.3 s), memory "
-                "%s (128 MB up to 3840 x 2160), cold "
+                "%s (128 MB up to 3840 x 2160), cold and drawn "
                 "spread %s (within 10 %% of the pack's)\n",
                 firstMet ? "met" : "MISSED", memoryMet ? "met" : "MISSED",
                 spreadMet ? "met" : "MISSED");

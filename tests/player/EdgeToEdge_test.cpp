@@ -73,7 +73,11 @@ class EdgeToEdge : public UnderXScreenSaver, public ::testing::WithParamInterfac
         if (std::get<2>(GetParam()) == Mode::FullScreen) {
             server = std::make_unique<Xvfb>(ScreenName());
             if (!server->Running()) return -1;
+            // Run as root, the show holds its single-instance marker in a network namespace of
+            // its own (it reaches the server through the server's socket file), so that it needs
+            // no turn among the other tests' shows.
             std::vector<std::string> argv = {hack};
+            if (geteuid() == 0) argv = {"/usr/bin/unshare", "-n", hack};
             if (pictures == Pictures::PhotoFolder) argv.insert(argv.end(), {"--images", photos});
             return show = StartClean(argv, {{"DISPLAY", server->Display()}}, output);
         }
@@ -98,9 +102,10 @@ class EdgeToEdge : public UnderXScreenSaver, public ::testing::WithParamInterfac
 };
 
 TEST_P(EdgeToEdge, BuiltinPicturesAndPhotosFillTheScreenAPackKeepsItsBars) {
-    // The full-screen show is the test's own user's, one at a time; the daemon's runs as its own.
+    // Else the full-screen shows of this user take turns; the daemon's show takes no marker.
     std::unique_ptr<InstanceLock> lock;
-    if (std::get<2>(GetParam()) == Mode::FullScreen) lock = std::make_unique<InstanceLock>();
+    if (std::get<2>(GetParam()) == Mode::FullScreen && geteuid() != 0)
+        lock = std::make_unique<InstanceLock>();
     const pid_t pid = Start();
     ASSERT_GT(pid, 0) << Said();
     Display* display = XOpenDisplay(server->Display().c_str());
