@@ -73,11 +73,7 @@ class EdgeToEdge : public UnderXScreenSaver, public ::testing::WithParamInterfac
         if (std::get<2>(GetParam()) == Mode::FullScreen) {
             server = std::make_unique<Xvfb>(ScreenName());
             if (!server->Running()) return -1;
-            // Run as root, the show holds its single-instance marker in a network namespace of
-            // its own (it reaches the server through the server's socket file), so that it needs
-            // no turn among the other tests' shows.
             std::vector<std::string> argv = {hack};
-            if (geteuid() == 0) argv = {"/usr/bin/unshare", "-n", hack};
             if (pictures == Pictures::PhotoFolder) argv.insert(argv.end(), {"--images", photos});
             return show = StartClean(argv, {{"DISPLAY", server->Display()}}, output);
         }
@@ -102,10 +98,9 @@ class EdgeToEdge : public UnderXScreenSaver, public ::testing::WithParamInterfac
 };
 
 TEST_P(EdgeToEdge, BuiltinPicturesAndPhotosFillTheScreenAPackKeepsItsBars) {
-    // Else the full-screen shows of this user take turns; the daemon's show takes no marker.
+    // The full-screen shows of this user take turns; the daemon's show takes no marker.
     std::unique_ptr<InstanceLock> lock;
-    if (std::get<2>(GetParam()) == Mode::FullScreen && geteuid() != 0)
-        lock = std::make_unique<InstanceLock>();
+    if (std::get<2>(GetParam()) == Mode::FullScreen) lock = std::make_unique<InstanceLock>();
     const pid_t pid = Start();
     ASSERT_GT(pid, 0) << Said();
     Display* display = XOpenDisplay(server->Display().c_str());
@@ -163,15 +158,21 @@ std::string CaseName(const ::testing::TestParamInfo<ScreenCase>& info) {
            ModeNames[int(std::get<2>(info.param))];
 }
 
-// 640 x 480 fills the height of the landscape screens (1440 and 1440 columns wide) and the width
-// of the portrait one (810 rows high).
-INSTANTIATE_TEST_SUITE_P(
-    Screens, EdgeToEdge,
-    ::testing::Combine(::testing::Values(Screen{1920, 1080, {240, 1679}, {0, 1079}},
-                                         Screen{2560, 1080, {560, 1999}, {0, 1079}},
-                                         Screen{1080, 1920, {0, 1079}, {555, 1364}}),
-                       ::testing::Values(Pictures::Builtin, Pictures::PhotoFolder, Pictures::Pack),
-                       ::testing::Values(Mode::FullScreen, Mode::DaemonWindow)),
-    CaseName);
+// 640 x 480 fills the height of the landscape screens (1440 columns wide on both) and the width
+// of the portrait one (810 rows high). A pack on the full screen is DesktopShapes' case.
+std::vector<ScreenCase> Cases() {
+    const Screen screens[] = {{1920, 1080, {240, 1679}, {0, 1079}},
+                              {2560, 1080, {560, 1999}, {0, 1079}},
+                              {1080, 1920, {0, 1079}, {555, 1364}}};
+    std::vector<ScreenCase> cases;
+    for (const Screen& screen : screens)
+        for (const Pictures pictures : {Pictures::Builtin, Pictures::PhotoFolder, Pictures::Pack})
+            for (const Mode mode : {Mode::FullScreen, Mode::DaemonWindow})
+                if (pictures != Pictures::Pack || mode != Mode::FullScreen)
+                    cases.emplace_back(screen, pictures, mode);
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, EdgeToEdge, ::testing::ValuesIn(Cases()), CaseName);
 
 } // namespace
