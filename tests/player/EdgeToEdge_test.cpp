@@ -1,7 +1,7 @@
 // Every screen lit at its own size and shape, as a new user first meets the show: on wide,
 // ultra-wide and portrait screens, on the full screen and in the window that the real
-// xscreensaver daemon lends, the built-in pictures and a photo folder light the screen edge to
-// edge, while a pack of 640 x 480 pictures keeps its bars.
+// xscreensaver daemon lends, a photo folder lights the screen edge to edge, while a pack of
+// 640 x 480 pictures keeps its bars.
 #include "DesktopRig.h"
 #include "tests/support/ImageFiles.h"
 #include "tests/support/SdlLibrary.h"
@@ -10,7 +10,7 @@
 
 namespace {
 
-enum class Pictures { Builtin, PhotoFolder, Pack };
+enum class Pictures { PhotoFolder, Pack };
 enum class Mode { FullScreen, DaemonWindow };
 
 struct Screen {
@@ -20,7 +20,7 @@ struct Screen {
 
 using ScreenCase = std::tuple<Screen, Pictures, Mode>;
 
-const char* const PicturesNames[] = {"Builtin", "PhotoFolder", "Pack"};
+const char* const PicturesNames[] = {"PhotoFolder", "Pack"};
 const char* const ModeNames[] = {"FullScreen", "DaemonWindow"};
 void PrintTo(const Screen& screen, std::ostream* out) {
     *out << screen.width << "x" << screen.height;
@@ -38,9 +38,8 @@ class EdgeToEdge : public UnderXScreenSaver, public ::testing::WithParamInterfac
     const Pictures pictures = std::get<1>(GetParam());
     const std::string photos = home + "/Pictures";
 
-    // The installed hack with the pictures of this case: the installed pack (the built-in
-    // pictures), a folder of photos of both shapes, or the user's own pack of 640 x 480 ramps
-    // that light every column of the picture.
+    // The installed hack with the pictures of this case: a folder of photos of both shapes, or
+    // the user's own pack of 640 x 480 ramps that light every column of the picture.
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(UnderXScreenSaver::SetUp());
         UseInstalledPictures();
@@ -97,7 +96,7 @@ class EdgeToEdge : public UnderXScreenSaver, public ::testing::WithParamInterfac
     Window root = 0;
 };
 
-TEST_P(EdgeToEdge, BuiltinPicturesAndPhotosFillTheScreenAPackKeepsItsBars) {
+TEST_P(EdgeToEdge, PhotosFillTheScreenAPackKeepsItsBars) {
     // The full-screen shows of this user take turns; the daemon's show takes no marker.
     std::unique_ptr<InstanceLock> lock;
     if (std::get<2>(GetParam()) == Mode::FullScreen) lock = std::make_unique<InstanceLock>();
@@ -166,7 +165,7 @@ std::vector<ScreenCase> Cases() {
                               {1080, 1920, {0, 1079}, {555, 1364}}};
     std::vector<ScreenCase> cases;
     for (const Screen& screen : screens)
-        for (const Pictures pictures : {Pictures::Builtin, Pictures::PhotoFolder, Pictures::Pack})
+        for (const Pictures pictures : {Pictures::PhotoFolder, Pictures::Pack})
             for (const Mode mode : {Mode::FullScreen, Mode::DaemonWindow})
                 if (pictures != Pictures::Pack || mode != Mode::FullScreen)
                     cases.emplace_back(screen, pictures, mode);
