@@ -158,7 +158,8 @@ std::string CaseName(const ::testing::TestParamInfo<ScreenCase>& info) {
 }
 
 // 640 x 480 fills the height of the landscape screens (1440 columns wide on both) and the width
-// of the portrait one (810 rows high). A pack on the full screen is DesktopShapes' case.
+// of the portrait one (810 rows high). The pack plays in the daemon's window only: the tests'
+// full-screen shows take turns, each holding its user's single-instance marker.
 std::vector<ScreenCase> Cases() {
     const Screen screens[] = {{1920, 1080, {240, 1679}, {0, 1079}},
                               {2560, 1080, {560, 1999}, {0, 1079}},
