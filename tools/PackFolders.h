@@ -1,9 +1,10 @@
 // PackFolders: the files a build reads, from the paths on its command line.
 //
-// A file is taken as it is. A folder is walked recursively, the entries of each folder in the
-// byte order of their names, so the same tree always gives the same list whatever order the
-// file system keeps; each folder is walked once even when symbolic links lead to it again.
-// Entries that cannot be pictures at all (FIFOs, sockets, devices, folders that cannot be read,
+// A file is taken as it is. A folder is walked as the show walks a photo folder (FolderWalk),
+// the entries of each folder in the byte order of their names, so the same tree always gives
+// the same list whatever order the file system keeps; each folder is walked once even when
+// symbolic links lead to it again, and /proc, /sys and /dev are never entered. Entries that
+// cannot be pictures at all (FIFOs, sockets, devices, empty files, folders that cannot be read,
 // broken links) stay in the list with the reason they are skipped, so the build reports them
 // in their place.
 //

@@ -1,7 +1,7 @@
 #include "tools/PackGuard.h"
 
 #include "framework/pack/PackFile.h"
-#include "framework/photo/ImageFailure.h"
+#include "platform/FolderWalk.h"
 #include "platform/TextFile.h"
 #include "tools/PackMessages.h"
 #include "tools/PackTool.h"
@@ -101,7 +101,7 @@ bool PackCheckOutput(const std::string& output, const std::vector<std::string>& 
             return false;
         }
     if (!S_ISREG(info.st_mode)) {
-        message = "cannot write " + PackQuote(output) + ": it is " + ImageFileKind(info.st_mode);
+        message = "cannot write " + PackQuote(output) + ": it is " + FileKindText(info.st_mode);
         return false;
     }
     const bool empty = info.st_size == 0;

@@ -1,6 +1,6 @@
 #include "tools/PackRead.h"
 
-#include "framework/photo/ImageFailure.h"
+#include "platform/FolderWalk.h"
 #include "tools/PackMessages.h"
 
 #include <fcntl.h>
@@ -21,7 +21,7 @@ bool PackOpen(QpackFile& file, const std::string& pack, std::string& message) {
         return false;
     }
     if (!S_ISREG(info.st_mode)) {
-        message = cannot + ImageFileKind(info.st_mode) + ", not a pack file";
+        message = cannot + FileKindText(info.st_mode) + ", not a pack file";
         close(fd);
         return false;
     }

@@ -9,6 +9,7 @@
 #include "framework/photo/ImageDecode.h"
 
 #include "framework/photo/ImageFailure.h"
+#include "platform/FolderWalk.h"
 
 #include <vips/vips.h>
 
@@ -448,7 +449,7 @@ bool ImageDecode(const std::string& path, int32_t fitWidth, int32_t fitHeight, D
         return false;
     }
     if (!S_ISREG(info.st_mode)) {
-        reason = ImageFileKind(info.st_mode) + ", not an image file";
+        reason = FileKindText(info.st_mode) + ", not an image file";
         return false;
     }
     if (info.st_size == 0) {

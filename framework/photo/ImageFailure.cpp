@@ -102,11 +102,3 @@ std::string ImageDamaged(const std::string& format, const std::string& libraryTe
     const std::string detail = Telling(libraryText);
     return "truncated or damaged " + format + " file" + (detail.empty() ? "" : ": " + detail);
 }
-
-std::string ImageFileKind(unsigned mode) {
-    if (S_ISDIR(mode)) return "a folder";
-    if (S_ISFIFO(mode)) return "a FIFO";
-    if (S_ISSOCK(mode)) return "a socket";
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-    return "not a regular file";
-}

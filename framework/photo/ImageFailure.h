@@ -25,7 +25,3 @@ std::string ImageSignatureFormat(const uint8_t* head, size_t size);
 // "truncated or damaged <format> file", with the decoder's reason when it has a telling one.
 // `libraryText` holds the decoder's error lines as libvips collected them.
 std::string ImageDamaged(const std::string& format, const std::string& libraryText);
-
-// What a file that is not a regular one is, for messages: "a folder", "a FIFO", "a socket",
-// "a device", else "not a regular file".
-std::string ImageFileKind(unsigned mode);

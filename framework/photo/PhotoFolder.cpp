@@ -1,6 +1,6 @@
 #include "framework/photo/PhotoFolder.h"
 
-#include "framework/photo/PhotoWalk.h"
+#include "platform/FolderWalk.h"
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -142,7 +142,7 @@ bool Duplicate(State& state, const std::string& path, const PhotoThumbnail& thum
 
 // A file found on a walk: listed, or skipped with a note. A listed file that changed keeps its
 // place in the list, to be prepared again.
-void Consider(State& state, const PhotoEntry& entry) {
+void Consider(State& state, const FolderEntry& entry) {
     const uint64_t key = PhotoCacheKey(entry.path, entry.bytes, entry.modifiedNs,
                                        state.options.frame, state.options.steps);
     const auto listed = state.indexOf.find(entry.path);
@@ -274,8 +274,8 @@ void Convert(std::shared_ptr<State> shared) {
     State& state = *shared;
     setpriority(PRIO_PROCESS, id_t(gettid()), LowestPriority);
     while (!state.stopping) {
-        PhotoWalk walk(state.options.folder);
-        PhotoEntry entry;
+        FolderWalk walk(state.options.folder);
+        FolderEntry entry;
         state.seen.assign(state.seen.size(), false);
         while (!state.stopping && walk.Next(entry)) {
             ServeTheShow(state); // the show never waits for the walk

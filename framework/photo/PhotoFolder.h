@@ -1,6 +1,6 @@
 // PhotoFolder: the show plays a folder of photos directly, converted in the background.
 //
-// A PhotoFolder walks its folder recursively (PhotoWalk) on a thread of its own at the lowest
+// A PhotoFolder walks its folder recursively (FolderWalk) on a thread of its own at the lowest
 // priority and lists every file that may be a picture: the walk only looks at names and file
 // details, so a folder of any size is listed within moments, and Count() and Name() tell the
 // show what has been found so far. The list only grows: indices stay valid. The show picks among

@@ -4,6 +4,7 @@
 #include "framework/runtime/Sha256.h"
 #include "framework/settings/InstallPaths.h"
 #include "framework/settings/SharedSettings.h"
+#include "platform/FolderWalk.h"
 #include "platform/XsConfig.h"
 
 #include <dirent.h>
@@ -13,10 +14,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <strings.h>
 #include <utility>
 
@@ -26,7 +25,9 @@ namespace {
 constexpr const char* PictureExtensions[] = {"png", "jpg",  "jpeg", "jpe",  "gif",  "bmp", "tga",
                                              "tif", "tiff", "webp", "heic", "heif", "avif"};
 
-bool HasPictureExtension(const char* name) {
+bool HasPictureExtension(const char* path) {
+    const char* slash = std::strrchr(path, '/');
+    const char* name = slash != nullptr ? slash + 1 : path;
     const char* dot = std::strrchr(name, '.');
     if (dot == nullptr || dot == name) return false;
     for (const char* extension : PictureExtensions)
@@ -34,51 +35,15 @@ bool HasPictureExtension(const char* name) {
     return false;
 }
 
-// Looked up relative to the open folder: a folder of 100,000 files resolves no full paths.
-bool CouldBePicture(int folder, const char* name) {
-    struct stat info {};
-    return fstatat(folder, name, &info, 0) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
-           faccessat(folder, name, R_OK, 0) == 0;
-}
-
-// A folder, or a link to one (the file system may not say which an entry is).
-bool IsFolder(int folder, const dirent& entry) {
-    if (entry.d_type == DT_DIR) return true;
-    if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return false;
-    struct stat target {};
-    return fstatat(folder, entry.d_name, &target, 0) == 0 && S_ISDIR(target.st_mode);
-}
-
-// Whether a file that could be a picture lies anywhere below `folder`. Breadth first, so that
-// the usual folder of photos answers from its first listing; every folder is listed once, even
-// where symbolic links lead back to it; folders that cannot be listed are passed over.
+// Whether a file that could be a picture lies anywhere below `folder`: the show's own walk,
+// which passes over what cannot be read and never lists a folder twice, stopped at the first.
 bool HoldsPicture(const std::string& folder) {
-    std::set<std::pair<dev_t, ino_t>> listed;
-    std::deque<std::string> waiting{folder};
-    while (!waiting.empty()) {
-        const std::string current = waiting.front() + "/";
-        waiting.pop_front();
-        DIR* dir = opendir(current.c_str());
-        if (dir == nullptr) continue;
-        struct stat self {};
-        if (fstat(dirfd(dir), &self) != 0 || !listed.insert({self.st_dev, self.st_ino}).second) {
-            closedir(dir);
-            continue;
-        }
-        bool found = false;
-        while (const dirent* entry = readdir(dir)) {
-            const char* name = entry->d_name;
-            if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-            if (IsFolder(dirfd(dir), *entry)) {
-                waiting.push_back(current + name);
-            } else if (HasPictureExtension(name) && CouldBePicture(dirfd(dir), name)) {
-                found = true;
-                break;
-            }
-        }
-        closedir(dir);
-        if (found) return true;
-    }
+    FolderWalk walk(folder);
+    FolderEntry entry;
+    while (walk.Next(entry))
+        if (entry.problem.empty() && HasPictureExtension(entry.path.c_str()) &&
+            access(entry.path.c_str(), R_OK) == 0)
+            return true;
     return false;
 }
 

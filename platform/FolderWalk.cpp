@@ -1,12 +1,11 @@
-#include "framework/photo/PhotoWalk.h"
-
-#include "framework/photo/ImageFailure.h"
+#include "platform/FolderWalk.h"
 
 #include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -44,20 +43,30 @@ bool OnSystemFileSystem(const std::string& folder) {
             info.f_type == DEVPTS_SUPER_MAGIC);
 }
 
-void Describe(const std::string& path, const struct stat& info, PhotoEntry& entry) {
+void Describe(const std::string& path, const struct stat& info, FolderEntry& entry) {
     entry.path = path;
+    entry.device = info.st_dev;
+    entry.inode = info.st_ino;
     entry.bytes = int64_t(info.st_size);
     entry.modifiedNs = int64_t(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
     entry.problem.clear();
     if (!S_ISREG(info.st_mode))
-        entry.problem = ImageFileKind(info.st_mode) + ", not an image file";
+        entry.problem = FileKindText(info.st_mode) + ", not an image file";
     else if (info.st_size == 0)
         entry.problem = "empty file";
 }
 
 } // namespace
 
-PhotoWalk::PhotoWalk(const std::string& folder) : top_(folder) {
+std::string FileKindText(unsigned mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    return "not a regular file";
+}
+
+FolderWalk::FolderWalk(const std::string& folder, FolderOrder order) : top_(folder), order_(order) {
     struct stat root {};
     if (stat("/", &root) != 0) return;
     for (const char* top : SystemFolders) {
@@ -68,21 +77,21 @@ PhotoWalk::PhotoWalk(const std::string& folder) : top_(folder) {
 
 // /proc holds links to every process's folders (cwd, root), /sys and /dev hold no pictures but
 // files that must not be read: none is entered, directly or through a link.
-bool PhotoWalk::InSystem(const std::string& path, const std::string& folder,
-                         const struct stat& info, bool link) const {
+bool FolderWalk::InSystem(const std::string& path, const std::string& folder,
+                          const struct stat& info, bool link) const {
     if (systemDevices_.count(info.st_dev) != 0) return true;
     if (InSystemFolder(path) || (link && InSystemFolder(LinkTarget(folder, path)))) return true;
     return S_ISDIR(info.st_mode) && OnSystemFileSystem(path);
 }
 
-PhotoWalk::~PhotoWalk() {
+FolderWalk::~FolderWalk() {
     for (Level& level : levels_)
-        closedir(level.dir);
+        if (level.dir) closedir(level.dir);
 }
 
-bool PhotoWalk::Enter(const std::string& path, const struct stat& info, PhotoEntry& entry) {
+bool FolderWalk::Enter(const std::string& path, const struct stat& info, FolderEntry& entry) {
     if (!seen_.insert({info.st_dev, info.st_ino}).second) return false;
-    if (levels_.size() > PhotoWalkMaxDepth) {
+    if (levels_.size() > FolderWalkMaxDepth) {
         Describe(path, info, entry);
         entry.problem = "folder nested too deep, not entered";
         return true;
@@ -93,16 +102,38 @@ bool PhotoWalk::Enter(const std::string& path, const struct stat& info, PhotoEnt
         entry.problem = std::string("folder cannot be read: ") + std::strerror(errno);
         return true;
     }
-    levels_.push_back({dir, path});
+    levels_.push_back({dir, {}, 0, path});
+    if (order_ == FolderOrder::Sorted) {
+        Level& level = levels_.back();
+        std::string name;
+        while (NextName(level, name))
+            level.names.push_back(name);
+        closedir(dir);
+        level.dir = nullptr;
+        std::sort(level.names.begin(), level.names.end());
+    }
     return false;
 }
 
-bool PhotoWalk::Next(PhotoEntry& entry) {
+bool FolderWalk::NextName(Level& level, std::string& name) {
+    if (!level.dir) {
+        if (level.next >= level.names.size()) return false;
+        name = level.names[level.next++];
+        return true;
+    }
+    while (const dirent* item = readdir(level.dir)) {
+        name = item->d_name;
+        if (name != "." && name != "..") return true;
+    }
+    return false;
+}
+
+bool FolderWalk::Next(FolderEntry& entry) {
     if (!started_) {
         started_ = true;
         struct stat info {};
         if (stat(top_.c_str(), &info) != 0) {
-            entry = PhotoEntry{top_, 0, 0, std::strerror(errno)};
+            entry = FolderEntry{top_, 0, 0, std::strerror(errno)};
             return true;
         }
         if (!S_ISDIR(info.st_mode)) {
@@ -118,26 +149,23 @@ bool PhotoWalk::Next(PhotoEntry& entry) {
         }
         if (Enter(top_, info, entry)) return true;
     }
+    std::string name;
     while (!levels_.empty()) {
         Level& level = levels_.back();
-        errno = 0;
-        const dirent* item = readdir(level.dir);
-        if (!item) {
-            closedir(level.dir);
+        if (!NextName(level, name)) {
+            if (level.dir) closedir(level.dir);
             levels_.pop_back();
             continue;
         }
-        const std::string name = item->d_name;
-        if (name == "." || name == "..") continue;
         const std::string path =
             level.path.back() == '/' ? level.path + name : level.path + "/" + name;
         struct stat info {};
         if (stat(path.c_str(), &info) != 0) {
-            entry = PhotoEntry{path, 0, 0, std::strerror(errno)};
+            entry = FolderEntry{path, 0, 0, std::strerror(errno)};
             return true;
         }
-        const bool link = item->d_type == DT_LNK || item->d_type == DT_UNKNOWN;
-        if (InSystem(path, level.path, info, link)) {
+        // Any entry may be a link (a sorted walk kept only the names): the look costs one call.
+        if (InSystem(path, level.path, info, true)) {
             Describe(path, info, entry);
             entry.problem = SystemProblem;
             return true;
