@@ -1,24 +1,32 @@
 // Presentation benchmark: what drawing the show costs per frame at the output's own size.
 //
-// Window mode: for 640 x 480, 1920 x 1080 and 3840 x 2160 it starts a private Xvfb (24 bits),
-// makes a window of the whole screen as a daemon would, and runs the show in it (sequencer step
-// and palette step with its upload, no sleep) through the presenter the player picks for a lent
-// window: the player's CPU per frame and the X server's. In the same run and window, the
+// The show plays a pack of 640 x 480 pictures, fitted with bars, timed in the hold of its first
+// picture (once it is revealed whole: the frame the show spends most of its time in), at
+// 640 x 480 (no bars), 1920 x 1080, 2560 x 1080 and 3840 x 2160. Each measurement runs in a
+// process of its own, which gives its peak resident memory, in turns with its baseline, in three
+// rounds of which the cheapest counts: other programs share the machine's memory bandwidth.
+//
+// Window mode: a private Xvfb (24 bits) of each size, a window of the whole screen lent as a
+// daemon lends it, the show in it (sequencer step and palette step with its upload, no sleep)
+// through the presenter the player picks for a lent window (--window and the root window draw
+// the same way): the player's CPU per frame and the X server's. In the same run and window, the
 // baseline: a bare SDL 8-bit surface of that size (SDL_WINDOWID, on whichever SDL 1.2 is loaded)
 // whose physical palette is uploaded once per frame. Target: show / baseline at most 1 at every
-// size, and the same show cost on every SDL implementation. It also
-// prints the time to rescale one band of changed rows and the memory held per picture.
+// size.
 //
 // Full screen, on both SDL 1.2 implementations: the benchmark runs itself again, once per
-// library, for the full-screen show on an Xvfb of each size: on the classic library, on
-// sdl12-compat with the player's own presentation hints, and on sdl12-compat as SDL 2 chooses
-// by itself (its OpenGL renderer). Baseline: the classic library. Target: sdl12-compat with the
-// player's hints at most 1.2 x classic (client plus X server) at every size.
+// library, for the full-screen show on an Xvfb of each size, then SDL's own full-screen 8-bit
+// palette upload of that size on the same library: on the classic library and on sdl12-compat
+// with the player's own presentation hints. Target: show / SDL at most 1 at every size. Beside
+// them, the show on sdl12-compat as SDL 2 chooses by itself (its OpenGL renderer), against the
+// show on the classic library. The last lines give the full-screen show's peak resident memory
+// at 3840 x 2160 and 7680 x 4320.
 //
 // Wayland, at 1920 x 1080 and 3840 x 2160: the full-screen show as a client of headless sway,
 // with the compositor's CPU beside it. Baseline: the window mode's client above, same size.
 // Target: Wayland client / X11 client at most 1.
 //   build/bench/bench/bench_present [frames per size, default 600]
+#include "BenchChild.h"
 #include "BenchPhotos.h"
 #include "BenchTiming.h"
 #include "framework/runtime/Lifecycle.h"
@@ -58,9 +66,37 @@ void MakePack(const std::string& path) {
 }
 
 struct Cost {
-    double client, server; // seconds of CPU per frame
-    double shown = 1;      // the share of frames that reached the screen
+    double client = 0, server = 0; // seconds of CPU per frame
+    double shown = 1;              // the share of frames that reached the screen
+    long peakKb = 0;               // the measuring process's peak resident memory
 };
+
+double Total(const Cost& cost) {
+    return cost.client + cost.server;
+}
+
+// Other programs share the memory bandwidth: each side is measured in turns, in several rounds,
+// and its cheapest round counts.
+constexpr int Rounds = 3;
+Cost Cheaper(const Cost& a, const Cost& b) {
+    return a.client == 0 || (b.client != 0 && Total(b) < Total(a)) ? b : a;
+}
+
+std::string Cell(const Cost& cost) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.3f + %.3f", cost.client * 1e3, cost.server * 1e3);
+    return text;
+}
+
+struct Size {
+    int width, height;
+};
+
+std::string Name(Size size) {
+    return std::to_string(size.width) + "x" + std::to_string(size.height);
+}
+
+const Size Sizes[] = {{640, 480}, {1920, 1080}, {2560, 1080}, {3840, 2160}};
 
 // The pack's pictures are indexed before the timing starts; the file must stay until then.
 // With `wayland` used, the show is a Wayland client of $WAYLAND_DISPLAY instead of a window's.
@@ -89,6 +125,11 @@ Cost ShowInWindow(const std::string& pack, unsigned long window, pid_t server, i
         return cost;
     }
     BlankScreen(show);
+    const Qsequencer& seq = show.Sequencer;
+    while (seq.Started == 0 || seq.Frame <= seq.FullEnd) {
+        SeqStep(show);
+        PalStep(show);
+    }
     const double cpu0 = CpuSeconds(), x0 = ProcessCpu(server);
     auto* out = dynamic_cast<WaylandPresenter*>(show.Screen.Output.get());
     for (int i = 0; i < frames; ++i) {
@@ -99,7 +140,8 @@ Cost ShowInWindow(const std::string& pack, unsigned long window, pid_t server, i
             show.Screen.Output->Poll();
         }
     }
-    cost = {(CpuSeconds() - cpu0) / frames, (ProcessCpu(server) - x0) / frames};
+    cost.client = (CpuSeconds() - cpu0) / frames;
+    cost.server = (ProcessCpu(server) - x0) / frames;
     if (out != nullptr) {
         // The cost of a frame that reached the screen: skipped ones are made up for by the
         // next, which colours what both changed.
@@ -112,13 +154,16 @@ Cost ShowInWindow(const std::string& pack, unsigned long window, pid_t server, i
     return cost;
 }
 
+// SDL's own 8-bit surface of the size, on `window` (0: the full screen), its physical palette
+// uploaded once per frame.
 Cost SdlUploadOnly(unsigned long window, int width, int height, pid_t server, int frames) {
     char id[32];
     std::snprintf(id, sizeof id, "0x%lx", window);
-    setenv("SDL_WINDOWID", id, 1);
+    if (window != 0) setenv("SDL_WINDOWID", id, 1);
     Cost cost{0, 0};
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return cost;
-    SDL_Surface* surface = SDL_SetVideoMode(width, height, 8, SDL_SWSURFACE | SDL_HWPALETTE);
+    const Uint32 flags = SDL_SWSURFACE | SDL_HWPALETTE | (window == 0 ? SDL_FULLSCREEN : 0);
+    SDL_Surface* surface = SDL_SetVideoMode(width, height, 8, flags);
     if (surface != nullptr) {
         SDL_Color colours[256];
         for (int i = 0; i < 256; ++i)
@@ -128,25 +173,36 @@ Cost SdlUploadOnly(unsigned long window, int width, int height, pid_t server, in
             colours[f & 255].r ^= 0x55;
             SDL_SetPalette(surface, SDL_PHYSPAL, colours, 0, 256);
         }
-        cost = {(CpuSeconds() - cpu0) / frames, (ProcessCpu(server) - x0) / frames};
+        cost.client = (CpuSeconds() - cpu0) / frames;
+        cost.server = (ProcessCpu(server) - x0) / frames;
     }
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     unsetenv("SDL_WINDOWID");
     return cost;
 }
 
-// The full-screen show on the display of $DISPLAY, whose server is `server`: prints the cost per
-// frame in ms (client, X server) and the SDL library this process runs on.
+// The full-screen show on the display of $DISPLAY, whose server is `server`, then SDL's own
+// full-screen upload: prints both costs in ms (client, X server), the show's peak resident memory
+// in KB and the SDL library this process runs on.
 int FullScreenChild(const std::string& pack, pid_t server, int frames) {
-    const Cost cost = ShowInWindow(pack, 0, server, frames);
-    if (cost.client == 0) return 1;
-    std::printf("%f %f %s\n", cost.client * 1e3, cost.server * 1e3, MappedSdl(getpid()).c_str());
+    const Cost show = ShowInWindow(pack, 0, server, frames);
+    if (show.client == 0) return 1;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return 1;
+    const int width = DisplayWidth(display, DefaultScreen(display));
+    const int height = DisplayHeight(display, DefaultScreen(display));
+    XCloseDisplay(display);
+    const Cost sdl = SdlUploadOnly(0, width, height, server, frames);
+    std::printf("%f %f %f %f %ld %s\n", show.client * 1e3, show.server * 1e3, sdl.client * 1e3,
+                sdl.server * 1e3, long(usage.ru_maxrss), MappedSdl(getpid()).c_str());
     return 0;
 }
 
 // One run of this program as a full-screen child, with the environment changed by `env`.
 struct Run {
-    double client = 0, server = 0; // ms of CPU per frame
+    Cost show, sdl;
     std::string library;
 };
 
@@ -162,9 +218,26 @@ Run RunFullScreen(const char* self, const std::string& display, pid_t server, in
     Run run;
     std::istringstream text(ReadFile(out));
     std::remove(out.c_str());
-    if (status != 0 || !(text >> run.client >> run.server >> run.library))
+    if (status != 0 || !(text >> run.show.client >> run.show.server >> run.sdl.client >>
+                         run.sdl.server >> run.show.peakKb >> run.library))
         std::fprintf(stderr, "bench_present: the full-screen run failed: %s\n", text.str().c_str());
+    for (Cost* cost : {&run.show, &run.sdl}) {
+        cost->client /= 1e3;
+        cost->server /= 1e3;
+    }
     return run;
+}
+
+// The cheapest of the rounds, show and SDL each.
+Run BestFullScreen(const char* self, const Xvfb& xvfb, int frames, const EnvChanges& env) {
+    Run best;
+    for (int round = 0; round < Rounds; ++round) {
+        const Run next = RunFullScreen(self, xvfb.Display(), xvfb.Pid(), frames, env);
+        best.show = Cheaper(best.show, next.show);
+        best.sdl = Cheaper(best.sdl, next.sdl);
+        best.library = next.library;
+    }
+    return best;
 }
 
 void FullScreenTable(const char* self, int frames) {
@@ -176,31 +249,37 @@ void FullScreenTable(const char* self, int frames) {
     const EnvChanges plain{{"LD_LIBRARY_PATH", compat}, {"SDL_RENDER_DRIVER", "opengl"}};
     std::printf("\nfull screen, %d frames per size; CPU per frame in ms, client + X server\n",
                 frames);
-    std::printf("%-11s %16s %16s %8s %16s %8s\n", "size", "classic", "compat (hints)", "ratio",
-                "compat (GL)", "ratio");
+    std::printf("%-11s %-14s %18s %18s %9s %10s\n", "size", "library", "show", "SDL 8-bit",
+                "show/SDL", "show peak");
     std::string libraries;
-    for (const char* geometry : {"640x480", "1920x1080", "3840x2160"}) {
-        Xvfb xvfb(std::string(geometry) + "x24");
+    for (const Size size : Sizes) {
+        Xvfb xvfb(Name(size) + "x24");
         if (!xvfb.Running()) {
-            std::fprintf(stderr, "bench_present: Xvfb %s did not start\n", geometry);
+            std::fprintf(stderr, "bench_present: Xvfb %s did not start\n", Name(size).c_str());
             return;
         }
-        const Run runs[] = {RunFullScreen(self, xvfb.Display(), xvfb.Pid(), frames, classic),
-                            RunFullScreen(self, xvfb.Display(), xvfb.Pid(), frames, hinted),
-                            RunFullScreen(self, xvfb.Display(), xvfb.Pid(), frames, plain)};
-        auto total = [](const Run& run) { return run.client + run.server; };
-        auto cell = [](const Run& run) {
-            char text[32];
-            std::snprintf(text, sizeof text, "%.2f + %.2f", run.client, run.server);
-            return std::string(text);
-        };
-        std::printf("%-11s %16s %16s %7.2fx %16s %7.2fx\n", geometry, cell(runs[0]).c_str(),
-                    cell(runs[1]).c_str(), total(runs[1]) / total(runs[0]), cell(runs[2]).c_str(),
-                    total(runs[2]) / total(runs[0]));
+        const Run runs[] = {BestFullScreen(self, xvfb, frames, classic),
+                            BestFullScreen(self, xvfb, frames, hinted)};
+        const char* labels[] = {"classic", "compat (hints)"};
+        for (int i = 0; i < 2; ++i)
+            std::printf("%-11s %-14s %18s %18s %8.2fx %7ld MB\n", Name(size).c_str(), labels[i],
+                        Cell(runs[i].show).c_str(), Cell(runs[i].sdl).c_str(),
+                        Total(runs[i].show) / Total(runs[i].sdl), runs[i].show.peakKb / 1024);
+        const Run gl = RunFullScreen(self, xvfb.Display(), xvfb.Pid(), frames, plain);
+        std::printf("%-11s %-14s %18s %18s %8.2fx (show against the classic library's show)\n",
+                    Name(size).c_str(), "compat (GL)", Cell(gl.show).c_str(), "",
+                    Total(gl.show) / Total(runs[0].show));
         if (libraries.empty())
-            libraries = runs[0].library + ", " + runs[1].library + ", " + runs[2].library;
+            libraries = runs[0].library + ", " + runs[1].library + ", " + gl.library;
     }
     std::printf("libraries: %s\n", libraries.c_str());
+    for (const Size size : {Size{3840, 2160}, Size{7680, 4320}}) {
+        Xvfb xvfb(Name(size) + "x24");
+        if (!xvfb.Running()) continue;
+        const Run run = RunFullScreen(self, xvfb.Display(), xvfb.Pid(), 60, classic);
+        std::printf("peak resident memory of the full-screen show at %s: %ld MB\n",
+                    Name(size).c_str(), run.show.peakKb / 1024);
+    }
 }
 
 // The show paced in a window of the whole screen of a private Xvfb of width x height.
@@ -346,21 +425,15 @@ int main(int argc, char** argv) {
         return status;
     }
 
-    struct Size {
-        int width, height;
-    };
-    std::printf("%d frames per size, window mode on Xvfb 24-bit; CPU per frame in ms\n", frames);
-    std::printf("%-11s %12s %12s %12s %12s %10s\n", "size", "show client", "show X", "SDL client",
-                "SDL X", "show/SDL");
-    for (const Size size : {Size{640, 480}, Size{1920, 1080}, Size{3840, 2160}}) {
-        const std::string geometry =
-            std::to_string(size.width) + "x" + std::to_string(size.height) + "x24";
-        Xvfb xvfb(geometry);
+    std::printf("window, %d frames per size; CPU per frame in ms, client + X server\n", frames);
+    std::printf("%-11s %18s %18s %9s %10s\n", "size", "show", "SDL 8-bit", "show/SDL", "show peak");
+    for (const Size size : Sizes) {
+        Xvfb xvfb(Name(size) + "x24");
         const pid_t server = xvfb.Pid();
         setenv("DISPLAY", xvfb.Display().c_str(), 1);
         Display* display = xvfb.Running() ? XOpenDisplay(nullptr) : nullptr;
         if (display == nullptr) {
-            std::fprintf(stderr, "bench_present: Xvfb %s did not start\n", geometry.c_str());
+            std::fprintf(stderr, "bench_present: Xvfb %s did not start\n", Name(size).c_str());
             return 1;
         }
         const Window window =
@@ -368,20 +441,17 @@ int main(int argc, char** argv) {
                                 unsigned(size.height), 0, 0, 0);
         XMapWindow(display, window);
         XSync(display, False);
-
-        const Cost show = ShowInWindow(pack, window, server, frames);
-        const Cost sdl = SdlUploadOnly(window, size.width, size.height, server, frames);
-
-        std::printf("%-11s %12.3f %12.3f %12.3f %12.3f %10.2f\n",
-                    (std::to_string(size.width) + "x" + std::to_string(size.height)).c_str(),
-                    show.client * 1e3, show.server * 1e3, sdl.client * 1e3, sdl.server * 1e3,
-                    (show.client + show.server) / (sdl.client + sdl.server));
-        if (size.width == 3840) {
-            std::printf("memory at %dx%d: a pack's picture %d bytes; once per show: the index "
-                        "screen %d bytes, the window's 32-bit image of it %d bytes\n",
-                        size.width, size.height, 640 * 480, size.width * size.height,
-                        4 * size.width * size.height);
+        Cost show, sdl;
+        for (int round = 0; round < Rounds; ++round) {
+            show = Cheaper(show, InChild<Cost>([&](Cost& out) {
+                               out = ShowInWindow(pack, window, server, frames);
+                           }));
+            sdl = Cheaper(sdl, InChild<Cost>([&](Cost& out) {
+                              out = SdlUploadOnly(window, size.width, size.height, server, frames);
+                          }));
         }
+        std::printf("%-11s %18s %18s %8.2fx %7ld MB\n", Name(size).c_str(), Cell(show).c_str(),
+                    Cell(sdl).c_str(), Total(show) / Total(sdl), show.peakKb / 1024);
         XCloseDisplay(display);
     }
     WaylandTable(pack, frames);

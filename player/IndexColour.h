@@ -57,6 +57,10 @@ class IndexColour {
     bool zeroChanged = true; // entry 0's value changed since the rows were coloured whole
 };
 
-// Pixels `from[0..count-1]` through `table` into `to`; the look-up itself.
-void ColourRun32(const uint8_t* from, uint32_t* to, int32_t count, const uint32_t* table);
+// Pixels `from[0..count-1]` through `table` into `to`; the look-up itself. With `stream` (for
+// an image larger than the cache) the stores go past the cache: ColourDone, after the last run,
+// makes them visible to whoever reads the image next.
+void ColourRun32(const uint8_t* from, uint32_t* to, int32_t count, const uint32_t* table,
+                 bool stream);
 void ColourRun16(const uint8_t* from, uint16_t* to, int32_t count, const uint32_t* table);
+void ColourDone();

@@ -17,8 +17,12 @@ namespace {
 // the full-screen mode.
 constexpr int GrabWaitMs = 2000;
 
-constexpr Uint32 ModeFlags = SDL_HWSURFACE | SDL_HWPALETTE;
-constexpr int OutputBits = 8;
+// A surface of 32-bit pixels in memory, which the presenter colours itself (IndexColour): then
+// a palette step re-colours only what it changes, where SDL's own 8-bit palette re-converts every
+// pixel of the screen, black bars included. On a 24-bit X screen (every modern one) SDL puts
+// this surface as it is; sdl12-compat copies it into its texture.
+constexpr Uint32 ModeFlags = SDL_SWSURFACE;
+constexpr int OutputBits = 32;
 
 bool IsX11Driver() {
     char name[1024] = {0};
@@ -83,11 +87,11 @@ bool SdlPresenter::Open(int32_t wishWidth, int32_t wishHeight) {
     return true;
 }
 
-// True when the mode is up and 8-bit.
+// True when the mode is up with 32-bit pixels.
 bool SdlPresenter::OpenMode(int32_t width, int32_t height, uint32_t flags) {
-    // Modern X servers answer with their own depth (24 or 32) although SDL_SetVideoMode still
-    // gives an 8-bit shadow surface with a working physical palette; so any depth will do
-    // here, and the surface is checked below.
+    // SDL answers with the depth it would rather use; SDL_SetVideoMode still gives a 32-bit
+    // surface (converted on a screen of another depth), so any depth will do here, and the
+    // surface is checked below.
     if (SDL_VideoModeOK(width, height, OutputBits, flags) == 0) {
         Fail("VideoModeOK");
         return false;
@@ -118,37 +122,47 @@ bool SdlPresenter::OpenMode(int32_t width, int32_t height, uint32_t flags) {
     return true;
 }
 
+QcolourImage SdlPresenter::Target() const {
+    return QcolourImage{static_cast<uint8_t*>(surface->pixels), surface->pitch, 4};
+}
+
 void SdlPresenter::Attach(const uint8_t* screen) {
     index = screen;
-    Present(0, height);
+    colour.Reset(width, height);
+    if (surface == nullptr || index == nullptr) return;
+    if (SD_NeedsLock(surface) && SDL_LockSurface(surface) != 0) return;
+    Show(colour.Rows(index, Target(), 0, height));
 }
 
 void SdlPresenter::Present(int32_t top, int32_t rows) {
-    top = std::max(top, 0);
-    rows = std::min(rows, height - top);
-    if (surface == nullptr || index == nullptr || rows <= 0) return;
+    if (surface == nullptr || index == nullptr) return;
     if (SD_NeedsLock(surface) && SDL_LockSurface(surface) != 0) return;
-    uint8_t* pixels = static_cast<uint8_t*>(surface->pixels);
-    for (int32_t y = top; y < top + rows; ++y)
-        std::memcpy(pixels + size_t(y) * surface->pitch, index + size_t(y) * size_t(width),
-                    size_t(width));
-    RateDraw<uint8_t>(pixels, surface->pitch, width, height, rate, 0, nullptr, top, rows);
-    if (SD_NeedsLock(surface)) SDL_UnlockSurface(surface);
-    if ((surface->flags & SDL_HWSURFACE) != 0) return;
-    SDL_UpdateRect(surface, 0, top, Uint32(width), Uint32(rows));
+    Show(colour.Rows(index, Target(), top, rows));
 }
 
 void SdlPresenter::SetPalette(const Qpalette& palette) {
     if (surface == nullptr) return;
     const uint8_t* entries = reinterpret_cast<const uint8_t*>(&palette);
-    SDL_Color colours[256];
-    std::memset(colours, 0, sizeof colours);
-    for (int i = 0; i < 256; ++i) {
-        colours[i].r = entries[3 * i + 2];
-        colours[i].g = entries[3 * i + 1];
-        colours[i].b = entries[3 * i];
+    uint32_t table[256];
+    for (int i = 0; i < 256; ++i)
+        table[i] =
+            SDL_MapRGB(surface->format, entries[3 * i + 2], entries[3 * i + 1], entries[3 * i]);
+    if (!colour.SetTable(table) || index == nullptr) return;
+    if (SD_NeedsLock(surface) && SDL_LockSurface(surface) != 0) return;
+    Show(colour.Palette(index, Target()));
+}
+
+void SdlPresenter::Show(QcolourRect written) {
+    if (!rate.empty() && written.Height > 0) {
+        const uint32_t paper = SDL_MapRGB(surface->format, 0, 0, 0);
+        RateDraw<uint32_t>(static_cast<uint32_t*>(surface->pixels), surface->pitch / 4, width,
+                           height, rate, SDL_MapRGB(surface->format, 255, 255, 255), &paper,
+                           written.Top, written.Height);
     }
-    SDL_SetPalette(surface, SDL_PHYSPAL, colours, 0, 256);
+    if (SD_NeedsLock(surface)) SDL_UnlockSurface(surface);
+    if (written.Width <= 0 || written.Height <= 0) return;
+    SDL_UpdateRect(surface, written.Left, written.Top, Uint32(written.Width),
+                   Uint32(written.Height));
 }
 
 void SdlPresenter::Close() {

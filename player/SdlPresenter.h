@@ -1,17 +1,18 @@
 // SdlPresenter: the show on the full screen, through SDL 1.2 (the classic library or
 // sdl12-compat, whichever libSDL-1.2.so.0 is).
 //
-// The output is an 8-bit SDL surface at the desktop's current size (no mode switch) whose
-// physical palette colours it: the index screen's changed rows are copied into it as they are.
-// The driver is x11, or the desktop driver $SDL_VIDEODRIVER names (x11, wayland: sdl12-compat
-// passes it on to SDL 2; dummy for tests); SDL's text-mode drivers would print the show as
-// escape codes on a terminal, so any other value gets x11. Without `fullScreen` the surface is a
-// plain window of the size wished for (the dummy driver's tests). It never opens anything once a
-// quit signal has arrived, nor while another client holds the input grab. Failures write one trace
-// line "Error in <tag>: <SDL's error text>" and leave that text in Error(). Input and the cursor
-// belong to SdlInput.
+// The output is a 32-bit SDL surface at the desktop's current size (no mode switch), which the
+// presenter colours through the palette itself (IndexColour), as the window presenter does; SDL
+// only puts it on the screen. The driver is x11, or the desktop driver $SDL_VIDEODRIVER names
+// (x11, wayland: sdl12-compat passes it on to SDL 2; dummy for tests); SDL's text-mode drivers
+// would print the show as escape codes on a terminal, so any other value gets x11. Without
+// `fullScreen` the surface is a plain window of the size wished for (the dummy driver's tests).
+// It never opens anything once a quit signal has arrived, nor while another client holds the
+// input grab. Failures write one trace line "Error in <tag>: <SDL's error text>" and leave that
+// text in Error(). Input and the cursor belong to SdlInput.
 #pragma once
 
+#include "player/IndexColour.h"
 #include "player/Presenter.h"
 
 struct SDL_Surface;
@@ -34,9 +35,14 @@ class SdlPresenter : public Qpresenter {
   private:
     bool OpenMode(int32_t width, int32_t height, uint32_t flags);
     void Fail(const std::string& tag);
+    QcolourImage Target() const;
+    // The rate over the rows of `written` (the surface locked where it must be), then the
+    // surface unlocked and that rectangle put on the screen.
+    void Show(QcolourRect written);
 
     bool fullScreen;
     bool videoUp = false;
     SDL_Surface* surface = nullptr;
+    IndexColour colour;
     const uint8_t* index = nullptr; // width x height; null until attached
 };

@@ -162,7 +162,7 @@ TEST_F(UnderXScreenSaver, PlaysTheImageFolderAndFallsBackToThePackWithoutIt) {
 
 class LentWindow : public DesktopShow {
   public:
-    Xvfb server{"1024x768x24"};
+    Xvfb server{"1280x1024x24"}; // room for a window resized to 1280 x 720
     Display* display = nullptr;
     Window window = 0;
 
@@ -216,6 +216,42 @@ TEST_F(LentWindow, FollowsTheWindowWhenItIsResized) {
     const Span span = LitColumns(server.Display(), window, 1000, 200, 3000);
     EXPECT_NEAR(span.first, 233, 2) << ReadFile(output);
     EXPECT_NEAR(span.last, 765, 2);
+    kill(pid, SIGTERM);
+    EXPECT_NE(WaitChild(pid, 5000), -1);
+}
+
+// Resized during the hold, the window shows the picture at its new size at once: the rows below
+// the old height are lit as soon as the new columns are, and the old picture's columns that are
+// now bars are black.
+TEST_F(LentWindow, AResizeDuringTheHoldShowsThePictureAtTheNewSizeWithNothingStale) {
+    XResizeWindow(display, window, 800, 600);
+    XSync(display, False);
+    const pid_t pid = StartShow();
+    ASSERT_GT(pid, 0);
+    // The first reveal is done once the top and bottom rows are lit: the hold has begun.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const Span rows = LitRows(server.Display(), window, 600, 400, 0);
+            return rows.first == 0 && rows.last == 599;
+        },
+        30000))
+        << ReadFile(output);
+    XResizeWindow(display, window, 1280, 720);
+    XSync(display, False);
+    ASSERT_TRUE(WaitFor(
+        [&] { return LitColumns(server.Display(), window, 1280, 360, 0).last > 1000; }, 20000))
+        << ReadFile(output);
+    // 640 x 480 in 1280 x 720: 960 x 720 from column 160.
+    const Span below = LitColumns(server.Display(), window, 1280, 700, 0);
+    EXPECT_NEAR(below.first, 160, 2) << "rows below the old height are not shown";
+    EXPECT_NEAR(below.last, 1119, 2);
+    for (const int x : {10, 159, 1121, 1270}) {
+        const Span column = LitRows(server.Display(), window, 720, x, 0);
+        EXPECT_GT(column.first, column.last) << "column " << x << " kept a stale picture";
+    }
+    const Span rows = LitRows(server.Display(), window, 720, 640, 0);
+    EXPECT_EQ(rows.first, 0);
+    EXPECT_EQ(rows.last, 719);
     kill(pid, SIGTERM);
     EXPECT_NE(WaitChild(pid, 5000), -1);
 }
@@ -393,5 +429,78 @@ TEST_F(DesktopShow, FullScreenFillsTheScreenAtItsOwnResolution) {
     ASSERT_NE(status, -1);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFile(output);
 }
+
+// A pack's 640 x 480 pictures on wide, ultra-wide and portrait screens, full screen and in a
+// lent window of the whole screen: the picture fills the screen's height (or width) between
+// black bars.
+struct Shape {
+    int width, height;
+    Span columns, rows; // lit along the middle row and the middle column
+};
+void PrintTo(const Shape& shape, std::ostream* out) {
+    *out << shape.width << "x" << shape.height;
+}
+
+class DesktopShapes : public DesktopShow, public ::testing::WithParamInterface<Shape> {
+  public:
+    void Check(const std::vector<std::string>& arguments, bool lent) {
+        const Shape shape = GetParam();
+        Xvfb server(std::to_string(shape.width) + "x" + std::to_string(shape.height) + "x24");
+        ASSERT_TRUE(server.Running());
+        Display* display = XOpenDisplay(server.Display().c_str());
+        ASSERT_NE(display, nullptr);
+        Window window = DefaultRootWindow(display);
+        std::vector<std::string> command = arguments;
+        if (lent) {
+            window = XCreateSimpleWindow(display, window, 0, 0, unsigned(shape.width),
+                                         unsigned(shape.height), 0, 0, 0);
+            XMapWindow(display, window);
+            XSync(display, False);
+            char id[32];
+            std::snprintf(id, sizeof id, "0x%lx", window);
+            command.push_back(id);
+        }
+        const pid_t pid = StartClean(command, {{"DISPLAY", server.Display()}}, output);
+        ASSERT_GT(pid, 0);
+        // Until the first reveal is done, which grows from the middle row.
+        Span rows;
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                rows = LitRows(server.Display(), window, shape.height, shape.width / 2, 0);
+                return rows.first <= shape.rows.first + 2 && rows.last >= shape.rows.last - 2;
+            },
+            30000))
+            << ReadFile(output);
+        EXPECT_NEAR(rows.first, shape.rows.first, 2);
+        EXPECT_NEAR(rows.last, shape.rows.last, 2);
+        const Span columns =
+            LitColumns(server.Display(), window, shape.width, shape.height / 2, 1000);
+        EXPECT_NEAR(columns.first, shape.columns.first, 2) << ReadFile(output);
+        EXPECT_NEAR(columns.last, shape.columns.last, 2);
+        kill(pid, SIGTERM);
+        const int status = WaitChild(pid, 10000);
+        ASSERT_NE(status, -1);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFile(output);
+        XCloseDisplay(display);
+    }
+};
+
+TEST_P(DesktopShapes, FullScreenShowsAPackWithItsBars) {
+    InstanceLock lock;
+    Check({hack}, false);
+}
+
+TEST_P(DesktopShapes, ALentWindowShowsAPackWithItsBars) {
+    Check({hack, "--window-id"}, true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, DesktopShapes,
+                         ::testing::Values(Shape{1920, 1080, {240, 1679}, {0, 1079}},
+                                           Shape{2560, 1080, {560, 1999}, {0, 1079}},
+                                           Shape{1080, 1920, {0, 1079}, {555, 1364}}),
+                         [](const ::testing::TestParamInfo<Shape>& info) {
+                             return std::to_string(info.param.width) + "x" +
+                                    std::to_string(info.param.height);
+                         });
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "platform/HostWindow.h"
 #include "player/MemoryPresenter.h"
 #include "player/OwnWindowPresenter.h"
+#include "player/PalAnim.h"
 #include "player/RateOverlay.h"
 #include "player/SDL.h"
 #include "player/WindowPresenter.h"
@@ -126,20 +127,34 @@ void WriteBand(uint8_t* index) {
             index[y * ShowWidth + x] = uint8_t(x + y);
 }
 
-TEST_F(SdlScreen, SdlIndexRowsReachTheOutputOnlyWhenPresented) {
+TEST_F(SdlScreen, SdlIndexRowsReachTheOutputOnlyWhenPresentedInThePalettesColours) {
+    Qpalette palette{};
+    for (int32_t i = 0; i < 256; ++i)
+        PalEntry(palette, i)[2] = uint8_t(i); // entry i: red i
+    PutPalette(show, palette);
     WriteBand(Pixels());
     SDL_Surface* surface = static_cast<SdlPresenter&>(*screen.Output).Surface();
-    // The dummy driver knows no desktop size: the output is the index screen's, 1:1.
+    // The dummy driver knows no desktop size: the output is the size wished for, 32-bit.
     ASSERT_EQ(surface->w, 640);
     ASSERT_EQ(surface->h, 480);
+    ASSERT_EQ(surface->format->BytesPerPixel, 4);
     const auto output = [&](int32_t x, int32_t y) {
-        return static_cast<uint8_t*>(surface->pixels)[y * surface->pitch + x];
+        return static_cast<uint32_t*>(surface->pixels)[y * surface->pitch / 4 + x];
     };
-    EXPECT_EQ(output(5, 11), 0) << "written rows showed before they were presented";
+    const auto red = [&](int32_t value) {
+        return SDL_MapRGB(surface->format, uint8_t(value), 0, 0);
+    };
+    EXPECT_EQ(output(5, 11), red(0)) << "written rows showed before they were presented";
     PresentRows(show, 10, 3);
     for (int32_t y = 9; y < 14; ++y)
         for (int32_t x = 0; x < 640; ++x)
-            ASSERT_EQ(output(x, y), y >= 10 && y < 13 ? uint8_t(x + y) : 0) << x << "," << y;
+            ASSERT_EQ(output(x, y), red(y >= 10 && y < 13 ? uint8_t(x + y) : 0)) << x << "," << y;
+    // A palette step re-colours them.
+    for (int32_t i = 1; i < 256; ++i)
+        PalEntry(palette, i)[2] = uint8_t(255 - i);
+    PutPalette(show, palette);
+    EXPECT_EQ(output(100, 11), red(255 - uint8_t(111)));
+    EXPECT_EQ(output(100, 50), red(0));
 }
 
 TEST(MemoryPresenter, CopiesPresentedRowsAndFollowsResizes) {
