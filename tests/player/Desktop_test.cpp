@@ -441,6 +441,10 @@ void PrintTo(const Shape& shape, std::ostream* out) {
     *out << shape.width << "x" << shape.height;
 }
 
+std::string ShapeName(const ::testing::TestParamInfo<Shape>& info) {
+    return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+}
+
 class DesktopShapes : public DesktopShow, public ::testing::WithParamInterface<Shape> {
   public:
     void Check(const std::vector<std::string>& arguments, bool lent) {
@@ -462,21 +466,28 @@ class DesktopShapes : public DesktopShow, public ::testing::WithParamInterface<S
         }
         const pid_t pid = StartClean(command, {{"DISPLAY", server.Display()}}, output);
         ASSERT_GT(pid, 0);
-        // Until the first reveal is done, which grows from the middle row.
-        Span rows;
-        EXPECT_TRUE(WaitFor(
-            [&] {
-                rows = LitRows(server.Display(), window, shape.height, shape.width / 2, 0);
-                return rows.first <= shape.rows.first + 2 && rows.last >= shape.rows.last - 2;
-            },
-            30000))
-            << ReadFile(output);
-        EXPECT_NEAR(rows.first, shape.rows.first, 2);
-        EXPECT_NEAR(rows.last, shape.rows.last, 2);
-        const Span columns =
-            LitColumns(server.Display(), window, shape.width, shape.height / 2, 1000);
-        EXPECT_NEAR(columns.first, shape.columns.first, 2) << ReadFile(output);
-        EXPECT_NEAR(columns.last, shape.columns.last, 2);
+        // The bars' axis is checked on the full screen, which other tests wait for: the rows of
+        // a landscape picture are all lit only once its first reveal is done, 8 to 10 s.
+        const bool portrait = shape.height > shape.width;
+        if (lent || portrait) {
+            // Until the reveal, which grows from the middle row, has reached the picture's edges.
+            Span rows;
+            EXPECT_TRUE(WaitFor(
+                [&] {
+                    rows = LitRows(server.Display(), window, shape.height, shape.width / 2, 0);
+                    return rows.first <= shape.rows.first + 2 && rows.last >= shape.rows.last - 2;
+                },
+                30000))
+                << ReadFile(output);
+            EXPECT_NEAR(rows.first, shape.rows.first, 2);
+            EXPECT_NEAR(rows.last, shape.rows.last, 2);
+        }
+        if (lent || !portrait) {
+            const Span columns =
+                LitColumns(server.Display(), window, shape.width, shape.height / 2, 3000);
+            EXPECT_NEAR(columns.first, shape.columns.first, 2) << ReadFile(output);
+            EXPECT_NEAR(columns.last, shape.columns.last, 2);
+        }
         kill(pid, SIGTERM);
         const int status = WaitChild(pid, 10000);
         ASSERT_NE(status, -1);
@@ -485,7 +496,9 @@ class DesktopShapes : public DesktopShow, public ::testing::WithParamInterface<S
     }
 };
 
-TEST_P(DesktopShapes, FullScreenShowsAPackWithItsBars) {
+// The full screen (1920 x 1080: DesktopShow.FullScreenFillsTheScreenAtItsOwnResolution).
+class DesktopShapesFull : public DesktopShapes {};
+TEST_P(DesktopShapesFull, FullScreenShowsAPackWithItsBars) {
     InstanceLock lock;
     Check({hack}, false);
 }
@@ -498,9 +511,10 @@ INSTANTIATE_TEST_SUITE_P(Screens, DesktopShapes,
                          ::testing::Values(Shape{1920, 1080, {240, 1679}, {0, 1079}},
                                            Shape{2560, 1080, {560, 1999}, {0, 1079}},
                                            Shape{1080, 1920, {0, 1079}, {555, 1364}}),
-                         [](const ::testing::TestParamInfo<Shape>& info) {
-                             return std::to_string(info.param.width) + "x" +
-                                    std::to_string(info.param.height);
-                         });
+                         ShapeName);
+INSTANTIATE_TEST_SUITE_P(Screens, DesktopShapesFull,
+                         ::testing::Values(Shape{2560, 1080, {560, 1999}, {0, 1079}},
+                                           Shape{1080, 1920, {0, 1079}, {555, 1364}}),
+                         ShapeName);
 
 } // namespace
