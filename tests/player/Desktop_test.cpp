@@ -496,7 +496,9 @@ class DesktopShapes : public DesktopShow, public ::testing::WithParamInterface<S
     }
 };
 
-// The full screen (1920 x 1080: DesktopShow.FullScreenFillsTheScreenAtItsOwnResolution).
+// The full screen, portrait: the landscape shapes' bars are the same on the full screen
+// (1920 x 1080: DesktopShow.FullScreenFillsTheScreenAtItsOwnResolution) and in the lent window,
+// and every full-screen test holds the one screen that the others wait for.
 class DesktopShapesFull : public DesktopShapes {};
 TEST_P(DesktopShapesFull, FullScreenShowsAPackWithItsBars) {
     InstanceLock lock;
@@ -513,8 +515,6 @@ INSTANTIATE_TEST_SUITE_P(Screens, DesktopShapes,
                                            Shape{1080, 1920, {0, 1079}, {555, 1364}}),
                          ShapeName);
 INSTANTIATE_TEST_SUITE_P(Screens, DesktopShapesFull,
-                         ::testing::Values(Shape{2560, 1080, {560, 1999}, {0, 1079}},
-                                           Shape{1080, 1920, {0, 1079}, {555, 1364}}),
-                         ShapeName);
+                         ::testing::Values(Shape{1080, 1920, {0, 1079}, {555, 1364}}), ShapeName);
 
 } // namespace
