@@ -2,9 +2,11 @@
 //
 // The show plays a pack of 640 x 480 pictures, fitted with bars, timed in the hold of its first
 // picture (once it is revealed whole: the frame the show spends most of its time in), at
-// 640 x 480 (no bars), 1920 x 1080, 2560 x 1080 and 3840 x 2160. Each measurement runs in a
-// process of its own, which gives its peak resident memory, in turns with its baseline, in three
-// rounds of which the cheapest counts: other programs share the machine's memory bandwidth.
+// 640 x 480 (no bars), 1920 x 1080, 2560 x 1080 and 3840 x 2160; beside it ("filled"), the show
+// of pictures of the screen's own size, which fill it as the built-in pictures and photos do. Each
+// measurement runs in a process of its own, which gives its peak resident memory, in turns with its
+// baseline, in three rounds of which the cheapest counts: other programs share the machine's memory
+// bandwidth.
 //
 // Window mode: a private Xvfb (24 bits) of each size, a window of the whole screen lent as a
 // daemon lends it, the show in it (sequencer step and palette step with its upload, no sleep)
@@ -53,16 +55,25 @@
 
 namespace {
 
-// A pack of smooth pictures, as the player keeps them.
-void MakePack(const std::string& path) {
+// A pack of smooth pictures of width x height, as the player keeps them.
+void MakePack(const std::string& path, int32_t width = 640, int32_t height = 480) {
     std::ofstream out(path, std::ios::binary);
+    std::vector<char> row(size_t(width), 0);
     for (int i = 0; i < 4; ++i) {
-        const int32_t header[6] = {24, 640, 480, 8, 0, 640 * 480};
+        const int32_t header[6] = {24, width, height, 8, 0, width * height};
         out.write(reinterpret_cast<const char*>(header), sizeof header);
-        for (int y = 0; y < 480; ++y)
-            for (int x = 0; x < 640; ++x)
-                out.put(char((x / 2 + y + 40 * i) & 255));
+        for (int32_t y = 0; y < height; ++y) {
+            for (int32_t x = 0; x < width; ++x)
+                row[size_t(x)] = char((x / 2 + y + 40 * i) & 255);
+            out.write(row.data(), std::streamsize(width));
+        }
     }
+}
+
+// A pack of pictures of the screen's own size, which fill it as the built-in pictures and photos
+// do: every pixel is coloured again at each palette step, where bars stay as they are.
+std::string FilledPack(const std::string& pack, int32_t width, int32_t height) {
+    return pack + "-" + std::to_string(width) + "x" + std::to_string(height);
 }
 
 struct Cost {
@@ -206,14 +217,14 @@ struct Run {
     std::string library;
 };
 
-Run RunFullScreen(const char* self, const std::string& display, pid_t server, int frames,
-                  const EnvChanges& env) {
+Run RunFullScreen(const char* self, const std::string& pack, const std::string& display,
+                  pid_t server, int frames, const EnvChanges& env) {
     const std::string out = "/tmp/vorla-bench-present-" + std::to_string(getpid()) + ".txt";
     EnvChanges all = env;
     all["DISPLAY"] = display;
     const int status = WaitChild(
-        StartChild({self, "--full-screen", std::to_string(server), std::to_string(frames)}, all,
-                   out),
+        StartChild({self, "--full-screen", std::to_string(server), std::to_string(frames), pack},
+                   all, out),
         600000);
     Run run;
     std::istringstream text(ReadFile(out));
@@ -229,10 +240,11 @@ Run RunFullScreen(const char* self, const std::string& display, pid_t server, in
 }
 
 // The cheapest of the rounds, show and SDL each.
-Run BestFullScreen(const char* self, const Xvfb& xvfb, int frames, const EnvChanges& env) {
+Run BestFullScreen(const char* self, const std::string& pack, const Xvfb& xvfb, int frames,
+                   const EnvChanges& env) {
     Run best;
     for (int round = 0; round < Rounds; ++round) {
-        const Run next = RunFullScreen(self, xvfb.Display(), xvfb.Pid(), frames, env);
+        const Run next = RunFullScreen(self, pack, xvfb.Display(), xvfb.Pid(), frames, env);
         best.show = Cheaper(best.show, next.show);
         best.sdl = Cheaper(best.sdl, next.sdl);
         best.library = next.library;
@@ -240,7 +252,7 @@ Run BestFullScreen(const char* self, const Xvfb& xvfb, int frames, const EnvChan
     return best;
 }
 
-void FullScreenTable(const char* self, int frames) {
+void FullScreenTable(const char* self, const std::string& pack, int frames) {
     const std::string compat = VORLA_SDL12_COMPAT_DIR;
     const EnvChanges classic{{"LD_LIBRARY_PATH", Unset}};
     const EnvChanges hinted{{"LD_LIBRARY_PATH", compat}};
@@ -249,8 +261,8 @@ void FullScreenTable(const char* self, int frames) {
     const EnvChanges plain{{"LD_LIBRARY_PATH", compat}, {"SDL_RENDER_DRIVER", "opengl"}};
     std::printf("\nfull screen, %d frames per size; CPU per frame in ms, client + X server\n",
                 frames);
-    std::printf("%-11s %-14s %18s %18s %9s %10s\n", "size", "library", "show", "SDL 8-bit",
-                "show/SDL", "show peak");
+    std::printf("%-11s %-14s %18s %18s %9s %10s %18s %9s\n", "size", "library", "show", "SDL 8-bit",
+                "show/SDL", "show peak", "filled show", "fill/SDL");
     std::string libraries;
     for (const Size size : Sizes) {
         Xvfb xvfb(Name(size) + "x24");
@@ -258,14 +270,20 @@ void FullScreenTable(const char* self, int frames) {
             std::fprintf(stderr, "bench_present: Xvfb %s did not start\n", Name(size).c_str());
             return;
         }
-        const Run runs[] = {BestFullScreen(self, xvfb, frames, classic),
-                            BestFullScreen(self, xvfb, frames, hinted)};
+        const std::string filled = FilledPack(pack, size.width, size.height);
+        const Run runs[] = {BestFullScreen(self, pack, xvfb, frames, classic),
+                            BestFullScreen(self, pack, xvfb, frames, hinted)};
+        const Run fills[] = {BestFullScreen(self, filled, xvfb, frames, classic),
+                             BestFullScreen(self, filled, xvfb, frames, hinted)};
         const char* labels[] = {"classic", "compat (hints)"};
-        for (int i = 0; i < 2; ++i)
-            std::printf("%-11s %-14s %18s %18s %8.2fx %7ld MB\n", Name(size).c_str(), labels[i],
-                        Cell(runs[i].show).c_str(), Cell(runs[i].sdl).c_str(),
-                        Total(runs[i].show) / Total(runs[i].sdl), runs[i].show.peakKb / 1024);
-        const Run gl = RunFullScreen(self, xvfb.Display(), xvfb.Pid(), frames, plain);
+        for (int i = 0; i < 2; ++i) {
+            const Cost sdl = Cheaper(runs[i].sdl, fills[i].sdl);
+            std::printf("%-11s %-14s %18s %18s %8.2fx %7ld MB %18s %8.2fx\n", Name(size).c_str(),
+                        labels[i], Cell(runs[i].show).c_str(), Cell(sdl).c_str(),
+                        Total(runs[i].show) / Total(sdl), runs[i].show.peakKb / 1024,
+                        Cell(fills[i].show).c_str(), Total(fills[i].show) / Total(sdl));
+        }
+        const Run gl = RunFullScreen(self, pack, xvfb.Display(), xvfb.Pid(), frames, plain);
         std::printf("%-11s %-14s %18s %18s %8.2fx (show against the classic library's show)\n",
                     Name(size).c_str(), "compat (GL)", Cell(gl.show).c_str(), "",
                     Total(gl.show) / Total(runs[0].show));
@@ -276,7 +294,7 @@ void FullScreenTable(const char* self, int frames) {
     for (const Size size : {Size{3840, 2160}, Size{7680, 4320}}) {
         Xvfb xvfb(Name(size) + "x24");
         if (!xvfb.Running()) continue;
-        const Run run = RunFullScreen(self, xvfb.Display(), xvfb.Pid(), 60, classic);
+        const Run run = RunFullScreen(self, pack, xvfb.Display(), xvfb.Pid(), 60, classic);
         std::printf("peak resident memory of the full-screen show at %s: %ld MB\n",
                     Name(size).c_str(), run.show.peakKb / 1024);
     }
@@ -413,20 +431,21 @@ void TwoOutputsMemory(const std::string& pack, int seconds) {
 
 int main(int argc, char** argv) {
     RuntimeStart(RuntimeOrder::ErrorsFirst);
-    const bool child = argc > 3 && std::string(argv[1]) == "--full-screen";
+    const bool child = argc > 4 && std::string(argv[1]) == "--full-screen";
     const char* count = child ? argv[3] : argc > 1 ? argv[1] : "600";
     const int frames = std::atoi(count) > 0 ? std::atoi(count) : 600;
+    SDL_Init(0);
+    if (child) return FullScreenChild(argv[4], pid_t(std::atoi(argv[2])), frames);
     const std::string pack = "/tmp/vorla-bench-present-" + std::to_string(getpid()) + ".dat";
     MakePack(pack);
-    SDL_Init(0);
-    if (child) {
-        const int status = FullScreenChild(pack, pid_t(std::atoi(argv[2])), frames);
-        std::remove(pack.c_str());
-        return status;
-    }
+    for (const Size size : Sizes)
+        MakePack(FilledPack(pack, size.width, size.height), size.width, size.height);
 
-    std::printf("window, %d frames per size; CPU per frame in ms, client + X server\n", frames);
-    std::printf("%-11s %18s %18s %9s %10s\n", "size", "show", "SDL 8-bit", "show/SDL", "show peak");
+    std::printf("window, %d frames per size; CPU per frame in ms, client + X server; filled: "
+                "pictures of the screen's size\n",
+                frames);
+    std::printf("%-11s %18s %18s %9s %10s %18s %9s\n", "size", "show", "SDL 8-bit", "show/SDL",
+                "show peak", "filled show", "fill/SDL");
     for (const Size size : Sizes) {
         Xvfb xvfb(Name(size) + "x24");
         const pid_t server = xvfb.Pid();
@@ -441,22 +460,29 @@ int main(int argc, char** argv) {
                                 unsigned(size.height), 0, 0, 0);
         XMapWindow(display, window);
         XSync(display, False);
-        Cost show, sdl;
+        const std::string filled = FilledPack(pack, size.width, size.height);
+        Cost show, fill, sdl;
         for (int round = 0; round < Rounds; ++round) {
             show = Cheaper(show, InChild<Cost>([&](Cost& out) {
                                out = ShowInWindow(pack, window, server, frames);
+                           }));
+            fill = Cheaper(fill, InChild<Cost>([&](Cost& out) {
+                               out = ShowInWindow(filled, window, server, frames);
                            }));
             sdl = Cheaper(sdl, InChild<Cost>([&](Cost& out) {
                               out = SdlUploadOnly(window, size.width, size.height, server, frames);
                           }));
         }
-        std::printf("%-11s %18s %18s %8.2fx %7ld MB\n", Name(size).c_str(), Cell(show).c_str(),
-                    Cell(sdl).c_str(), Total(show) / Total(sdl), show.peakKb / 1024);
+        std::printf("%-11s %18s %18s %8.2fx %7ld MB %18s %8.2fx\n", Name(size).c_str(),
+                    Cell(show).c_str(), Cell(sdl).c_str(), Total(show) / Total(sdl),
+                    show.peakKb / 1024, Cell(fill).c_str(), Total(fill) / Total(sdl));
         XCloseDisplay(display);
     }
     WaylandTable(pack, frames);
     TwoOutputsMemory(pack, 20);
-    FullScreenTable(argv[0], frames);
+    FullScreenTable(argv[0], pack, frames);
     std::remove(pack.c_str());
+    for (const Size size : Sizes)
+        std::remove(FilledPack(pack, size.width, size.height).c_str());
     return 0;
 }
