@@ -198,8 +198,11 @@ Cost SdlUploadOnly(unsigned long window, int width, int height, pid_t server, in
 int FullScreenChild(const std::string& pack, pid_t server, int frames) {
     const Cost show = ShowInWindow(pack, 0, server, frames);
     if (show.client == 0) return 1;
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
+    // This process's own peak (getrusage's would keep the forking benchmark's across exec).
+    long peakKb = 0;
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) peakKb = std::atol(line.c_str() + 6);
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) return 1;
     const int width = DisplayWidth(display, DefaultScreen(display));
@@ -207,7 +210,7 @@ int FullScreenChild(const std::string& pack, pid_t server, int frames) {
     XCloseDisplay(display);
     const Cost sdl = SdlUploadOnly(0, width, height, server, frames);
     std::printf("%f %f %f %f %ld %s\n", show.client * 1e3, show.server * 1e3, sdl.client * 1e3,
-                sdl.server * 1e3, long(usage.ru_maxrss), MappedSdl(getpid()).c_str());
+                sdl.server * 1e3, peakKb, MappedSdl(getpid()).c_str());
     return 0;
 }
 
