@@ -129,15 +129,24 @@ void CacheSetSeed(QpackIndex& cache, uint32_t seed) {
 
 bool CacheNextPicture(QpackIndex& cache, Qrandom& random, Qimage& picture) {
     for (int tries = 0; tries < MaxPickTries; ++tries) {
-        const int32_t index = RndPickNext(cache.Picks, random);
+        const int32_t index = CachePick(cache, random);
         if (index == NoValue) return false;
-        QownedImage loaded;
-        if (!ReadPicture(cache, size_t(index), loaded.img)) continue;
-        ImgToShow(loaded.img);
-        ImgCopy(loaded.img, picture);
-        return true;
+        if (CacheReadPicture(cache, index, picture)) return true;
     }
     return false;
+}
+
+int32_t CachePick(QpackIndex& cache, Qrandom& random) {
+    return RndPickNext(cache.Picks, random);
+}
+
+bool CacheReadPicture(QpackIndex& cache, int32_t index, Qimage& picture) {
+    if (index < 0 || index >= CacheCount(cache)) return false;
+    QownedImage loaded;
+    if (!ReadPicture(cache, size_t(index), loaded.img)) return false;
+    ImgToShow(loaded.img);
+    ImgCopy(loaded.img, picture);
+    return true;
 }
 
 int32_t CacheCount(const QpackIndex& cache) {

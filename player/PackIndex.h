@@ -50,5 +50,10 @@ void CacheSetSeed(QpackIndex& cache, uint32_t seed);
 // that cannot be read now (the file changed or failed under the show) is traced and the next
 // pick taken instead, a few times at most.
 bool CacheNextPicture(QpackIndex& cache, Qrandom& random, Qimage& picture);
+// The next pick alone, an index in file order; NoValue when none.
+int32_t CachePick(QpackIndex& cache, Qrandom& random);
+// Reads picture `index` into `picture` as CacheNextPicture does; false (picture untouched) when
+// it cannot be read now (traced).
+bool CacheReadPicture(QpackIndex& cache, int32_t index, Qimage& picture);
 // Number of pictures in the index; 0 without one.
 int32_t CacheCount(const QpackIndex& cache);

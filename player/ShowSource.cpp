@@ -1,5 +1,6 @@
 #include "player/ShowSource.h"
 
+#include "framework/photo/PhotoCache.h"
 #include "framework/runtime/Trace.h"
 #include "player/FolderPictures.h"
 #include "player/PackSource.h"
@@ -12,7 +13,7 @@ std::unique_ptr<QshowSource> ShowSourceFor(const PictureSource& choice) {
         return std::make_unique<FolderSource>(options);
     }
     if (choice.origin == PictureOrigin::UserPack) return std::make_unique<PackSource>(choice.path);
-    return std::make_unique<BuiltinSource>(choice.path);
+    return std::make_unique<BuiltinSource>(choice.path, PhotoCacheFolder() + "/builtin");
 }
 
 QpictureSuits SuitsAllowed(const QpictureSuits& suits, const QshowChoices& choices) {

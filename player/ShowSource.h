@@ -10,10 +10,10 @@
 // - PackSource (PackSource.h): the user's own pack: its pictures as they are stored (the sequencer
 //   fits a pack's 640 x 480 pictures to the screen), mirrored, flipped and captioned now and then
 //   as the show always has;
-// - BuiltinSource (PackSource.h): the built-in pictures, for now the installed pack's 640 x 480
-//   demo pictures, varied as a pack's.
-// A new source (pictures drawn at the screen's size, a web feed) is one more implementation and
-// one more line in ShowSourceFor.
+// - BuiltinSource (PackSource.h): the built-in pictures, drawn at the size asked for in the
+//   background, the installed pack's 640 x 480 record standing in for the first; varied as a
+//   pack's.
+// A new source (a web feed) is one more implementation and one more line in ShowSourceFor.
 //
 // The show makes its choice once per playback (ChoosePictures), and the choice it falls back to:
 // the same choice without any folder. A source that turns out to have no picture at all (a

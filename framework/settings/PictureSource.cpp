@@ -78,16 +78,6 @@ std::string ExpandHome(const std::string& folder, const std::string& home) {
     return folder;
 }
 
-// Whether the pack at `path` is one an install put there: the install records its checksum
-// beside it, and a pack of the user's that replaced it no longer has that checksum.
-bool PutThereByAnInstall(const std::string& path) {
-    std::ifstream record(path + ".sha256");
-    std::string recorded;
-    if (!(record >> recorded)) return false;
-    std::string sum;
-    return Sha256OfFile(path, sum) && sum == recorded;
-}
-
 // The base directory rules: an unset, empty or relative $XDG_DATA_HOME means ~/.local/share.
 std::string UserDataFolder(const std::string& home) {
     const char* data = std::getenv("XDG_DATA_HOME");
@@ -95,6 +85,14 @@ std::string UserDataFolder(const std::string& home) {
 }
 
 } // namespace
+
+bool PutThereByAnInstall(const std::string& path) {
+    std::ifstream record(path + ".sha256");
+    std::string recorded;
+    if (!(record >> recorded)) return false;
+    std::string sum;
+    return Sha256OfFile(path, sum) && sum == recorded;
+}
 
 PictureSource ChoosePictureSource(const PictureSourceInputs& inputs) {
     PictureSource source;

@@ -48,6 +48,10 @@ struct PictureSource {
 };
 
 PictureSource ChoosePictureSource(const PictureSourceInputs& inputs);
+// Whether the pack at `path` is one an install put there: the install records its checksum
+// beside it (`path`.sha256), and a pack of the user's that replaced it no longer has that
+// checksum.
+bool PutThereByAnInstall(const std::string& path);
 // Why the show cannot take its pictures from `folder` ("the folder does not exist", ...); empty
 // when it can.
 std::string PictureFolderProblem(const std::string& folder);

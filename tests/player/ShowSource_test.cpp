@@ -1,6 +1,8 @@
 #include "player/ShowSource.h"
 
 #include "DummyScreen.h"
+#include "framework/demo/DemoPictures.h"
+#include "framework/runtime/Sha256.h"
 #include "player/FolderPictures.h"
 #include "player/PackSource.h"
 #include "tests/support/ImageFiles.h"
@@ -212,6 +214,98 @@ TEST_F(PhotoShow, APhotoComesAtTheSizeAskedFor) {
         EXPECT_EQ(picture.img.height, height);
     }
 }
+
+struct PackCase {
+    const char* name;
+    bool checksum;  // the install's checksum recorded beside the pack
+    bool demoCount; // as many pictures as the built-in ones
+    bool native;    // so the pictures are drawn at the screen's size
+};
+void PrintTo(const PackCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+// The installed pack's pictures on a 16:9 screen, where a 640 x 480 picture has bars at its
+// sides.
+class BuiltinOnScreen : public PhotoShow, public ::testing::WithParamInterface<PackCase> {
+  public:
+    void SetUp() override {
+        outWidth = 480;
+        outHeight = 270;
+        PhotoShow::SetUp();
+        const std::string pack = settings.File("data.dat");
+        std::vector<RawRecord> records;
+        const int count = GetParam().demoCount ? DemoPictureCount() : 2;
+        for (int i = 0; i < count; ++i)
+            records.push_back(SoundRecord(i + 1, 640, 480));
+        WritePack(pack, records);
+        if (GetParam().checksum) {
+            std::string sum;
+            ASSERT_TRUE(Sha256OfFile(pack, sum));
+            std::ofstream(pack + ".sha256") << sum << "  data.dat\n";
+        }
+        show.Choice.origin = PictureOrigin::InstalledPack;
+        show.Choice.path = pack;
+        show.Fallback = show.Choice;
+    }
+
+    // Steps the show, frames at a time, until picture `n` is revealed whole.
+    void RevealPicture(int32_t n) {
+        Qsequencer& seq = show.Sequencer;
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                for (int frame = 0; frame < 1000 && seq.Started < n; ++frame) {
+                    SeqStep(show);
+                    FollowPictures(show);
+                }
+                return seq.Started == n;
+            },
+            HangMs));
+        while (seq.Frame <= seq.FullEnd)
+            SeqStep(show);
+    }
+
+    bool ColumnIsBlack(int32_t x) {
+        for (int32_t y = 0; y < screen.Height; ++y)
+            if (At(x, y) != 0) return false;
+        return true;
+    }
+};
+
+// The first picture is on the screen at once, the installed pack's record standing in; the
+// pictures after it are drawn at the screen's size and fill it edge to edge, only when the pack
+// is the installed demo pack. Any other pack keeps its 640 x 480 pictures, with bars.
+TEST_P(BuiltinOnScreen, TheDemoPackIsDrawnAtTheScreensSize) {
+    const PackCase c = GetParam();
+    ASSERT_TRUE(StartPictures(show));
+    const auto* source = dynamic_cast<BuiltinSource*>(show.Source.get());
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->DrawsNatively(), c.native);
+
+    QownedImage first;
+    QpictureSuits suits;
+    ASSERT_TRUE(TakeShowPicture(show, first.img, suits)) << "the first picture waits for nothing";
+    EXPECT_EQ(first.img.width, 640);
+    EXPECT_EQ(first.img.height, 480);
+    EXPECT_TRUE(suits.Turn) << "varied as a pack's";
+    EXPECT_TRUE(suits.Caption);
+
+    RevealPicture(1);
+    const QpictureSuits& shown = show.Sequencer.Suits;
+    EXPECT_TRUE(shown.Turn);
+    EXPECT_EQ(show.Sequencer.Picture.width, c.native ? 480 : 640);
+    EXPECT_EQ(show.Sequencer.Picture.height, c.native ? 270 : 480);
+    for (int32_t x : {0, screen.Width - 1})
+        EXPECT_EQ(ColumnIsBlack(x), !c.native) << x;
+    EXPECT_FALSE(RowIsBlack(0));
+    EXPECT_FALSE(RowIsBlack(screen.Height - 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Packs, BuiltinOnScreen,
+                         ::testing::Values(PackCase{"installed", true, true, true},
+                                           PackCase{"replaced", false, true, false},
+                                           PackCase{"other", true, false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // What the user chose for captions and the flips of pack pictures, over what each source suits.
 TEST(SuitsAllowed, TheChoicesNarrowWhatTheSourceSuits) {
