@@ -119,8 +119,10 @@ TEST_P(EdgeToEdge, PhotosFillTheScreenAPackKeepsItsBars) {
             60000))
             << Said();
         // Over two seconds of the flowing colours, the bars stay black.
+        // Each span is what lit at any moment of them: a row whose values the palette darkens
+        // for a moment is still picture, and a bar pixel lit once fails.
         columns = Columns(2000);
-        rows = Rows(0);
+        rows = Rows(2000);
         EXPECT_NEAR(columns.first, screen.packColumns.first, 2) << Said();
         EXPECT_NEAR(columns.last, screen.packColumns.last, 2);
         EXPECT_NEAR(rows.first, screen.packRows.first, 2);
