@@ -11,6 +11,7 @@
 #include "tests/support/TestKit.h"
 
 #include <gtest/gtest.h>
+#include <memory>
 
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -241,23 +242,21 @@ TEST_F(VorlaRunTest, InstallSwitchRecordsTheProgram) {
 }
 
 // The player's single-instance marker is one per user: players of different test programs
-// take turns through the lock file the player's own tests use. The lock's descriptor, or -1
-// when a player started outside the tests holds the marker (and would make ours end at once).
-int TakePlayersTurn() {
-    const int lock = open("/tmp/vorlatic-effect-player-tests.lock", O_CREAT | O_RDWR, 0600);
-    if (lock < 0) return -1;
-    flock(lock, LOCK_EX);
+// take turns through the lock the player's own tests use (one per network namespace, as the
+// marker is). The lock, or null when a player started outside the tests holds the marker (and
+// would make ours end at once).
+std::unique_ptr<TestLock> TakePlayersTurn() {
+    auto lock = std::make_unique<TestLock>("player-tests");
     if (WaitFor([] { return !SemExists("Vorlatic Effect 1.0"); }, 60000)) return lock;
-    close(lock);
-    return -1;
+    return nullptr;
 }
 
 // The real player, installed with a one-picture pack, on SDL's dummy driver: VorlaRun waits
 // for it, and stopping VorlaRun stops the show the orderly way (the player stores its
 // progress as it does at every normal end).
 TEST_F(VorlaRunTest, StoppingTheSaverEndsTheRealShow) {
-    const int lock = TakePlayersTurn();
-    if (lock < 0) GTEST_SKIP() << "another player of this user runs on this machine";
+    const std::unique_ptr<TestLock> lock = TakePlayersTurn();
+    if (!lock) GTEST_SKIP() << "another player of this user runs on this machine";
     std::filesystem::remove(player);
     std::filesystem::copy_file(std::string(VORLA_BUILD_DIR) + "/player/VorlaMain", player);
     WritePack(data + "data.dat",
@@ -285,13 +284,12 @@ TEST_F(VorlaRunTest, StoppingTheSaverEndsTheRealShow) {
     ASSERT_TRUE(WIFEXITED(status)) << ReadFile(settings.Path() + "/output.txt");
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(RegGetStr(HKEY_LOCAL_MACHINE, SettingsKey, "PicRndState", "<none>"), "X");
-    close(lock);
 }
 
 // The real player without a usable display: it says so, and the show's failure is VorlaRun's.
 TEST_F(VorlaRunTest, APlayerWithoutADisplayFailsTheShow) {
-    const int lock = TakePlayersTurn();
-    if (lock < 0) GTEST_SKIP() << "another player of this user runs on this machine";
+    const std::unique_ptr<TestLock> lock = TakePlayersTurn();
+    if (!lock) GTEST_SKIP() << "another player of this user runs on this machine";
     std::filesystem::remove(player);
     std::filesystem::copy_file(std::string(VORLA_BUILD_DIR) + "/player/VorlaMain", player);
     WritePack(data + "data.dat", {PatternRecord(4, 4, [](int32_t, int32_t) { return 9; })});
@@ -307,7 +305,6 @@ TEST_F(VorlaRunTest, APlayerWithoutADisplayFailsTheShow) {
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_EQ(ReadFile(settings.Path() + "/output.txt"),
               "Vorlamain: cannot open the screen: No available video device\n");
-    close(lock);
 }
 
 TEST_F(VorlaRunTest, DialogStoresOnEnterAndNothingOnEscape) {
