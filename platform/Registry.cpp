@@ -185,11 +185,14 @@ bool MoveAside(const std::string& file, std::string& why) {
 
 // Runs `change` on the current tree under the root's lock and stores the result. A root file
 // that is a symbolic link is read and replaced at the link's end.
-template <class Change> bool ModifyTree(uint32_t root, Change change, std::string& why) {
+// `lockWaitMs`: as RegStoreUpdateValue's.
+template <class Change>
+bool ModifyTree(uint32_t root, Change change, std::string& why,
+                int32_t lockWaitMs = RegLockWaitForever) {
     const std::string file = RegRootFile(root);
     const std::string rootName = RegRootName(root);
     if (!MakeFolders(RegSettingsFolder(), why)) return false;
-    const int lockFd = TextFileLock(file + ".lock", why);
+    const int lockFd = TextFileLock(file + ".lock", why, lockWaitMs);
     if (lockFd < 0) return false;
     std::string target;
     bool ok = TextFileTarget(file, target, why);
@@ -297,7 +300,7 @@ bool RegStoreWriteValue(uint32_t root, const std::string& path, const QregValue&
 
 bool RegStoreUpdateValue(uint32_t root, const std::string& path, const std::string& name,
                          const std::function<QregValue(const QregValue* current)>& change,
-                         std::string& why) {
+                         std::string& why, int32_t lockWaitMs) {
     if (RegRootName(root).empty()) return Refused(why, "no such registry root");
     if (!ValidKeyPath(path)) return Refused(why, TextFileQuote(path) + " is not a valid key path");
     if (!ValidValueName(name))
@@ -310,7 +313,7 @@ bool RegStoreUpdateValue(uint32_t root, const std::string& path, const std::stri
             next.name = name;
             RegKeySetValue(key, next);
         },
-        why);
+        why, lockWaitMs);
 }
 
 std::string RegRootProblem(uint32_t root) {

@@ -58,10 +58,14 @@ bool RegStoreWriteValue(uint32_t root, const std::string& path, const QregValue&
 // one step under the root's lock: no other program's change can come between the read and the
 // write, so several programs can each add to one value (for example, the progress of several
 // shows). `change` gets the value's name set in what it returns. Creates the key when missing.
-// False, with the reason in `why`, when the change could not be made durable.
+// False, with the reason in `why`, when the change could not be made durable. With `lockWaitMs`
+// at 0 or more, the change waits at most that long for the root's lock, and is not made when
+// another writer holds it longer (TextFileLock): for a thread that must never stop, which
+// merges its change at a later chance.
+constexpr int32_t RegLockWaitForever = -1;
 bool RegStoreUpdateValue(uint32_t root, const std::string& path, const std::string& name,
                          const std::function<QregValue(const QregValue* current)>& change,
-                         std::string& why);
+                         std::string& why, int32_t lockWaitMs = RegLockWaitForever);
 
 // Why the root's file cannot be read, naming the file (or the settings folder) and the fault
 // in plain words; empty when it reads, or does not exist yet.

@@ -174,7 +174,7 @@ TextRead TextFileRead(const std::string& path, std::string& text, std::string& w
     return TextRead::Done;
 }
 
-int TextFileLock(const std::string& lockPath, std::string& why) {
+int TextFileLock(const std::string& lockPath, std::string& why, int32_t waitMs) {
     struct stat st;
     if (lstat(lockPath.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
         why = NotRegular(lockPath, st.st_mode);
@@ -193,12 +193,18 @@ int TextFileLock(const std::string& lockPath, std::string& why) {
         close(fd);
         return -1;
     }
-    while (flock(fd, LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            why = "cannot lock " + TextFileQuote(lockPath) + ": " + Reason(errno);
-            close(fd);
-            return -1;
+    const bool bounded = waitMs >= 0;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    while (flock(fd, bounded ? LOCK_EX | LOCK_NB : LOCK_EX) != 0) {
+        if (errno == EINTR) continue;
+        if (errno == EWOULDBLOCK && std::chrono::steady_clock::now() < giveUp) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
         }
+        why = "cannot lock " + TextFileQuote(lockPath) + ": " +
+              (errno == EWOULDBLOCK ? "another writer holds it" : Reason(errno));
+        close(fd);
+        return -1;
     }
     return fd;
 }

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 enum class TextRead {
@@ -31,8 +32,12 @@ enum class TextRead {
 
 TextRead TextFileRead(const std::string& path, std::string& text, std::string& why);
 
-// Opens (creating it) and exclusively locks the lock file; its descriptor, or -1.
-int TextFileLock(const std::string& lockPath, std::string& why);
+// Opens (creating it) and exclusively locks the lock file; its descriptor, or -1. With `waitMs`
+// at 0 or more, the lock is tried until that many milliseconds have passed and given up when
+// another program still holds it: for a caller that must not stop (the show's own thread).
+constexpr int32_t TextFileWaitForever = -1;
+int TextFileLock(const std::string& lockPath, std::string& why,
+                 int32_t waitMs = TextFileWaitForever);
 void TextFileUnlock(int lockFd);
 
 // The file that a write of `path` replaces: `path` itself, or, when it is a symbolic link, the

@@ -23,6 +23,11 @@ constexpr size_t RoundDigits = 8;
 // ready.
 constexpr size_t FolderAhead = 3;
 const char* const FolderStateName = "FolderRndState";
+// How long the show's thread waits for the settings lock to claim a picture or store its
+// progress, in milliseconds: enough for another show's claim (a read, a write, an fsync), short
+// enough that the flow goes on when another program holds the lock. A picture not claimed then
+// is shown all the same, and this show's progress is merged at the next claim or at the end.
+constexpr int32_t FolderLockWaitMs = 20;
 
 std::string Hex(uint64_t value, size_t digits) {
     char text[HashDigits + 1];
@@ -262,18 +267,21 @@ bool FolderSource::Open(Qplayer& show, int32_t width, int32_t height) {
 SourceTake FolderSource::Next(Qplayer& show, int32_t width, int32_t height, Qimage& picture) {
     if (width != options_.frame.width || height != options_.frame.height) {
         // A new size: the pictures are converted again for it; what was shown stays shown.
-        StorePicks();
+        Merge(FolderLockWaitMs);
         Open(show, width, height);
     }
     const auto claim = [this](size_t index) {
         bool free = true;
-        // A state that cannot be stored (read-only settings) leaves this show its own progress.
-        RegUpdateStr(HKEY_LOCAL_MACHINE, SettingsKey, FolderStateName,
-                     [&](const std::string& stored) {
-                         std::string merged;
-                         free = FolderClaim(pictures_, index, stored, merged);
-                         return merged;
-                     });
+        // A state that cannot be stored (read-only settings, the lock held elsewhere) leaves
+        // this show its own progress, the picture marked shown in it.
+        RegUpdateStr(
+            HKEY_LOCAL_MACHINE, SettingsKey, FolderStateName,
+            [&](const std::string& stored) {
+                std::string merged;
+                free = FolderClaim(pictures_, index, stored, merged);
+                return merged;
+            },
+            nullptr, FolderLockWaitMs);
         return free;
     };
     switch (FolderNextPicture(pictures_, show.Random, picture, claim)) {
@@ -292,7 +300,14 @@ void FolderSource::TakeNotes(std::vector<std::string>& lines) {
 }
 
 void FolderSource::StorePicks() {
+    // The show is over: the stop watchdog bounds this wait.
+    Merge(RegLockWaitForever);
+}
+
+void FolderSource::Merge(int32_t lockWaitMs) {
     if (!pictures_.Photos) return;
-    RegUpdateStr(HKEY_LOCAL_MACHINE, SettingsKey, FolderStateName,
-                 [this](const std::string& stored) { return FolderMerge(pictures_, stored); });
+    RegUpdateStr(
+        HKEY_LOCAL_MACHINE, SettingsKey, FolderStateName,
+        [this](const std::string& stored) { return FolderMerge(pictures_, stored); }, nullptr,
+        lockWaitMs);
 }

@@ -25,7 +25,10 @@
 // claimed in it, in one step under the settings lock that also takes in what the other shows
 // have shown meanwhile (FolderClaim). A picture another show took first is not shown again; a
 // newer round one of them began is joined. So the shows together show each picture once per
-// round, and two monitors starting together start with different pictures.
+// round, and two monitors starting together start with different pictures. The show's thread
+// never waits long for the settings lock: while another program holds it, a picture is shown
+// unclaimed, and what this show has shown is merged into the state at its next claim or at its
+// end.
 //
 //   FolderSource photos(options);            // the show's source (ShowSourceFor)
 //   photos.Open(show, width, height);
@@ -110,6 +113,10 @@ class FolderSource : public QshowSource {
     const QfolderPictures& Pictures() const { return pictures_; }
 
   private:
+    // Merges this show's progress into the stored state, waiting at most `lockWaitMs` for the
+    // settings lock (RegLockWaitForever: as long as it takes).
+    void Merge(int32_t lockWaitMs);
+
     PhotoFolderOptions options_;
     QfolderPictures pictures_;
 };

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the player and its tests under ThreadSanitizer (a build of its own: it cannot be combined
 # with AddressSanitizer) and runs the tests of what threads of one program share: the stop
-# watchdog and its last words, the settings store, a show stopped while it stores its progress.
+# watchdog and its last words, the settings store, a show stopped while it stores its progress,
+# a folder show whose claims find the settings lock held elsewhere.
 # With VORLA_DEPS_READY set the install step is skipped. Extra arguments go to ctest.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -17,4 +18,4 @@ cmake --build "$dir" -j"$(nproc)" --target test_platform test_player VorlaMain w
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:ignore_noninstrumented_modules=1:atexit_sleep_ms=0}
 cd "$dir"
 ctest --output-on-failure -j"$(nproc)" \
-  -R '^(StopWatchdog\.|RegistryStore\.Threads|WatchStops\.|Installed\..*(Sigterm|AStop))' "$@"
+  -R '^(StopWatchdog\.|RegistryStore\.(Threads|Bounded)|WatchStops\.|FolderShow\.ALockHeld|Installed\..*(Sigterm|AStop))' "$@"

@@ -149,7 +149,7 @@ bool RegPutStr(uint32_t root, const std::string& path, const std::string& name,
 
 bool RegUpdateStr(uint32_t root, const std::string& path, const std::string& name,
                   const std::function<std::string(const std::string& current)>& change,
-                  std::string* why) {
+                  std::string* why, int32_t lockWaitMs) {
     Qregistry reg;
     reg.root = root;
     std::string resolved;
@@ -162,7 +162,7 @@ bool RegUpdateStr(uint32_t root, const std::string& path, const std::string& nam
                                          : std::string();
             return QregValue{name, REG_SZ, change(text) + '\0'};
         };
-        if (RegStoreUpdateValue(root, resolved, name, update, reg.failure)) return true;
+        if (RegStoreUpdateValue(root, resolved, name, update, reg.failure, lockWaitMs)) return true;
     }
     Reported(false, reg);
     if (why != nullptr) *why = reg.failure;

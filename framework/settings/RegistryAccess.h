@@ -49,9 +49,11 @@ bool RegPutStr(uint32_t root, const std::string& path, const std::string& name,
 // missing or not a string), in one step under the settings lock (RegStoreUpdateValue): for a
 // value that several programs add to at once. Creates the key when missing. False, with the
 // reason in `*why` when given (and the trace line of any failed write), when it was not stored.
+// `lockWaitMs` bounds the wait for the settings lock (RegStoreUpdateValue); when it is not had
+// in time, `change` is not called and nothing is stored.
 bool RegUpdateStr(uint32_t root, const std::string& path, const std::string& name,
                   const std::function<std::string(const std::string& current)>& change,
-                  std::string* why = nullptr);
+                  std::string* why = nullptr, int32_t lockWaitMs = RegLockWaitForever);
 
 // A key opened for one scope: the accessor is made and `path` opened (created where `create`
 // is set and the rights allow) on construction, and both are released when the scope ends,

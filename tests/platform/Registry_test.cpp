@@ -2,6 +2,7 @@
 
 #include "framework/settings/RegistryAccess.h"
 #include "framework/settings/SharedSettings.h"
+#include "tests/support/BlockedStore.h"
 #include "tests/support/ChildRun.h"
 #include "tests/support/Children.h"
 #include "tests/support/SettingsDir.h"
@@ -168,6 +169,31 @@ TEST(RegistryStore, ConcurrentUpdatesOfOneValueAllPersist) {
     const std::string log = RegGetStr(HKEY_LOCAL_MACHINE, TestKey, "Log", "");
     EXPECT_EQ(std::count(log.begin(), log.end(), 'A'), count) << log;
     EXPECT_EQ(std::count(log.begin(), log.end(), 'B'), count) << log;
+}
+
+// An update that may wait only so long for the lock gives up while another writer holds it,
+// without asking for the change or touching the file, and is made once the lock is free.
+TEST(RegistryStore, BoundedUpdateGivesUpWhileTheLockIsHeldElsewhere) {
+    SettingsDir dir;
+    ASSERT_TRUE(RegPutStr(HKEY_LOCAL_MACHINE, TestKey, "Log", "before"));
+    const std::string before = dir.Get(Hklm);
+    int asked = 0;
+    const auto append = [&](const std::string& current) {
+        ++asked;
+        return current + "+";
+    };
+    {
+        HeldLock lock(dir.File(Hklm + ".lock"));
+        ASSERT_TRUE(lock.Held());
+        std::string why;
+        EXPECT_FALSE(RegUpdateStr(HKEY_LOCAL_MACHINE, TestKey, "Log", append, &why, 0));
+        EXPECT_NE(why.find("cannot lock \"" + dir.File(Hklm + ".lock") + "\""), std::string::npos)
+            << why;
+        EXPECT_EQ(asked, 0);
+        EXPECT_EQ(dir.Get(Hklm), before);
+    }
+    EXPECT_TRUE(RegUpdateStr(HKEY_LOCAL_MACHINE, TestKey, "Log", append, nullptr, 0));
+    EXPECT_EQ(RegGetStr(HKEY_LOCAL_MACHINE, TestKey, "Log", ""), "before+");
 }
 
 // Threads of one program (the stop watchdog's last words and the show) write and read at once:

@@ -7,6 +7,7 @@
 #include "player/MemoryPresenter.h"
 #include "player/PlayerMain.h"
 #include "player/PlayerState.h"
+#include "tests/support/BlockedStore.h"
 #include "tests/support/ImageFiles.h"
 #include "tests/support/SettingsDir.h"
 #include "tests/support/TestKit.h"
@@ -17,7 +18,11 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <set>
 #include <thread>
 #include <unordered_map>
@@ -259,14 +264,23 @@ class FolderShow : public ::testing::Test {
 
     // Plays until the trace holds `until`, then sends a stop request.
     std::string Play(const std::string& images, const std::string& until) {
+        return PlayWhile(images, std::make_unique<MemoryPresenter>(320, 240), [&](auto& trace) {
+            return WaitFor([&] { return trace.Raw().find(until) != std::string::npos; }, HangMs);
+        });
+    }
+
+    // Plays on `output` while `watch` (given the trace) runs beside the show, then sends a stop
+    // request; `watch` says whether it saw what it waited for.
+    std::string PlayWhile(const std::string& images, std::unique_ptr<Qpresenter> output,
+                          const std::function<bool(const TraceCapture&)>& watch) {
         auto show = std::make_unique<Qplayer>();
         show->DataFolder = dir.Path() + "/";
-        show->Screen.Output = std::make_unique<MemoryPresenter>(320, 240);
+        show->Screen.Output = std::move(output);
         TraceCapture trace;
         QuitSignalCatch();
         std::atomic<bool> seen{false};
         std::thread stopper([&] {
-            seen = WaitFor([&] { return trace.Raw().find(until) != std::string::npos; }, HangMs);
+            seen = watch(trace);
             kill(getpid(), SIGTERM);
         });
         QplayerOptions options;
@@ -276,7 +290,7 @@ class FolderShow : public ::testing::Test {
         stopper.join();
         QuitSignalCatch(); // clears the request
         QuitSignalRelease();
-        EXPECT_TRUE(seen) << until << "\n" << trace.Raw();
+        EXPECT_TRUE(seen) << trace.Raw();
         return trace.Raw();
     }
 
@@ -336,6 +350,50 @@ TEST_F(FolderShow, TwoShowsStartingTogetherShowDifferentPhotosAndKeepBoth) {
     EXPECT_EQ(state.size(), 16u + 8u + 2 * 16u) << state;
     for (auto& show : shows)
         StopPictures(*show);
+}
+
+// An output that counts the palette's changes where another thread can read them.
+class FlowCounter : public MemoryPresenter {
+  public:
+    using MemoryPresenter::MemoryPresenter;
+    void SetPalette(const Qpalette& colours) override {
+        if (std::memcmp(colours.bytes, Palette().bytes, sizeof colours.bytes) != 0) ++changes;
+        MemoryPresenter::SetPalette(colours);
+    }
+    std::atomic<int64_t> changes{0};
+};
+
+// Another program holds the settings lock while the show claims its photo: the photo is shown
+// and the colours go on flowing all the same, and the claim lands in the stored state once the
+// lock is free.
+TEST_F(FolderShow, ALockHeldElsewhereNeitherStopsTheFlowNorLosesTheClaim) {
+    const std::string folder = dir.File("photos");
+    std::filesystem::create_directories(folder);
+    const std::string photo = Png(folder + "/p1.png", 1);
+    // The key exists and the day is noted, as after a first run: nothing but the photo's claim
+    // asks for the lock while the show runs.
+    RegPutStr(HKEY_LOCAL_MACHINE, SettingsKey, "InstDate",
+              std::to_string(DayNumber(int64_t(std::time(nullptr)))));
+    auto output = std::make_unique<FlowCounter>(320, 240);
+    FlowCounter& flow = *output;
+    std::optional<HeldLock> lock(std::in_place, settings.File("HKEY_LOCAL_MACHINE.reg.lock"));
+    ASSERT_TRUE(lock->Held());
+    const std::string trace = PlayWhile(folder, std::move(output), [&](const TraceCapture& trace) {
+        const bool shown = WaitFor(
+            [&] { return trace.Raw().find("Photo \"" + photo + "\"") != std::string::npos; },
+            HangMs);
+        const int64_t changes = flow.changes;
+        const bool flowing = shown && WaitFor([&] { return flow.changes > changes + 100; }, HangMs);
+        lock.reset();
+        return shown && flowing;
+    });
+    EXPECT_NE(trace.find("Settings not stored: cannot lock"), std::string::npos) << trace;
+    char hash[17];
+    std::snprintf(hash, sizeof hash, "%016llx",
+                  static_cast<unsigned long long>(FolderNameHash(photo)));
+    const std::string state = RegGetStr(HKEY_LOCAL_MACHINE, SettingsKey, "FolderRndState", "");
+    EXPECT_EQ(state.size(), 16u + 8u + 16u) << state;
+    EXPECT_EQ(state.substr(24), hash) << state;
 }
 
 TEST_F(FolderShow, AFolderWithoutPicturesFallsBackToThePackWithATraceLine) {
