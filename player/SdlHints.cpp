@@ -1,6 +1,8 @@
 #include "player/SdlHints.h"
 
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -18,9 +20,20 @@ constexpr Hint PresentationHints[] = {
     {"SDL_FRAMEBUFFER_ACCELERATION", "0"},
 };
 
+bool UsersOwnDriver(const char* driver) {
+    if (driver == nullptr) return false;
+    for (const char* allowed : {"x11", "wayland", "dummy"})
+        if (std::strcmp(driver, allowed) == 0) return true;
+    return false;
+}
+
 } // namespace
 
-void SD_SetPresentationHints() {
-    for (const Hint& hint : PresentationHints)
-        setenv(hint.name, hint.value, 0);
+void SD_SetEnvironment() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (!UsersOwnDriver(std::getenv("SDL_VIDEODRIVER"))) setenv("SDL_VIDEODRIVER", "x11", 1);
+        for (const Hint& hint : PresentationHints)
+            setenv(hint.name, hint.value, 0);
+    });
 }

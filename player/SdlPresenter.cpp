@@ -8,7 +8,6 @@
 #include "player/SdlHints.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -29,23 +28,10 @@ bool IsX11Driver() {
     return SDL_VideoDriverName(name, sizeof name) != nullptr && std::strcmp(name, "x11") == 0;
 }
 
-// A driver the user may choose for the full screen: a desktop's own (sdl12-compat passes
-// "wayland" on to SDL 2), or none at all for tests. Text and console drivers (caca, aalib,
-// fbcon) would draw the show into the terminal the player was started from.
-bool UsersOwnDriver(const char* driver) {
-    if (driver == nullptr) return false;
-    for (const char* allowed : {"x11", "wayland", "dummy"})
-        if (std::strcmp(driver, allowed) == 0) return true;
-    return false;
-}
-
-// The one place where SDL's video starts: settings SDL reads at start-up go just before it.
+// The one place where SDL's video starts. The player has set SDL's environment at its start;
+// a program that opens this presenter without that (a test) gets it here.
 bool StartVideo() {
-    // X11 unless the user chose a desktop driver of their own: without a choice sdl12-compat
-    // would pick SDL 2's Wayland driver by itself on a Wayland desktop, where --x11 asks for X11.
-    const char* driver = std::getenv("SDL_VIDEODRIVER");
-    if (!UsersOwnDriver(driver)) setenv("SDL_VIDEODRIVER", "x11", 1);
-    SD_SetPresentationHints();
+    SD_SetEnvironment();
     return SDL_Init(0) == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
 }
 

@@ -102,14 +102,8 @@ void RemoveLeftMagickFolders(const std::string& temp) {
     closedir(dir);
 }
 
-void NameMagickFolder() {
-    const char* given = std::getenv("TMPDIR");
-    const std::string temp = given && given[0] == '/' ? given : "/tmp";
-    RemoveLeftMagickFolders(temp);
-    MagickFolder = temp + "/" + MagickPrefix + std::to_string(getpid());
-    setenv("MAGICK_TEMPORARY_PATH", MagickFolder.c_str(), 1);
-    setenv("MAGICK_DISK_LIMIT", MagickDiskLimit, 0); // a limit the user set stays
-}
+// The folder that holds this process's ImageMagick folders: $TMPDIR, else /tmp.
+std::string MagickTemp;
 
 // True once the folder is there, this user's alone: a folder of that name that somebody else
 // made (in a shared /tmp), or a link, is refused, and no BMP or TGA is decoded.
@@ -139,10 +133,22 @@ thread_local bool decodedHere = false;
 // libvips once per process. Our own threads run files in parallel, so libvips computes each
 // picture in the calling thread, and it keeps no cache between files. Its warnings ("ignoring
 // nclx profile") would break into our output lines, so they are dropped.
+void ImageDecodeSetEnvironment() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const char* given = std::getenv("TMPDIR");
+        MagickTemp = given && given[0] == '/' ? given : "/tmp";
+        MagickFolder = MagickTemp + "/" + MagickPrefix + std::to_string(getpid());
+        setenv("MAGICK_TEMPORARY_PATH", MagickFolder.c_str(), 1);
+        setenv("MAGICK_DISK_LIMIT", MagickDiskLimit, 0); // a limit the user set stays
+    });
+}
+
 bool ImageDecodeStart(std::string& reason) {
     static std::once_flag once;
     std::call_once(once, [] {
-        NameMagickFolder();
+        ImageDecodeSetEnvironment();
+        RemoveLeftMagickFolders(MagickTemp);
         if (VIPS_INIT("vorlapack") != 0) {
             char* text = vips_error_buffer_copy();
             StartFailure = std::string("the image library libvips did not start: ") + text;

@@ -46,6 +46,12 @@ struct DecodedImage {
 // that were killed are removed here.
 bool ImageDecodeStart(std::string& reason);
 
+// Names that folder and that limit in the environment, where ImageMagick reads them; once per
+// process. glibc's setenv is not safe beside another thread's getenv, so a program that starts
+// threads before its first decode (the player: its stop watchdog) calls this before its first
+// thread; ImageDecodeStart calls it too, for a program that decodes before any thread.
+void ImageDecodeSetEnvironment();
+
 // Frees what libvips keeps for the calling thread. Does nothing on a thread that never decoded
 // (libvips may not even have started then).
 void ImageDecodeThreadEnd();

@@ -84,6 +84,43 @@ TEST_F(Installed, SigtermInTheMiddleOfADecodeEndsTheShowPromptly) {
     std::printf("ended %lld ms after the stop request\n", static_cast<long long>(took.count()));
 }
 
+// The player sets the environment its libraries read (SDL's driver and hints, ImageMagick's
+// temporary folder) before its first thread starts: glibc's setenv is not safe beside another
+// thread's getenv, and the stop watchdog's last words read the settings folder from the
+// environment while the decoders read their limits. A show of a pack and one of photos, each to
+// its first picture and stopped, change the environment only while they run one thread.
+TEST_F(Installed, TheEnvironmentIsSetBeforeTheFirstThreadStarts) {
+    WritePictures(3);
+    const std::string photos = temp.Path() + "/photos";
+    std::filesystem::create_directories(photos);
+    ASSERT_TRUE(SaveVips(Waves(320, 240, 1), photos + "/p1.png", VipsPng));
+    struct Case {
+        std::vector<std::string> args;
+        std::string shown; // in the trace once the first picture is taken
+    };
+    for (const Case& c :
+         {Case{{"log"}, "ImgCount=3"}, Case{{"log", "--images", photos}, "Photo \""}}) {
+        const std::string changes = temp.Path() + "/changes";
+        std::filesystem::remove(changes);
+        std::filesystem::remove(data + "ErrorLog.txt");
+        EnvChanges env = Dummy();
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        env["LD_PRELOAD"] = HelperPath("setenv_watch.so");
+        env["VORLA_SETENV_LOG"] = changes;
+        // The library comes before the sanitizer's runtime, which then need not be first.
+        env["ASAN_OPTIONS"] =
+            std::string(asan != nullptr ? asan : "detect_leaks=0") + ":verify_asan_link_order=0";
+        const pid_t pid = Start(env, c.args);
+        ASSERT_GT(pid, 0);
+        const bool shown = WaitFor([&] { return Log().find(c.shown) != std::string::npos; }, 60000);
+        const Stopped stop = StopAndTime(pid, 10000);
+        ASSERT_TRUE(shown) << c.shown << "\n" << ReadFile(output);
+        ASSERT_NE(stop.status, -1) << "the player outlived its stop request";
+        EXPECT_TRUE(FileExists(changes)) << "the watch was not loaded";
+        EXPECT_EQ(ReadFile(changes), "") << c.args.back();
+    }
+}
+
 // A stop ends the player in time even when its settings cannot be written: the show's own store
 // of its progress waits on a lock that another program holds, or on a disk whose syncs never
 // end, and the watchdog ends the player, leaving the settings as they were and no temporary file.
