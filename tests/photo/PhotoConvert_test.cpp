@@ -12,19 +12,6 @@
 
 namespace {
 
-DecodedImage Decoded(const TestPicture& picture) {
-    DecodedImage image;
-    image.width = picture.width;
-    image.height = picture.height;
-    image.pixels.reset(new uint8_t[picture.pixels.size() * 3]);
-    for (size_t i = 0; i < picture.pixels.size(); ++i) {
-        image.pixels[3 * i] = picture.pixels[i].b;
-        image.pixels[3 * i + 1] = picture.pixels[i].g;
-        image.pixels[3 * i + 2] = picture.pixels[i].r;
-    }
-    return image;
-}
-
 // A GIF whose screen and only frame declare width x height, with one code of pixel data.
 PackBytes HostileGifBytes(uint32_t width, uint32_t height) {
     PackBytes out{'G', 'I', 'F', '8', '9', 'a'};
@@ -88,7 +75,7 @@ std::vector<int32_t> Runs(const PhotoPicture& picture, int32_t y) {
 // A photo fills the screen: scaled to cover it and cut evenly at the two edges that overflow, or
 // with "fit whole photo" shown whole with even bars of level 0.
 TEST(PhotoConvert, PhotoCoversTheFrameOrIsShownWholeWithBars) {
-    const DecodedImage wide = Decoded(EdgeTones(640, 360, 60, 220)); // 16:9
+    const DecodedImage wide = DecodedOf(EdgeTones(640, 360, 60, 220)); // 16:9
     const uint8_t left = GreyOf(60), right = GreyOf(220), middle = GreyOf(128);
     const struct {
         PhotoFrame frame;
@@ -126,7 +113,7 @@ TEST(PhotoConvert, PhotoCoversTheFrameOrIsShownWholeWithBars) {
     }
     // Cut evenly: the 4:3 cover keeps the middle, the tones are equally far beyond each edge.
     PhotoPicture covered;
-    PhotoFromDecoded(Decoded(Stripes(640, 360, 2)), {360, 360, false}, PhotoSteps{}, covered);
+    PhotoFromDecoded(DecodedOf(Stripes(640, 360, 2)), {360, 360, false}, PhotoSteps{}, covered);
     EXPECT_EQ(Runs(covered, 0).front(), Runs(covered, 0).back());
 }
 
@@ -138,14 +125,14 @@ TEST(PhotoConvert, PhotoAtTheScreensSizeKeepsItsShapeAndSharpness) {
     for (const PhotoSteps steps : {PhotoSteps{}, PhotoSteps::All()}) {
         SCOPED_TRACE(steps.Any() ? "flow steps" : "plain");
         PhotoPicture picture;
-        PhotoFromDecoded(Decoded(Stripes(1920, 1080, 6)), screen, steps, picture);
+        PhotoFromDecoded(DecodedOf(Stripes(1920, 1080, 6)), screen, steps, picture);
         for (int32_t y : {0, 540, 1079}) {
             const std::vector<int32_t> runs = Runs(picture, y);
             EXPECT_EQ(runs.size(), 320u) << y;
             EXPECT_TRUE(std::all_of(runs.begin(), runs.end(), [](int32_t r) { return r == 6; }));
         }
 
-        PhotoFromDecoded(Decoded(Stripes(1920, 1080, 3)), screen, steps, picture);
+        PhotoFromDecoded(DecodedOf(Stripes(1920, 1080, 3)), screen, steps, picture);
         const std::vector<int32_t> runs = Runs(picture, 540);
         EXPECT_EQ(runs.size(), 640u);
         EXPECT_GE(std::abs(At(picture, 1, 540) - At(picture, 4, 540)), GreyOf(210) - GreyOf(40));

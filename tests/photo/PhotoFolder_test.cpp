@@ -83,6 +83,45 @@ std::string Png(const std::string& path, int seed, int width = 320, int height =
     return path;
 }
 
+// `count` photos "a.png", "b.png", ... of seeds 1, 2, ... in the options' folder; their paths.
+std::vector<std::string> Photos(const PhotoFolderOptions& options, int count) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < count; ++i)
+        paths.push_back(Png(options.folder + "/" + char('a' + i) + ".png", i + 1));
+    return paths;
+}
+
+// Runs `body` in a child process as an ordinary user, to whom a file without rights is
+// unreadable, for at most two minutes; its exit status (0: every check in it held).
+int AsUser(const std::function<int()>& body) {
+    return RunInChild(body, Unprivileged, 120);
+}
+
+// The test's side of a test that runs its body again in a child (RunThisTestHeld) while the
+// child's decode of the 1000 x 1000 photo `name` in a new folder (Options) is held in its
+// middle: for good, or until the child makes the file $VORLA_HOLD_RELEASE when `releasable`.
+void RunWithDecodeHeld(const std::string& name, bool releasable) {
+    TempDir folder;
+    const PhotoFolderOptions options = Options(folder);
+    const std::string path = options.folder + "/" + name;
+    ASSERT_TRUE(SaveVips(Noise(1000, 1000), path, VipsPng));
+    const HeldReads hold{name, int64_t(std::filesystem::file_size(path) / 2), folder.File("held"),
+                         releasable ? folder.File("release") : ""};
+    const std::string output = folder.File("output.txt");
+    EXPECT_EQ(RunThisTestHeld(hold, {{"VORLA_HELD_FOLDER", folder.Path()}}, output), 0)
+        << ReadFile(output);
+}
+
+// The child's side: the options of the folder that RunWithDecodeHeld made.
+PhotoFolderOptions HeldOptions() {
+    const std::string held = std::getenv("VORLA_HELD_FOLDER");
+    PhotoFolderOptions options;
+    options.folder = held + "/photos";
+    options.frame = Frame;
+    options.cacheFolder = held + "/cache";
+    return options;
+}
+
 // Bytes of heap in use now (under AddressSanitizer, its own count: freed blocks wait in its
 // quarantine, which the process's resident size would include).
 size_t HeapBytes() {
@@ -128,53 +167,50 @@ TEST(PhotoFolder, HostileFolderIsWalkedAndSkippedWithNotes) {
         "'" + photos + "/huge.png': declares 40000 x 40000 pixels",
         "'" + photos + "/cut.jpg': truncated or damaged JPEG file",
         "'" + locked + "': Permission denied", "'" + photos + "/sub/many/99999': empty file"};
-    const int status = RunInChild(
-        [&] {
-            const size_t before = HeapBytes();
-            size_t peak = before;
-            std::vector<bool> noted(expected.size());
-            PhotoFolder folderShow(options);
-            // The notes are taken at every poll, as the show takes them at every frame.
-            const auto poll = [&] {
-                std::vector<std::string> lines;
-                folderShow.TakeNotes(lines);
-                for (const std::string& line : lines)
-                    for (size_t i = 0; i < expected.size(); ++i)
-                        noted[i] = noted[i] || line.find(expected[i]) != std::string::npos;
-                peak = std::max(peak, HeapBytes());
-                return folderShow.FirstWalkDone();
-            };
-            if (!WaitFor(poll)) return 1;
-            std::set<std::string> shown;
-            for (size_t i = 0; i < folderShow.Count(); ++i) {
-                const std::vector<uint8_t> taken = Take(folderShow, i);
-                if (taken.empty()) continue;
-                if (taken != Converted(folderShow.Name(i), options.steps)) return 4;
-                shown.insert(folderShow.Name(i));
+    const int status = AsUser([&] {
+        const size_t before = HeapBytes();
+        size_t peak = before;
+        std::vector<bool> noted(expected.size());
+        PhotoFolder folderShow(options);
+        // The notes are taken at every poll, as the show takes them at every frame.
+        const auto poll = [&] {
+            std::vector<std::string> lines;
+            folderShow.TakeNotes(lines);
+            for (const std::string& line : lines)
+                for (size_t i = 0; i < expected.size(); ++i)
+                    noted[i] = noted[i] || line.find(expected[i]) != std::string::npos;
+            peak = std::max(peak, HeapBytes());
+            return folderShow.FirstWalkDone();
+        };
+        if (!WaitFor(poll)) return 1;
+        std::set<std::string> shown;
+        for (size_t i = 0; i < folderShow.Count(); ++i) {
+            const std::vector<uint8_t> taken = Take(folderShow, i);
+            if (taken.empty()) continue;
+            if (taken != Converted(folderShow.Name(i), options.steps)) return 4;
+            shown.insert(folderShow.Name(i));
+        }
+        poll();
+        if (shown != std::set<std::string>{good, nested}) return 2;
+        for (size_t i = 0; i < expected.size(); ++i)
+            if (!noted[i]) {
+                std::fprintf(stderr, "no note %s\n", expected[i].c_str());
+                return 3;
             }
-            poll();
-            if (shown != std::set<std::string>{good, nested}) return 2;
-            for (size_t i = 0; i < expected.size(); ++i)
-                if (!noted[i]) {
-                    std::fprintf(stderr, "no note %s\n", expected[i].c_str());
-                    return 3;
-                }
-            // A hundred thousand names are never held at once: they would take tens of MB.
-            if (peak - before > size_t(32) << 20) {
-                std::fprintf(stderr, "heap grew by %zu bytes\n", peak - before);
-                return 5;
-            }
-            return 0;
-        },
-        Unprivileged, 120);
+        // A hundred thousand names are never held at once: they would take tens of MB.
+        if (peak - before > size_t(32) << 20) {
+            std::fprintf(stderr, "heap grew by %zu bytes\n", peak - before);
+            return 5;
+        }
+        return 0;
+    });
     EXPECT_EQ(status, 0);
 }
 
 TEST(PhotoFolder, CacheIsReusedInvalidatedByAChangeAndRebuiltWhenDamaged) {
     TempDir folder;
     PhotoFolderOptions options = Options(folder);
-    const std::string first = Png(options.folder + "/a.png", 1);
-    Png(options.folder + "/b.png", 2);
+    const std::string first = Photos(options, 2)[0];
     const auto takeAll = [&](PhotoFolder& photos) {
         for (size_t i = 0; i < photos.Count(); ++i)
             EXPECT_EQ(Take(photos, i), Converted(photos.Name(i), options.steps)) << i;
@@ -277,26 +313,14 @@ TEST(PhotoFolder, OnlyThePicturesTheShowNamesAreConverted) {
 // The photo is rewritten in place while its decode is held in the middle of the old bytes
 // (in a child process, where the reads can be held): the folder ends with the new picture.
 TEST(PhotoFolder, AFileRewrittenWhileDecodedEndsAsItsNewPicture) {
-    const char* held = std::getenv("VORLA_HELD_FOLDER");
     if (!ReadsAreHeld()) {
-        TempDir folder;
-        const PhotoFolderOptions options = Options(folder);
-        const std::string path = options.folder + "/photo.png";
-        ASSERT_TRUE(SaveVips(Noise(1000, 1000), path, VipsPng));
-        const HeldReads hold{"photo.png", int64_t(std::filesystem::file_size(path) / 2),
-                             folder.File("held"), folder.File("release")};
-        const std::string output = folder.File("output.txt");
-        EXPECT_EQ(RunThisTestHeld(hold, {{"VORLA_HELD_FOLDER", folder.Path()}}, output), 0)
-            << ReadFile(output);
+        RunWithDecodeHeld("photo.png", true);
         return;
     }
-    PhotoFolderOptions options;
-    options.folder = std::string(held) + "/photos";
-    options.frame = Frame;
-    options.cacheFolder = std::string(held) + "/cache";
+    PhotoFolderOptions options = HeldOptions();
     options.rescanSeconds = 0;
     const std::string path = options.folder + "/photo.png";
-    const PackBytes replacement = ReadAll(Png(std::string(held) + "/other.png", 7));
+    const PackBytes replacement = ReadAll(Png(options.folder + "/../other.png", 7));
     PhotoFolder photos(options);
     QownedImage picture;
     ASSERT_TRUE(WaitFor([&] { return photos.Count() == 1; }));
@@ -312,23 +336,11 @@ TEST(PhotoFolder, AFileRewrittenWhileDecodedEndsAsItsNewPicture) {
 // The process ends after the folder is let go, even while a picture's decode is held in its
 // middle for good: the decode is left to a thread the process need not wait for.
 TEST(PhotoFolder, StopReturnsPromptlyInTheMiddleOfADecode) {
-    const char* held = std::getenv("VORLA_HELD_FOLDER");
     if (!ReadsAreHeld()) {
-        TempDir folder;
-        const PhotoFolderOptions options = Options(folder);
-        const std::string path = options.folder + "/large.png";
-        ASSERT_TRUE(SaveVips(Noise(1000, 1000), path, VipsPng));
-        const HeldReads hold{"large.png", int64_t(std::filesystem::file_size(path) / 2),
-                             folder.File("held"), ""};
-        const std::string output = folder.File("output.txt");
-        EXPECT_EQ(RunThisTestHeld(hold, {{"VORLA_HELD_FOLDER", folder.Path()}}, output), 0)
-            << ReadFile(output);
+        RunWithDecodeHeld("large.png", false);
         return;
     }
-    PhotoFolderOptions options;
-    options.folder = std::string(held) + "/photos";
-    options.frame = Frame;
-    options.cacheFolder = std::string(held) + "/cache";
+    const PhotoFolderOptions options = HeldOptions();
     auto photos = std::make_unique<PhotoFolder>(options);
     QownedImage picture;
     ASSERT_TRUE(WaitFor([&] { return photos->Count() == 1; }));
@@ -343,8 +355,7 @@ TEST(PhotoFolder, StopReturnsPromptlyInTheMiddleOfADecode) {
 TEST(PhotoFolder, PhotosAreShownWhenTheCacheCannotBeWritten) {
     TempDir folder;
     const PhotoFolderOptions base = Options(folder);
-    const std::string first = Png(base.folder + "/a.png", 1);
-    const std::string second = Png(base.folder + "/b.png", 2);
+    Photos(base, 2);
     const std::string readOnly = folder.File("read-only");
     std::filesystem::create_directories(readOnly + "/vorlatic-effect");
     WriteBytes(folder.File("a-file"), PackBytes(10, 1));
@@ -366,24 +377,22 @@ TEST(PhotoFolder, PhotosAreShownWhenTheCacheCannotBeWritten) {
         SCOPED_TRACE(c.name);
         PhotoFolderOptions options = base;
         options.cacheFolder = c.cacheFolder;
-        const int status = RunInChild(
-            [&] {
-                PhotoFolder photos(options);
-                if (!WaitFor([&] { return photos.FirstWalkDone(); })) return 1;
-                if (photos.Count() != 2) return 2;
-                // Each photo twice: the second time it is converted again, too.
-                for (int round = 0; round < 2; ++round)
-                    for (size_t i = 0; i < photos.Count(); ++i)
-                        if (Take(photos, i) != Converted(photos.Name(i), options.steps)) return 3;
-                const std::string notes = Notes(photos);
-                if (notes.find("pictures are not kept in the cache (") == std::string::npos ||
-                    notes.find("skipped") != std::string::npos) {
-                    std::fprintf(stderr, "notes: %s\n", notes.c_str());
-                    return 4;
-                }
-                return 0;
-            },
-            Unprivileged, 120);
+        const int status = AsUser([&] {
+            PhotoFolder photos(options);
+            if (!WaitFor([&] { return photos.FirstWalkDone(); })) return 1;
+            if (photos.Count() != 2) return 2;
+            // Each photo twice: the second time it is converted again, too.
+            for (int round = 0; round < 2; ++round)
+                for (size_t i = 0; i < photos.Count(); ++i)
+                    if (Take(photos, i) != Converted(photos.Name(i), options.steps)) return 3;
+            const std::string notes = Notes(photos);
+            if (notes.find("pictures are not kept in the cache (") == std::string::npos ||
+                notes.find("skipped") != std::string::npos) {
+                std::fprintf(stderr, "notes: %s\n", notes.c_str());
+                return 4;
+            }
+            return 0;
+        });
         EXPECT_EQ(status, 0);
     }
 }
@@ -394,9 +403,8 @@ TEST(PhotoFolder, PhotosAreShownWhenTheCacheCannotBeWritten) {
 TEST(PhotoFolder, ADeletedPhotoIsNoLongerShownNorKept) {
     TempDir folder;
     PhotoFolderOptions options = Options(folder);
-    const std::string first = Png(options.folder + "/a.png", 1);
-    const std::string second = Png(options.folder + "/b.png", 2);
-    const std::string third = Png(options.folder + "/c.png", 3);
+    const std::vector<std::string> paths = Photos(options, 3);
+    const std::string &first = paths[0], &second = paths[1], &third = paths[2];
     const auto indexOf = [](PhotoFolder& photos, const std::string& path) {
         for (size_t i = 0; i < photos.Count(); ++i)
             if (photos.Name(i) == path) return i;

@@ -26,17 +26,8 @@ std::vector<uint8_t> Checkerboard() {
 }
 
 PhotoThumbnail ThumbnailOf(const TestPicture& picture) {
-    DecodedImage image;
-    image.width = picture.width;
-    image.height = picture.height;
-    image.pixels.reset(new uint8_t[picture.pixels.size() * 3]);
-    for (size_t i = 0; i < picture.pixels.size(); ++i) {
-        image.pixels[3 * i] = picture.pixels[i].b;
-        image.pixels[3 * i + 1] = picture.pixels[i].g;
-        image.pixels[3 * i + 2] = picture.pixels[i].r;
-    }
     PhotoPicture photo;
-    PhotoFromDecoded(image, {ShowWidth, ShowHeight, false}, PhotoSteps{}, photo);
+    PhotoFromDecoded(DecodedOf(picture), {ShowWidth, ShowHeight, false}, PhotoSteps{}, photo);
     return photo.thumbnail;
 }
 

@@ -127,6 +127,21 @@ inline TestPicture StoredFor(const TestPicture& picture, int orientation) {
     return stored;
 }
 
+// `picture` as the decoder gives it (DecodedImage: blue, green, red), for tests of what comes
+// after the decode.
+inline DecodedImage DecodedOf(const TestPicture& picture) {
+    DecodedImage image;
+    image.width = picture.width;
+    image.height = picture.height;
+    image.pixels.reset(new uint8_t[picture.pixels.size() * 3]);
+    for (size_t i = 0; i < picture.pixels.size(); ++i) {
+        image.pixels[3 * i] = picture.pixels[i].b;
+        image.pixels[3 * i + 1] = picture.pixels[i].g;
+        image.pixels[3 * i + 2] = picture.pixels[i].r;
+    }
+    return image;
+}
+
 // --- Through libvips ---
 
 using VipsSaver = std::function<int(VipsImage* image, const char* path)>;
