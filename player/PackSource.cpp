@@ -48,6 +48,7 @@ bool BuiltinSource::Open(Qplayer& show, int32_t width, int32_t height) {
     if (!PackSource::Open(show, width, height)) return false;
     drawn_.reset();
     picked_ = -1;
+    standIn_ = -1;
     shownOne_ = false;
     // Only the installed demo pack holds the built-in pictures in their order.
     if (Count() == DemoPictureCount() && PutThereByAnInstall(Path()))
@@ -57,6 +58,7 @@ bool BuiltinSource::Open(Qplayer& show, int32_t width, int32_t height) {
 
 SourceTake BuiltinSource::Next(Qplayer& show, int32_t width, int32_t height, Qimage& picture) {
     if (!drawn_) return PackSource::Next(show, width, height, picture);
+    standIn_ = -1; // the show has moved on: what it waits for now is the next picture
     if (picked_ < 0) picked_ = CachePick(Index(), show.Random);
     if (picked_ < 0) return SourceTake::Pending;
     if (drawn_->TryTake(size_t(picked_), width, height, picture) == BuiltinTake::Ready) {
@@ -65,12 +67,22 @@ SourceTake BuiltinSource::Next(Qplayer& show, int32_t width, int32_t height, Qim
         return SourceTake::Ready;
     }
     if (shownOne_) return SourceTake::Pending;
-    // The very first picture: its packed record until the drawn one is ready, which then
-    // serves the next picture of the show.
+    // The very first picture: its packed record, until the drawn one (still asked for) is
+    // ready to take its place.
     shownOne_ = true;
     const int32_t standIn = picked_;
     picked_ = -1;
-    return CacheReadPicture(Index(), standIn, picture) ? SourceTake::Ready : SourceTake::Pending;
+    if (!CacheReadPicture(Index(), standIn, picture)) return SourceTake::Pending;
+    standIn_ = standIn;
+    return SourceTake::Ready;
+}
+
+bool BuiltinSource::Replacement(Qplayer&, int32_t width, int32_t height, Qimage& picture) {
+    if (!drawn_ || standIn_ < 0) return false;
+    if (drawn_->TryTake(size_t(standIn_), width, height, picture) != BuiltinTake::Ready)
+        return false;
+    standIn_ = -1;
+    return true;
 }
 
 void BuiltinSource::TakeNotes(std::vector<std::string>& lines) {

@@ -11,7 +11,8 @@
 // picture the pack's picker chooses is drawn at the size asked for (BuiltinPictures), in the
 // background, and kept in the photo cache's "builtin" folder. While the very first one is drawn,
 // its packed 640 x 480 record stands in (the sequencer fits it to the screen), so that the show
-// starts at once. Any other data.dat (a pack that replaced the installed one) is served as a
+// starts at once; the drawn one takes its place as soon as it is ready (Replacement), within
+// the same reveal. Any other data.dat (a pack that replaced the installed one) is served as a
 // pack's pictures are. Both keep the pack's variations and its picker's progress.
 //
 //   PackSource pack("/home/me/.local/share/vorlatic-effect/data.dat");
@@ -59,6 +60,7 @@ class BuiltinSource : public PackSource {
 
     bool Open(Qplayer& show, int32_t width, int32_t height) override;
     SourceTake Next(Qplayer& show, int32_t width, int32_t height, Qimage& picture) override;
+    bool Replacement(Qplayer& show, int32_t width, int32_t height, Qimage& picture) override;
     void TakeNotes(std::vector<std::string>& lines) override;
 
     // Whether the pictures are drawn at the size asked for (the installed demo pack).
@@ -68,5 +70,6 @@ class BuiltinSource : public PackSource {
     std::string cacheFolder_;
     std::unique_ptr<BuiltinPictures> drawn_; // null: the pack's records are served as they are
     int32_t picked_ = -1;                    // the picture waited for; -1: pick the next
+    int32_t standIn_ = -1;                   // the picture whose record stands in; -1: none
     bool shownOne_ = false;                  // a picture was given; no stand-in after that
 };

@@ -61,7 +61,7 @@ void FitPicture(Qplayer& show) {
 bool NextPicture(Qplayer& show) {
     Qsequencer& seq = show.Sequencer;
     seq.Suits = QpictureSuits{};
-    if (!PreparePicture(show, seq.Picture, seq.Suits)) return false;
+    if (!PreparePicture(show, seq.Picture, seq.Suits, seq.Varied)) return false;
     FitPicture(show);
     seq.Started += 1;
     seq.PartialEnd = RandomFrames(show, 8, 10);
@@ -72,6 +72,19 @@ bool NextPicture(Qplayer& show) {
         seq.FullEnd + RandomFrames(show, hold * (1 - HoldSpread), hold * (1 + HoldSpread));
     seq.Frame = 0;
     return true;
+}
+
+// A stand-in gives way to the picture it stood for, in the same timeline; the band already
+// revealed shows the new picture at once. Only a first picture stands in, revealed over the
+// full range of values, so the band copied again leaves nothing of the stand-in.
+void ReplaceStandIn(Qplayer& show) {
+    Qsequencer& seq = show.Sequencer;
+    if (seq.Picture.data == nullptr || !TakeReplacement(show, seq.Picture)) return;
+    VaryAlike(show, seq.Picture, seq.Varied);
+    FitPicture(show);
+    if (seq.Reveal != nullptr && seq.Reveal->Bottom >= seq.Reveal->Top)
+        RevealRows(show, seq.Reveal->Top, seq.Reveal->Bottom - seq.Reveal->Top + 1, seq.MaskLow,
+                   seq.MaskHigh);
 }
 
 } // namespace
@@ -90,6 +103,7 @@ void SeqInit(Qplayer& show) {
     Qsequencer& seq = show.Sequencer;
     ImgClear(seq.Picture);
     seq.Reveal = nullptr;
+    seq.Varied = Qvariation{};
     seq.Frame = SeqFirstFrame;
     seq.Started = 0;
     RandomizeFromClock(show.Random);
@@ -111,6 +125,7 @@ void SeqRedraw(Qplayer& show) {
 
 void SeqStep(Qplayer& show) {
     Qsequencer& seq = show.Sequencer;
+    ReplaceStandIn(show);
     seq.Frame += 1;
     if (seq.Frame <= 1) {
         StartTimeline(show);
@@ -219,20 +234,33 @@ void RevealRows(Qplayer& show, int32_t top, int32_t rows, int32_t low, int32_t h
     if (screen.Output) screen.Output->Present(top, end - top);
 }
 
-void VaryPicture(Qplayer& show, Qimage& picture, const QpictureSuits& suits) {
-    if (suits.Turn) {
-        const int32_t r = RandomBelow(show.Random, 3);
-        if (r == 0)
-            ImgMirror(picture, picture);
-        else if (r == 1)
-            ImgFlip(picture, picture);
-    }
-    if (suits.Caption && RandomBelow(show.Random, 3) == 0)
-        AddCaption(show.Captions, show.Random, picture);
+namespace {
+
+void Turn(Qimage& picture, int32_t turn) {
+    if (turn == 0)
+        ImgMirror(picture, picture);
+    else if (turn == 1)
+        ImgFlip(picture, picture);
 }
 
-bool PreparePicture(Qplayer& show, Qimage& picture, QpictureSuits& suits) {
+} // namespace
+
+Qvariation VaryPicture(Qplayer& show, Qimage& picture, const QpictureSuits& suits) {
+    Qvariation varied;
+    if (suits.Turn) varied.Turn = RandomBelow(show.Random, 3);
+    Turn(picture, varied.Turn);
+    varied.Caption = suits.Caption && RandomBelow(show.Random, 3) == 0;
+    if (varied.Caption) AddCaption(show.Captions, show.Random, picture);
+    return varied;
+}
+
+void VaryAlike(Qplayer& show, Qimage& picture, const Qvariation& varied) {
+    Turn(picture, varied.Turn);
+    if (varied.Caption) AddCaption(show.Captions, show.Random, picture);
+}
+
+bool PreparePicture(Qplayer& show, Qimage& picture, QpictureSuits& suits, Qvariation& varied) {
     if (!TakeShowPicture(show, picture, suits)) return false;
-    VaryPicture(show, picture, suits);
+    varied = VaryPicture(show, picture, suits);
     return true;
 }

@@ -4,12 +4,15 @@
 // as its source allows: mirrored, flipped or captioned at random), frame 1 sets up an empty band
 // at the centre row, a partial reveal (8..10 s) copies only pixel values in a window
 // [r, r + 128], a 10 s pause, a full reveal (8..10 s) restarts from the centre and copies every
-// value, then a 30..40 s hold. The first picture of a playback is revealed once in full and held
-// for 12 s. The band grows from the centre row of the screen outward, in the same seconds at
-// every screen height; each frame copies only the screen rows newly uncovered, straight into
-// the index screen, and the presenter shows just those rows. The screen is never cleared
+// value, then a hold of "HoldSeconds" (35 when unset), drawn a seventh either way. The first
+// picture of a playback is revealed once in full and held for 12 s, or for the hold chosen
+// where that is shorter. The band grows from the centre row of the screen outward, in the same
+// seconds at every screen height; each frame copies only the screen rows newly uncovered, straight
+// into the index screen, and the presenter shows just those rows. The screen is never cleared
 // between pictures. The sequencer works on the index screen only: the cursor belongs to the
-// show loop.
+// show loop. A picture that only stood in for one still being made (the built-in pictures'
+// first) gives way to it as soon as its source has it: varied alike, it takes the stand-in's
+// place in the timeline, and the rows already revealed are copied again from it.
 //
 // The index screen has the output's size (show.Screen.Width x Height). A source hands the
 // sequencer an 8-bit picture of any size: one of the screen's size is copied 1:1; any other is
@@ -37,6 +40,12 @@ struct QpictureSuits {
     bool Caption = true; // may get a caption
 };
 
+// What VaryPicture did to a picture, so that a picture taking its place is varied alike.
+struct Qvariation {
+    int32_t Turn = 2;     // 0 mirrored left to right, 1 turned upside down, 2 as it was
+    bool Caption = false; // a caption was laid over it
+};
+
 // The band of rows already revealed; empty while Bottom < Top.
 struct Qreveal {
     int32_t Top;
@@ -52,6 +61,7 @@ struct Qsequencer {
     int32_t HoldEnd;          // last frame of the hold
     Qimage Picture;           // the current picture, 8-bit, of any size, owned here
     QpictureSuits Suits;      // what its source allows
+    Qvariation Varied;        // how it was varied
     Qscale Fit;               // where Picture sits on the screen
     std::vector<uint8_t> Row; // one screen row of the fitted picture
     double Progress;          // fraction of the current reveal
@@ -84,9 +94,12 @@ void CopyMasked(Qscreen& screen, const Qimage& picture, int32_t sx, int32_t sy, 
 // Screen rows top..top+rows-1 of the current picture (fitted when it is not the screen's size),
 // only pixels with low <= value <= high; clamped to the screen, and presented.
 void RevealRows(Qplayer& show, int32_t top, int32_t rows, int32_t low, int32_t high);
-// The next picture, varied as `suits` allows; false (picture untouched) when none is ready yet.
-bool PreparePicture(Qplayer& show, Qimage& picture, QpictureSuits& suits);
-void VaryPicture(Qplayer& show, Qimage& picture, const QpictureSuits& suits);
+// The next picture, varied as `suits` allows (as `varied` says); false (picture untouched) when
+// none is ready yet.
+bool PreparePicture(Qplayer& show, Qimage& picture, QpictureSuits& suits, Qvariation& varied);
+Qvariation VaryPicture(Qplayer& show, Qimage& picture, const QpictureSuits& suits);
+// The same turn as `varied` says; a caption of its own where that had one.
+void VaryAlike(Qplayer& show, Qimage& picture, const Qvariation& varied);
 // ms / FrameDelay to the nearest whole number (halves to even), at least 1.
 int32_t FramesFor(const Qplayer& show, int32_t ms);
 // A random duration between low and high seconds, in frames; draws exactly one number.

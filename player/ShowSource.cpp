@@ -55,6 +55,11 @@ bool TakeShowPicture(Qplayer& show, Qimage& picture, QpictureSuits& suits) {
     return true;
 }
 
+bool TakeReplacement(Qplayer& show, Qimage& picture) {
+    return show.Source && !show.SourceEmpty &&
+           show.Source->Replacement(show, show.Screen.Width, show.Screen.Height, picture);
+}
+
 namespace {
 
 void TraceNotes(Qplayer& show) {

@@ -11,8 +11,8 @@
 //   fits a pack's 640 x 480 pictures to the screen), mirrored, flipped and captioned now and then
 //   as the show always has;
 // - BuiltinSource (PackSource.h): the built-in pictures, drawn at the size asked for in the
-//   background, the installed pack's 640 x 480 record standing in for the first; varied as a
-//   pack's.
+//   background, the installed pack's 640 x 480 record standing in for the first until it is
+//   drawn (Replacement); varied as a pack's.
 // A new source (a web feed) is one more implementation and one more line in ShowSourceFor.
 //
 // The show makes its choice once per playback (ChoosePictures), and the choice it falls back to:
@@ -51,6 +51,10 @@ class QshowSource {
     // The next picture into `picture`, at width x height or at the source's own size; never
     // waits. Empty: the source has turned out to hold no picture at all.
     virtual SourceTake Next(Qplayer& show, int32_t width, int32_t height, Qimage& picture) = 0;
+    // When the picture Next gave last only stood in for one still being made (a quick version,
+    // so that the show need not wait): that picture into `picture`, once it is ready, and only
+    // once. False while it is not, and when the last picture stood in for none. Never waits.
+    virtual bool Replacement(Qplayer&, int32_t, int32_t, Qimage&) { return false; }
     virtual QpictureSuits Suits() const = 0;
     // Moves the lines the source has for the trace into `lines`.
     virtual void TakeNotes(std::vector<std::string>&) {}
@@ -79,6 +83,9 @@ bool StartPictures(Qplayer& show);
 // The sequencer's next picture; false (picture untouched) while none is ready. `suits` receives
 // the variations that its source suits, as the user's choices allow them (SuitsAllowed).
 bool TakeShowPicture(Qplayer& show, Qimage& picture, QpictureSuits& suits);
+// The picture that the last one taken stood in for, into `picture`, once it is ready; false
+// (picture untouched) while it is not, or when that one stood in for none.
+bool TakeReplacement(Qplayer& show, Qimage& picture);
 // The variations a source suits, with the user's choices: the flips of pack pictures on or off;
 // captions on pack pictures (where they suit), on every picture, or on none.
 QpictureSuits SuitsAllowed(const QpictureSuits& suits, const QshowChoices& choices);

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 
 namespace {
@@ -249,20 +250,14 @@ class BuiltinOnScreen : public PhotoShow, public ::testing::WithParamInterface<P
         show.Fallback = show.Choice;
     }
 
-    // Steps the show, frames at a time, until picture `n` is revealed whole.
-    void RevealPicture(int32_t n) {
-        Qsequencer& seq = show.Sequencer;
-        ASSERT_TRUE(WaitFor(
-            [&] {
-                for (int frame = 0; frame < 1000 && seq.Started < n; ++frame) {
-                    SeqStep(show);
-                    FollowPictures(show);
-                }
-                return seq.Started == n;
-            },
-            HangMs));
-        while (seq.Frame <= seq.FullEnd)
-            SeqStep(show);
+    // Screen rows top..bottom are the current picture's, pixel for pixel.
+    bool RowsArePicture(int32_t top, int32_t bottom) {
+        const Qimage& picture = show.Sequencer.Picture;
+        for (int32_t y = std::max(top, 0); y <= std::min(bottom, screen.Height - 1); ++y)
+            if (std::memcmp(Pixels() + y * Pitch(), picture.data + size_t(y) * picture.width,
+                            size_t(picture.width)) != 0)
+                return false;
+        return true;
     }
 
     bool ColumnIsBlack(int32_t x) {
@@ -272,9 +267,10 @@ class BuiltinOnScreen : public PhotoShow, public ::testing::WithParamInterface<P
     }
 };
 
-// The first picture is on the screen at once, the installed pack's record standing in; the
-// pictures after it are drawn at the screen's size and fill it edge to edge, only when the pack
-// is the installed demo pack. Any other pack keeps its 640 x 480 pictures, with bars.
+// The first picture is on the screen at once, the installed pack's record standing in. Only
+// when the pack is the installed demo pack is the picture drawn at the screen's size; it then
+// takes the stand-in's place within the first reveal, in the same timeline, and fills the
+// screen edge to edge. Any other pack keeps its 640 x 480 pictures, with bars.
 TEST_P(BuiltinOnScreen, TheDemoPackIsDrawnAtTheScreensSize) {
     const PackCase c = GetParam();
     ASSERT_TRUE(StartPictures(show));
@@ -282,23 +278,62 @@ TEST_P(BuiltinOnScreen, TheDemoPackIsDrawnAtTheScreensSize) {
     ASSERT_NE(source, nullptr);
     EXPECT_EQ(source->DrawsNatively(), c.native);
 
-    QownedImage first;
-    QpictureSuits suits;
-    ASSERT_TRUE(TakeShowPicture(show, first.img, suits)) << "the first picture waits for nothing";
-    EXPECT_EQ(first.img.width, 640);
-    EXPECT_EQ(first.img.height, 480);
-    EXPECT_TRUE(suits.Turn) << "varied as a pack's";
-    EXPECT_TRUE(suits.Caption);
+    Qsequencer& seq = show.Sequencer;
+    SeqStep(show);
+    ASSERT_EQ(seq.Started, 1) << "the first picture waits for nothing";
+    EXPECT_EQ(seq.Picture.width, 640);
+    EXPECT_EQ(seq.Picture.height, 480);
+    EXPECT_TRUE(seq.Suits.Turn) << "varied as a pack's";
+    EXPECT_TRUE(seq.Suits.Caption);
 
-    RevealPicture(1);
-    const QpictureSuits& shown = show.Sequencer.Suits;
-    EXPECT_TRUE(shown.Turn);
-    EXPECT_EQ(show.Sequencer.Picture.width, c.native ? 480 : 640);
-    EXPECT_EQ(show.Sequencer.Picture.height, c.native ? 270 : 480);
-    for (int32_t x : {0, screen.Width - 1})
-        EXPECT_EQ(ColumnIsBlack(x), !c.native) << x;
-    EXPECT_FALSE(RowIsBlack(0));
-    EXPECT_FALSE(RowIsBlack(screen.Height - 1));
+    // Halfway through the reveal, the show is held at one frame until the drawing is done.
+    SeqStep(show); // the first picture's timeline
+    const int32_t partialEnd = seq.PartialEnd, holdEnd = seq.HoldEnd;
+    while (seq.Frame < seq.PartialEnd / 2)
+        SeqStep(show);
+    const int32_t middle = screen.Height / 2;
+    EXPECT_EQ(At(0, middle), 0) << "the stand-in's bar";
+    if (c.native) {
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                seq.Frame -= 1;
+                SeqStep(show);
+                return seq.Picture.width == screen.Width;
+            },
+            HangMs));
+        EXPECT_EQ(seq.Picture.height, screen.Height);
+        // The band already revealed is the drawn picture's, out to the edges.
+        ASSERT_NE(seq.Reveal, nullptr);
+        EXPECT_LT(seq.Reveal->Top, middle);
+        EXPECT_TRUE(RowsArePicture(seq.Reveal->Top, seq.Reveal->Bottom));
+    }
+    while (seq.Frame <= seq.FullEnd)
+        SeqStep(show);
+    EXPECT_EQ(seq.Started, 1) << "one picture, not a second one";
+    EXPECT_EQ(seq.PartialEnd, partialEnd);
+    EXPECT_EQ(seq.HoldEnd, holdEnd);
+    if (c.native) {
+        EXPECT_EQ(seq.Picture.width, screen.Width);
+        EXPECT_TRUE(RowsArePicture(0, screen.Height - 1)) << "the whole screen, 1:1";
+    } else {
+        EXPECT_EQ(seq.Picture.width, 640);
+        for (int32_t x : {0, screen.Width - 1})
+            EXPECT_TRUE(ColumnIsBlack(x)) << x;
+        EXPECT_FALSE(RowIsBlack(0));
+        EXPECT_FALSE(RowIsBlack(screen.Height - 1));
+    }
+
+    // The next picture is drawn at the screen's size too.
+    if (c.native) {
+        seq.Frame = seq.HoldEnd;
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                SeqStep(show);
+                return seq.Started == 2;
+            },
+            HangMs));
+        EXPECT_EQ(seq.Picture.width, screen.Width);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Packs, BuiltinOnScreen,
