@@ -13,6 +13,10 @@
 
 namespace {
 
+// Seconds the first picture of a playback stays: it starts on a black screen and has one
+// reveal only, so it gives way sooner than the others; never later than the hold chosen.
+constexpr double FirstHoldSeconds = 12;
+
 int32_t RoundEven(double value) {
     return int32_t(std::nearbyint(value));
 }
@@ -27,7 +31,8 @@ void StartTimeline(Qplayer& show) {
         seq.MaskHigh = 255;
         seq.PauseEnd = seq.PartialEnd;
         seq.FullEnd = seq.PartialEnd;
-        seq.HoldEnd = seq.FullEnd + RandomFrames(show, 12, 12);
+        const double hold = std::min(FirstHoldSeconds, double(show.Choices.HoldSeconds));
+        seq.HoldEnd = seq.FullEnd + RandomFrames(show, hold, hold);
         show.FirstPicture = false;
     } else {
         seq.MaskLow = RandomBelow(show.Random, 128);

@@ -231,6 +231,25 @@ TEST_F(SequencerShow, FirstPictureIsRevealedOnceInFullAndHeldTwelveSeconds) {
     EXPECT_EQ(seq.Frame, 0);
 }
 
+// The first picture holds 12 s, or the hold chosen where that is shorter (--hold 5): a
+// picture never stays less time than the first one.
+TEST_F(SequencerShow, TheFirstHoldIsNeverLongerThanTheHoldChosen) {
+    const struct {
+        int32_t seconds, firstHoldMs;
+    } cases[] = {{DefaultHoldSeconds, 12000}, {600, 12000}, {12, 12000}, {10, 10000}, {5, 5000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        SeqInit(show);
+        show.FirstPicture = true;
+        show.Choices.HoldSeconds = c.seconds;
+        Qsequencer& seq = show.Sequencer;
+        SeqStep(show); // prepares the picture
+        SeqStep(show); // sets up its timeline
+        EXPECT_EQ(seq.HoldEnd - seq.FullEnd, FramesFor(show, c.firstHoldMs));
+        SeqDone(show);
+    }
+}
+
 // A photo is never mirrored, flipped or captioned, over many pictures, unless the user asks for
 // captions on every picture; a pack's pictures are, at the rates the show's rules give (a third
 // mirrored, a third flipped, a third captioned), as far as the user's choices allow.
