@@ -34,14 +34,13 @@ TEST_F(UnderXScreenSaver, ShowsAnimatesStartsOnceAndEndsQuicklyWithItsProgressSt
     const Window root = DefaultRootWindow(display);
     XCloseDisplay(display);
 
-    // The picture fills the height, 960 of the 1280 columns, between black bars; the first
-    // picture grows from the centre row. (A demo picture may have black at its edges.)
+    // The first picture grows from the centre row, drawn at the window's size: its packed
+    // 640 x 480 record stands in only until then. (A demo picture may have black at its edges;
+    // EdgeToEdge checks that they fill the window.)
     const Span span = LitColumns(server->Display(), root, 1280, 360, 3000);
     EXPECT_TRUE(Alive(pid)) << ReadFile(log);
     EXPECT_EQ(MappedSdl(pid), MappedSdl(getpid())) << "the daemon ran the hack on another SDL";
-    EXPECT_GE(span.first, 158) << ReadFile(log);
-    EXPECT_LT(span.first, 400);
-    EXPECT_LE(span.last, 1121);
+    EXPECT_LT(span.first, 400) << ReadFile(log);
     EXPECT_GT(span.last, 880);
     const size_t before = BandHash(server->Display(), root, 1280, 350, 20);
     EXPECT_TRUE(
