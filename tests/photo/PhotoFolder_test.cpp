@@ -426,8 +426,13 @@ TEST(PhotoFolder, ADeletedPhotoIsNoLongerShownNorKept) {
                    PhotoTake::Pending;
         });
         EXPECT_EQ(answer, PhotoTake::Gone);
+        // The show hears "gone" at once; the entry goes right after, before the note says so.
+        std::string notes;
+        EXPECT_TRUE(WaitFor([&] {
+            notes += Notes(photos);
+            return notes.find("'" + first + "' is gone") != std::string::npos;
+        })) << notes;
         EXPECT_EQ(InodesIn(options.cacheFolder).size(), 2u);
-        EXPECT_NE(Notes(photos).find("'" + first + "' is gone"), std::string::npos);
     }
     options.rescanSeconds = 0;
     PhotoFolder photos(options);
