@@ -35,6 +35,10 @@ inline void GiveTo(const std::string& path, uid_t uid, gid_t gid) {
 struct Span {
     int first = 1 << 30;
     int last = -1;
+    void Add(const Span& more) {
+        first = std::min(first, more.first);
+        last = std::max(last, more.last);
+    }
 };
 
 // Along a line of `length` pixels from (x, y), across when `across`, else down.
@@ -64,6 +68,20 @@ inline Span LitLine(const std::string& displayName, Window window, int x, int y,
 // Along row y of a window `width` columns wide.
 inline Span LitColumns(const std::string& displayName, Window window, int width, int y, int ms) {
     return LitLine(displayName, window, 0, y, width, true, ms);
+}
+
+// Along row y, gathered until what lit so far satisfies `done`, however long the show takes to
+// start (a minute only for a hang).
+template <class Done>
+Span LitColumnsUntil(const std::string& displayName, Window window, int width, int y, Done done) {
+    Span span;
+    WaitFor(
+        [&] {
+            span.Add(LitColumns(displayName, window, width, y, 0));
+            return done(span);
+        },
+        60000);
+    return span;
 }
 
 // Down column x of a window `height` rows high.

@@ -36,8 +36,11 @@ TEST_F(UnderXScreenSaver, ShowsAnimatesStartsOnceAndEndsQuicklyWithItsProgressSt
 
     // The first picture grows from the centre row, drawn at the window's size: its packed
     // 640 x 480 record stands in only until then. (A demo picture may have black at its edges;
-    // EdgeToEdge checks that they fill the window.)
-    const Span span = LitColumns(server->Display(), root, 1280, 360, 3000);
+    // EdgeToEdge checks that they fill the window.) Gathered until it has lit both halves of the
+    // row, however long the hack takes to start.
+    const Span span = LitColumnsUntil(server->Display(), root, 1280, 360, [](const Span& lit) {
+        return lit.first < 400 && lit.last > 880;
+    });
     EXPECT_TRUE(Alive(pid)) << ReadFile(log);
     EXPECT_EQ(MappedSdl(pid), MappedSdl(getpid())) << "the daemon ran the hack on another SDL";
     EXPECT_LT(span.first, 400) << ReadFile(log);
@@ -98,11 +101,17 @@ TEST_F(UnderXScreenSaver, EveryScreenShowsTheShow) {
     ASSERT_EQ(ScreenCount(display), 2);
     const Window roots[] = {RootWindow(display, 0), RootWindow(display, 1)};
     XCloseDisplay(display);
-    // 4:3 fills the first screen; the wider one has bars of 112 columns.
-    const Span first = LitColumns(server->Display(), roots[0], 800, 300, 3000);
+    // 4:3 fills the first screen; the wider one has bars of 112 columns, which stay black over
+    // a second of its flow.
+    const Span first = LitColumnsUntil(server->Display(), roots[0], 800, 300, [](const Span& lit) {
+        return lit.first <= 2 && lit.last >= 797;
+    });
     EXPECT_LE(first.first, 2) << ReadFile(log);
     EXPECT_GE(first.last, 797);
-    const Span second = LitColumns(server->Display(), roots[1], 1024, 300, 1000);
+    Span second = LitColumnsUntil(server->Display(), roots[1], 1024, 300, [](const Span& lit) {
+        return lit.first <= 114 && lit.last >= 909;
+    });
+    second.Add(LitColumns(server->Display(), roots[1], 1024, 300, 1000));
     EXPECT_NEAR(second.first, 112, 2) << ReadFile(log);
     EXPECT_NEAR(second.last, 911, 2);
     const std::vector<pid_t> hacks = Hacks();
