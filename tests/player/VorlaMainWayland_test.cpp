@@ -13,6 +13,11 @@
 
 namespace {
 
+// How long a test waits for what it looks for (a lit output, a key's effect, an ending) before
+// it takes it for a hang: a software compositor, its screenshots and a sanitizer build of the
+// show share two loaded cores in a slow run.
+constexpr int HangMs = 60000;
+
 // Where a series of screenshots showed something not black on the middle row (the first
 // picture grows from there): its first and last lit column.
 struct LitSpan {
@@ -86,7 +91,7 @@ class OnSway : public Installed {
                 if (sway->Shoot(output, shot)) span.Add(shot);
                 return done(span);
             },
-            20000);
+            HangMs);
         return span;
     }
     // True once two screenshots of the area differ.
@@ -99,12 +104,12 @@ class OnSway : public Installed {
                 Screenshot later;
                 return sway->Shoot(output, later) && Hash(later, x, y, width, height) != before;
             },
-            20000);
+            HangMs);
     }
-    // Milliseconds from now until `pid` has ended; -1 when it has not within 20 s.
+    // Milliseconds from now until `pid` has ended; -1 when it has not within HangMs.
     static long long EndsWithin(pid_t pid) {
         const auto asked = std::chrono::steady_clock::now();
-        if (!WaitFor([&] { return !Alive(pid); }, 20000)) return -1;
+        if (!WaitFor([&] { return !Alive(pid); }, HangMs)) return -1;
         return std::chrono::duration_cast<std::chrono::milliseconds>(
                    std::chrono::steady_clock::now() - asked)
             .count();
@@ -153,7 +158,7 @@ TEST_F(OnSway, ArrowKeysChangeTheSpeedAndAnyOtherKeyEndsTheShow) {
     // ends its lines as its readers' editors expect, with CR LF).
     ASSERT_TRUE(sway->Type({"-k", "Up", "-k", "Down", "-k", "Home"}));
     const std::string steps = "Frame delay 18 ms\r\nFrame delay 19 ms\r\nFrame delay 17 ms\r\n";
-    EXPECT_TRUE(WaitFor([&] { return Log().find(steps) != std::string::npos; }, 20000)) << Log();
+    EXPECT_TRUE(WaitFor([&] { return Log().find(steps) != std::string::npos; }, HangMs)) << Log();
     EXPECT_TRUE(Alive(pid));
     ASSERT_TRUE(sway->Type({"a"}));
     const long long took = EndsWithin(pid);
@@ -187,7 +192,7 @@ TEST_F(OnSway, AScaledOutputIsDrawnAtItsDevicePixels) {
         StartSway({"output HEADLESS-1 resolution 1280x720 scale 2", BlackBackground}));
     const pid_t pid = StartShow({"log"});
     ASSERT_GT(pid, 0);
-    ASSERT_TRUE(WaitFor([&] { return Log().find("Wayland output") != std::string::npos; }, 20000))
+    ASSERT_TRUE(WaitFor([&] { return Log().find("Wayland output") != std::string::npos; }, HangMs))
         << ReadFile(output);
     EXPECT_NE(Log().find("Wayland output HEADLESS-1: 1280 x 720 pixels, scale 2"),
               std::string::npos)
@@ -249,7 +254,7 @@ TEST_F(OnSway, AMissingCompositorIsSaidInOneLine) {
     ASSERT_NO_FATAL_FAILURE(StartSway());
     EnvChanges env = WaylandEnv();
     env["WAYLAND_DISPLAY"] = "wayland-77";
-    const int status = WaitChild(Start(env), 20000);
+    const int status = WaitChild(Start(env), HangMs);
     ASSERT_NE(status, -1);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0);
     EXPECT_NE(ReadFile(output).find("cannot connect to the Wayland display \"wayland-77\""),
@@ -267,13 +272,13 @@ TEST_F(OnSway, X11ByHandKeepsTheUsersOwnSdlDriver) {
     ASSERT_GT(pid, 0);
     if (MappedSdl(getpid()).find("sdl12-compat") != std::string::npos) {
         EXPECT_TRUE(WaitFor(
-            [&] { return Log().find("Video driver: wayland") != std::string::npos; }, 20000))
+            [&] { return Log().find("Video driver: wayland") != std::string::npos; }, HangMs))
             << Log() << ReadFile(output);
         kill(pid, SIGTERM);
         EXPECT_GE(EndsWithin(pid), 0);
         Stop(pid);
     } else {
-        const int status = WaitChild(pid, 20000);
+        const int status = WaitChild(pid, HangMs);
         Stop(pid);
         EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 1);
         EXPECT_NE(ReadFile(output).find("cannot open the screen: No available video device"),
@@ -289,7 +294,7 @@ class OtherWindow {
   public:
     OtherWindow(const HeadlessSway& sway, const std::string& log) : log_(log) {
         pid_ = StartChild({HelperPath("wayland_window"), "3366cc"}, sway.Env(), log);
-        ready_ = WaitFor([&] { return ReadFile(log).find("ready") != std::string::npos; }, 20000);
+        ready_ = WaitFor([&] { return ReadFile(log).find("ready") != std::string::npos; }, HangMs);
     }
     ~OtherWindow() {
         kill(pid_, SIGTERM);
@@ -314,15 +319,17 @@ TEST_F(OnSway, SwayidleStartsTheOverlayOverAWindowAndAKeyEndsItLeavingTheWindowA
     ASSERT_TRUE(window.Ready()) << window.Log();
     Screenshot shot;
     ASSERT_TRUE(
-        WaitFor([&] { return sway->Shoot("HEADLESS-1", shot) && window.Shown(shot); }, 20000));
+        WaitFor([&] { return sway->Shoot("HEADLESS-1", shot) && window.Shown(shot); }, HangMs));
 
     const pid_t idle = StartChild(
         {"/usr/bin/swayidle", "-w", "timeout", "1", player + " --overlay"}, WaylandEnv(), output);
     ASSERT_GT(idle, 0);
     pid_t show = -1;
-    ASSERT_TRUE(WaitFor([&] { return (show = ProcessOf(player)) > 0; }, 20000)) << ReadFile(output);
-    EXPECT_TRUE(
-        WaitFor([&] { return sway->Shoot("HEADLESS-1", shot) && !window.Shown(shot); }, 20000))
+    ASSERT_TRUE(WaitFor([&] { return (show = ProcessOf(player)) > 0; }, HangMs))
+        << ReadFile(output);
+    // The key below is for the overlay: it waits until the overlay covers the window.
+    ASSERT_TRUE(
+        WaitFor([&] { return sway->Shoot("HEADLESS-1", shot) && !window.Shown(shot); }, HangMs))
         << ReadFile(output);
     // No second start a second after the key: swayidle goes first. It reads a SIGTERM only
     // once the command it waits for has ended, so the stop cannot wait.
@@ -334,7 +341,7 @@ TEST_F(OnSway, SwayidleStartsTheOverlayOverAWindowAndAKeyEndsItLeavingTheWindowA
 
     EXPECT_TRUE(window.Alive());
     EXPECT_TRUE(
-        WaitFor([&] { return sway->Shoot("HEADLESS-1", shot) && window.Shown(shot); }, 20000))
+        WaitFor([&] { return sway->Shoot("HEADLESS-1", shot) && window.Shown(shot); }, HangMs))
         << "the window did not come back";
     EXPECT_EQ(window.Log().find("key"), std::string::npos) << "the overlay let the key through";
     EXPECT_NE(Setting("PicRndState").find('X'), std::string::npos);
@@ -353,9 +360,9 @@ TEST_F(OnSway, TheBackgroundAnimatesUnderAWindowThatKeepsTheKeys) {
     EXPECT_TRUE(Animates("HEADLESS-1", 300, 500, 200, 80)) << ReadFile(output);
     Screenshot shot;
     EXPECT_TRUE(
-        WaitFor([&] { return sway->Shoot("HEADLESS-1", shot) && window.Shown(shot); }, 20000));
+        WaitFor([&] { return sway->Shoot("HEADLESS-1", shot) && window.Shown(shot); }, HangMs));
     ASSERT_TRUE(sway->Type({"a"}));
-    EXPECT_TRUE(WaitFor([&] { return window.Log().find("key 0x61") != std::string::npos; }, 20000))
+    EXPECT_TRUE(WaitFor([&] { return window.Log().find("key 0x61") != std::string::npos; }, HangMs))
         << window.Log();
     EXPECT_TRUE(Alive(pid)) << "a key ended the wallpaper";
     kill(pid, SIGTERM);
@@ -377,11 +384,11 @@ TEST_F(OnSway, WithoutTheLayerShellTheOverlaySaysSoAndEndsWith2) {
                              "--backend=headless-backend.so", "--socket=wayland-3", "--no-config"});
     const pid_t weston = StartChild(argv, {}, temp.Path() + "/weston.txt");
     ASSERT_GT(weston, 0);
-    const bool up = WaitFor([&] { return FileExists(runtime.Path() + "/wayland-3.lock"); }, 20000);
+    const bool up = WaitFor([&] { return FileExists(runtime.Path() + "/wayland-3.lock"); }, HangMs);
     EnvChanges env = Env({{"XDG_RUNTIME_DIR", runtime.Path()},
                           {"WAYLAND_DISPLAY", "wayland-3"},
                           {"DISPLAY", Unset}});
-    const int status = up ? WaitChild(Start(env, {"--overlay"}), 20000) : -1;
+    const int status = up ? WaitChild(Start(env, {"--overlay"}), HangMs) : -1;
     kill(weston, SIGTERM);
     WaitChild(weston, 5000);
     ASSERT_TRUE(up) << ReadFile(temp.Path() + "/weston.txt");

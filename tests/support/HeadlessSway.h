@@ -120,7 +120,7 @@ inline HeadlessSway::HeadlessSway(const std::vector<std::string>& config) {
             ipc_ = headless_sway::FirstMatch(runtime_ + "/sway-ipc.*.sock");
             return !socket_.empty() && !ipc_.empty() && Msg({"-t", "get_version"});
         },
-        20000);
+        60000);
     if (!socket_.empty()) socket_ = socket_.substr(socket_.rfind('/') + 1);
     if (!Msg({"-t", "get_version"})) socket_.clear();
 }
