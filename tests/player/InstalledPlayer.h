@@ -14,10 +14,14 @@
 #include <ctime>
 
 // The player's single-instance marker is one per user, so players of different tests must
-// not overlap; this lock serialises them across test processes.
+// not overlap; this lock serialises them across test processes. A turn begins once no player
+// holds the marker (the player of the turn before may still be ending), or after two minutes,
+// when the test's own show meets it.
 class InstanceLock : public TestLock {
   public:
-    InstanceLock() : TestLock("player-tests") {}
+    InstanceLock() : TestLock("player-tests") {
+        WaitFor([] { return !SemExists(PlayerSemaphore); }, 120000);
+    }
 };
 
 // Reads NUL-separated "arg=" records of the print_argv helper.
