@@ -69,13 +69,13 @@ std::string ChooseLogFile(const std::string& programFolder, const std::string& n
         if (!CanWrite(path)) {
             if (beside)
                 std::fprintf(stderr, "%s: no trace: neither %s nor %s can be written\n",
-                             AppTitle().c_str(), programFolder.c_str(), folder.c_str());
+                             ProgramTitle().c_str(), programFolder.c_str(), folder.c_str());
             else
-                std::fprintf(stderr, "%s: no trace: %s cannot be written\n", AppTitle().c_str(),
+                std::fprintf(stderr, "%s: no trace: %s cannot be written\n", ProgramTitle().c_str(),
                              folder.c_str());
             return "";
         }
     }
-    std::fprintf(stderr, "%s: the trace goes to %s\n", AppTitle().c_str(), path.c_str());
+    std::fprintf(stderr, "%s: the trace goes to %s\n", ProgramTitle().c_str(), path.c_str());
     return path;
 }

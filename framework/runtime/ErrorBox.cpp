@@ -37,9 +37,13 @@ void ShowBox(const std::string& caption, const std::string& text) {
 
 } // namespace
 
+std::string ProgramTitle() {
+    const std::string name = FileNameOf(ProgramPath());
+    return name.substr(0, name.find('.'));
+}
+
 std::string AppTitle() {
-    std::string name = FileNameOf(ProgramPath());
-    name = name.substr(0, name.find('.'));
+    std::string name = ProgramTitle();
     for (size_t i = 1; i < name.size(); ++i)
         name[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[i])));
     return name;

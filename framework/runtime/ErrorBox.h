@@ -4,7 +4,10 @@
 
 #include <string>
 
-// Caption of ErrorBox: the program file's name up to its first ".", later letters lower case.
+// The program file's name up to its first ".", spelled as the file is ("VorlaMain"): the name
+// that the program's own lines on standard error begin with.
+std::string ProgramTitle();
+// Caption of ErrorBox: ProgramTitle with its later letters lower case ("Vorlamain").
 std::string AppTitle();
 void ErrorBox(const std::string& text);
 // With `on`, boxes print their line on standard error even where a display is open: a show in

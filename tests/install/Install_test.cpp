@@ -343,7 +343,7 @@ TEST_F(InstallTree, TraceGoesToTheStateFolderWhereTheProgramsFolderRefusesIt) {
             << c.trace << ": " << ReadFile(log);
         kill(pid, SIGTERM);
         EXPECT_NE(WaitChild(pid, 20000), -1);
-        EXPECT_NE(ReadFile(log).find("Vorlamain: the trace goes to " + c.trace + "\n"),
+        EXPECT_NE(ReadFile(log).find("VorlaMain: the trace goes to " + c.trace + "\n"),
                   std::string::npos)
             << ReadFile(log);
         EXPECT_FALSE(fs::exists(At("bin/ErrorLog.txt")));

@@ -378,9 +378,9 @@ TEST_F(Installed, APackWithoutPicturesIsExplained) {
         // No display here: the box becomes one line on standard error, after the line that says
         // where the trace goes. The unprivileged player can write its trace neither in the data
         // folder nor in the home folder, and says so.
-        const std::string noTrace = "Vorlamain: no trace: neither " + data + " nor " + temp.Path() +
+        const std::string noTrace = "VorlaMain: no trace: neither " + data + " nor " + temp.Path() +
                                     "/.local/state/vorlatic-effect/ can be written\n";
-        const std::string trace = "Vorlamain: the trace goes to " + data + "ErrorLog.txt\n";
+        const std::string trace = "VorlaMain: the trace goes to " + data + "ErrorLog.txt\n";
         EXPECT_EQ(ReadFile(output), (c.unprivileged && geteuid() == 0 ? noTrace : trace) +
                                         "Vorlamain: No pictures to show: \"" + pack + "\" " +
                                         c.said + "\n")
@@ -438,7 +438,7 @@ TEST_F(Installed, WithoutAUsableDisplayTheShowSaysSoAndFails) {
         const std::string said = ReadFile(output);
         EXPECT_EQ(said.find('\x1b'), std::string::npos) << c.name << ": escape codes";
         // The server's own reason may come first: it prints it itself.
-        const size_t line = said.find("Vorlamain: cannot open the screen: ");
+        const size_t line = said.find("VorlaMain: cannot open the screen: ");
         ASSERT_NE(line, std::string::npos) << c.name << ":\n" << said;
         EXPECT_EQ(said.find('\n', line), said.size() - 1) << c.name << ":\n" << said;
         EXPECT_LT(said.size(), 200u) << c.name << ":\n" << said;

@@ -304,7 +304,7 @@ TEST_F(VorlaRunTest, APlayerWithoutADisplayFailsTheShow) {
     ASSERT_TRUE(WIFEXITED(status)) << ReadFile(settings.Path() + "/output.txt");
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_EQ(ReadFile(settings.Path() + "/output.txt"),
-              "Vorlamain: cannot open the screen: No available video device\n");
+              "VorlaMain: cannot open the screen: No available video device\n");
 }
 
 TEST_F(VorlaRunTest, DialogStoresOnEnterAndNothingOnEscape) {
