@@ -4,13 +4,13 @@
 #include "framework/demo/DemoPictures.h"
 #include "framework/image/ImgBasic.h"
 #include "framework/pack/PackFile.h"
+#include "framework/runtime/CacheTrim.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -27,11 +27,6 @@ constexpr time_t StaleSeconds = 600; // a temporary file that old was left by a 
 bool EndsWith(const std::string& text, const std::string& end) {
     return text.size() >= end.size() &&
            text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
-// The disk space a file really takes: a sparse file claims more than it holds.
-int64_t TakenBytes(const struct stat& info) {
-    return int64_t(info.st_blocks) * 512;
 }
 
 // An 8-bit record of `pixels`, which it points into without owning them.
@@ -118,12 +113,7 @@ bool BuiltinCache::Store(int index, int32_t width, int32_t height,
 
 void BuiltinCache::Trim() {
     std::lock_guard<std::mutex> hold(lock_);
-    struct Entry {
-        std::string path;
-        int64_t bytes;
-        timespec used;
-    };
-    std::vector<Entry> entries;
+    std::vector<QcacheEntry> entries;
     int64_t total = 0;
     const time_t now = time(nullptr);
     DIR* dir = opendir(folder_.c_str());
@@ -146,12 +136,5 @@ void BuiltinCache::Trim() {
         }
     }
     closedir(dir);
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        return std::make_pair(a.used.tv_sec, a.used.tv_nsec) <
-               std::make_pair(b.used.tv_sec, b.used.tv_nsec);
-    });
-    for (const Entry& entry : entries) {
-        if (total <= limit_) break;
-        if (unlink(entry.path.c_str()) == 0) total -= entry.bytes;
-    }
+    RemoveLeastUsed(entries, total, limit_);
 }

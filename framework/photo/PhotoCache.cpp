@@ -2,6 +2,7 @@
 
 #include "framework/image/ImgBasic.h"
 #include "framework/pack/PackFile.h"
+#include "framework/runtime/CacheTrim.h"
 #include "platform/FilePaths.h"
 
 #include <dirent.h>
@@ -9,7 +10,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -78,11 +78,6 @@ bool IsEntryName(const std::string& name) {
     return name.size() == KeyDigits + std::strlen(EntrySuffix) &&
            name.compare(KeyDigits, std::string::npos, EntrySuffix) == 0 &&
            name.find_first_not_of("0123456789abcdef") == KeyDigits;
-}
-
-// The disk space a file really takes: a sparse file claims more than it holds.
-int64_t TakenBytes(const struct stat& info) {
-    return int64_t(info.st_blocks) * 512;
 }
 
 bool IsTempName(const std::string& name) {
@@ -226,12 +221,7 @@ int64_t PhotoCache::Bytes() {
 }
 
 void PhotoCache::Trim(int64_t keep) {
-    struct Entry {
-        std::string path;
-        int64_t bytes;
-        timespec used;
-    };
-    std::vector<Entry> entries;
+    std::vector<QcacheEntry> entries;
     int64_t total = 0;
     const time_t now = time(nullptr);
     if (DIR* dir = opendir(folder_.c_str())) {
@@ -260,15 +250,5 @@ void PhotoCache::Trim(int64_t keep) {
         }
         closedir(dir);
     }
-    if (total > keep) {
-        std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-            return a.used.tv_sec != b.used.tv_sec ? a.used.tv_sec < b.used.tv_sec
-                                                  : a.used.tv_nsec < b.used.tv_nsec;
-        });
-        for (const Entry& entry : entries) {
-            if (total <= keep) break;
-            if (unlink(entry.path.c_str()) == 0) total -= entry.bytes;
-        }
-    }
-    bytes_ = total;
+    bytes_ = RemoveLeastUsed(entries, total, keep);
 }
