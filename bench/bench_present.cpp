@@ -27,7 +27,9 @@
 // Wayland, at 1920 x 1080 and 3840 x 2160: the full-screen show as a client of headless sway,
 // with the compositor's CPU beside it. Baseline: the window mode's client above, same size.
 // Target: Wayland client / X11 client at most 1.
-//   build/bench/bench/bench_present [frames per size, default 600]
+//   build/bench/bench/bench_present [frames per size, default 600] [window] [wayland] [memory]
+//                                   [full] [3840x2160 ...]
+// (only the tables and sizes named, when any are)
 #include "BenchChild.h"
 #include "BenchPhotos.h"
 #include "BenchTiming.h"
@@ -49,6 +51,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -107,7 +110,8 @@ std::string Name(Size size) {
     return std::to_string(size.width) + "x" + std::to_string(size.height);
 }
 
-const Size Sizes[] = {{640, 480}, {1920, 1080}, {2560, 1080}, {3840, 2160}};
+// The sizes measured: these four, or those named on the command line.
+std::vector<Size> Sizes = {{640, 480}, {1920, 1080}, {2560, 1080}, {3840, 2160}};
 
 // The pack's pictures are indexed before the timing starts; the file must stay until then.
 // With `wayland` used, the show is a Wayland client of $WAYLAND_DISPLAY instead of a window's.
@@ -398,21 +402,38 @@ void TwoOutputsMemory(const std::string& pack, int seconds) {
     EnvChanges env = sway.Env();
     env["VORLA_SETTINGS_DIR"] = settings;
     env["HOME"] = photos.work;
-    const pid_t player = StartChild(
-        {std::string(VORLA_BUILD_DIR) + "/player/VorlaMain", "--images", photos.work + "/photos"},
-        env, photos.work + "/player.txt");
+    // In a network namespace of its own (as root), so that a show elsewhere on the machine, which
+    // holds the per-user marker, does not turn it away; sway's socket is a file, seen from there.
+    std::vector<std::string> argv{std::string(VORLA_BUILD_DIR) + "/player/VorlaMain", "--images",
+                                  photos.work + "/photos"};
+    if (geteuid() == 0) argv.insert(argv.begin(), {"/usr/bin/unshare", "-n"});
+    const pid_t player = StartChild(argv, env, photos.work + "/player.txt");
     std::map<pid_t, long> peaks;
     long sharedPeak = 0; // the highest sum of the processes' proportional shares at one time
-    for (int tenth = 0; tenth < seconds * 10; ++tenth) {
+    int status = -1;
+    for (int tenth = 0; tenth < seconds * 10 && status == -1; ++tenth) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        std::vector<pid_t> shows = ChildrenOf(player);
-        shows.push_back(player);
+        if (waitpid(player, &status, WNOHANG) == player) break;
+        status = -1;
+        // Each show's process and those it starts, unshare's child included.
+        std::vector<pid_t> shows{player};
+        for (size_t i = 0; i < shows.size(); ++i)
+            for (pid_t child : ChildrenOf(shows[i]))
+                shows.push_back(child);
         long shared = 0;
         for (pid_t pid : shows) {
-            peaks[pid] = std::max(peaks[pid], ProcKb(pid, "status", "VmHWM:"));
+            const long peak = ProcKb(pid, "status", "VmHWM:");
+            if (peak > 0) peaks[pid] = std::max(peaks[pid], peak);
             shared += ProcKb(pid, "smaps_rollup", "Pss:");
         }
         sharedPeak = std::max(sharedPeak, shared);
+    }
+    if (status != -1) {
+        std::printf("\ntwo 3840x2160 outputs, photos: the player ended after less than %d s "
+                    "(status %d), no figures: %s\n",
+                    seconds, status, ReadFile(photos.work + "/player.txt").c_str());
+        std::filesystem::remove_all(photos.work);
+        return;
     }
     kill(player, SIGTERM);
     WaitChild(player, 5000);
@@ -430,20 +451,8 @@ void TwoOutputsMemory(const std::string& pack, int seconds) {
     std::filesystem::remove_all(photos.work);
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    RuntimeStart(RuntimeOrder::ErrorsFirst);
-    const bool child = argc > 4 && std::string(argv[1]) == "--full-screen";
-    const char* count = child ? argv[3] : argc > 1 ? argv[1] : "600";
-    const int frames = std::atoi(count) > 0 ? std::atoi(count) : 600;
-    SDL_Init(0);
-    if (child) return FullScreenChild(argv[4], pid_t(std::atoi(argv[2])), frames);
-    const std::string pack = "/tmp/vorla-bench-present-" + std::to_string(getpid()) + ".dat";
-    MakePack(pack);
-    for (const Size size : Sizes)
-        MakePack(FilledPack(pack, size.width, size.height), size.width, size.height);
-
+// The show in a window of the whole screen, against SDL's 8-bit surface in that window.
+void WindowTable(const std::string& pack, int frames) {
     std::printf("window, %d frames per size; CPU per frame in ms, client + X server; filled: "
                 "pictures of the screen's size\n",
                 frames);
@@ -456,7 +465,7 @@ int main(int argc, char** argv) {
         Display* display = xvfb.Running() ? XOpenDisplay(nullptr) : nullptr;
         if (display == nullptr) {
             std::fprintf(stderr, "bench_present: Xvfb %s did not start\n", Name(size).c_str());
-            return 1;
+            return;
         }
         const Window window =
             XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, unsigned(size.width),
@@ -481,9 +490,37 @@ int main(int argc, char** argv) {
                     show.peakKb / 1024, Cell(fill).c_str(), Total(fill) / Total(sdl));
         XCloseDisplay(display);
     }
-    WaylandTable(pack, frames);
-    TwoOutputsMemory(pack, 20);
-    FullScreenTable(argv[0], pack, frames);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    RuntimeStart(RuntimeOrder::ErrorsFirst);
+    const bool child = argc > 4 && std::string(argv[1]) == "--full-screen";
+    const char* count = child ? argv[3] : argc > 1 ? argv[1] : "600";
+    const int frames = std::atoi(count) > 0 ? std::atoi(count) : 600;
+    SDL_Init(0);
+    if (child) return FullScreenChild(argv[4], pid_t(std::atoi(argv[2])), frames);
+    std::set<std::string> tables;
+    std::vector<Size> named;
+    for (int i = std::atoi(count) > 0 ? 2 : 1; i < argc; ++i) {
+        Size size{0, 0};
+        if (std::sscanf(argv[i], "%dx%d", &size.width, &size.height) == 2)
+            named.push_back(size);
+        else
+            tables.insert(argv[i]);
+    }
+    if (!named.empty()) Sizes = named;
+    const auto wanted = [&](const char* table) { return tables.empty() || tables.count(table); };
+    const std::string pack = "/tmp/vorla-bench-present-" + std::to_string(getpid()) + ".dat";
+    MakePack(pack);
+    for (const Size size : Sizes)
+        MakePack(FilledPack(pack, size.width, size.height), size.width, size.height);
+
+    if (wanted("window")) WindowTable(pack, frames);
+    if (wanted("wayland")) WaylandTable(pack, frames);
+    if (wanted("memory")) TwoOutputsMemory(pack, 20);
+    if (wanted("full")) FullScreenTable(argv[0], pack, frames);
     std::remove(pack.c_str());
     for (const Size size : Sizes)
         std::remove(FilledPack(pack, size.width, size.height).c_str());

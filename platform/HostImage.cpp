@@ -155,8 +155,12 @@ uint32_t HostImage::PixelOf(uint8_t red, uint8_t green, uint8_t blue) const {
 void HostImage::Put(int32_t left, int32_t top, int32_t columns, int32_t rows) {
     if (image == nullptr || rows <= 0 || columns <= 0) return;
     Display* display = host->Connection();
+    // The X server copies whole rows of a shared image straight into the window, one plain copy
+    // a row, and anything narrower through a pixmap of its own and a CopyArea that costs it
+    // about as much again: at 3840 x 2160 the rows of a picture with bars beside it, put whole,
+    // cost the server 2 ms where their 2880 columns alone cost 3.5 ms (bench_present).
     if (shared)
-        XShmPutImage(display, host->Id(), gc, image, left, top, left, top, unsigned(columns),
+        XShmPutImage(display, host->Id(), gc, image, 0, top, 0, top, unsigned(width),
                      unsigned(rows), False);
     else
         XPutImage(display, host->Id(), gc, image, left, top, left, top, unsigned(columns),

@@ -40,8 +40,8 @@ class HostImage {
     // The pixel value of a colour (0..255 per channel) in the window's visual.
     uint32_t PixelOf(uint8_t red, uint8_t green, uint8_t blue) const;
     // Copies columns left..left+columns-1 of rows top..top+rows-1 into the window at the same
-    // place and waits until the server has them, so that the memory may be written again at
-    // once.
+    // place (from a shared image, those rows whole, which the server copies faster) and waits
+    // until the server has them, so that the memory may be written again at once.
     void Put(int32_t left, int32_t top, int32_t columns, int32_t rows);
     bool Shared() const { return shared; }
 

@@ -147,8 +147,9 @@ void SdlPresenter::Show(QcolourRect written) {
     }
     if (SD_NeedsLock(surface)) SDL_UnlockSurface(surface);
     if (written.Width <= 0 || written.Height <= 0) return;
-    SDL_UpdateRect(surface, written.Left, written.Top, Uint32(written.Width),
-                   Uint32(written.Height));
+    // Whole rows: classic SDL puts them with XShmPutImage, which the X server copies faster
+    // whole than cut at the bars (see HostImage::Put).
+    SDL_UpdateRect(surface, 0, written.Top, Uint32(width), Uint32(written.Height));
 }
 
 void SdlPresenter::Close() {
