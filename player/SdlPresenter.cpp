@@ -16,12 +16,23 @@ namespace {
 // the full-screen mode.
 constexpr int GrabWaitMs = 2000;
 
-// A surface of 32-bit pixels in memory, which the presenter colours itself (IndexColour): then
-// a palette step re-colours only what it changes, where SDL's own 8-bit palette re-converts every
-// pixel of the screen, black bars included. On a 24-bit X screen (every modern one) SDL puts
-// this surface as it is; sdl12-compat copies it into its texture.
+// On the classic library, a surface of 32-bit pixels in memory, which the presenter colours
+// itself (IndexColour): then a palette step re-colours only what it changes, where SDL's own
+// 8-bit palette re-converts every pixel of the screen, black bars included, and on a 24-bit X
+// screen (every modern one) SDL puts this surface as it is.
+// sdl12-compat copies every frame from its surface into SDL 2's texture, converting its pixels
+// on the way: a 32-bit surface costs one pass more than an 8-bit one, which that conversion
+// colours through SDL's palette, and 24 MB more memory. There the surface is 8-bit and SDL
+// colours it (bench_present at 3840 x 2160: 8.5 ms a frame against 12.9, and a peak of 109 MB
+// against 133).
 constexpr Uint32 ModeFlags = SDL_SWSURFACE;
-constexpr int OutputBits = 32;
+constexpr int ColouredBits = 32, PalettedBits = 8;
+
+// sdl12-compat calls itself 1.2.50 and later; the classic library ended at 1.2.15.
+bool OnSdl2() {
+    const SDL_version* version = SDL_Linked_Version();
+    return version != nullptr && version->major == 1 && version->minor == 2 && version->patch >= 50;
+}
 
 bool IsX11Driver() {
     char name[1024] = {0};
@@ -61,24 +72,31 @@ bool SdlPresenter::Open(int32_t wishWidth, int32_t wishHeight) {
         outHeight = info->current_h;
     }
     OutputClamp(outWidth, outHeight);
+    bits = OnSdl2() && !withRate ? PalettedBits : ColouredBits;
     if (!OpenMode(outWidth, outHeight, ModeFlags | (fullScreen ? SDL_FULLSCREEN : 0))) {
         Close();
         return false;
     }
     width = surface->w;
     height = surface->h;
+    paletteShown = false;
+    if (bits == PalettedBits) {
+        // Black until the show's first palette: SDL's own first palette is a colour cube.
+        SDL_Color black[256] = {};
+        SDL_SetPalette(surface, SDL_PHYSPAL, black, 0, 256);
+    }
     char name[1024] = {0};
     if (SDL_VideoDriverName(name, sizeof name) == nullptr) name[0] = 0;
     TraceLine(std::string("Video driver: ") + name);
     return true;
 }
 
-// True when the mode is up with 32-bit pixels.
+// True when the mode is up with pixels of `bits`.
 bool SdlPresenter::OpenMode(int32_t width, int32_t height, uint32_t flags) {
-    // SDL answers with the depth it would rather use; SDL_SetVideoMode still gives a 32-bit
-    // surface (converted on a screen of another depth), so any depth will do here, and the
-    // surface is checked below.
-    if (SDL_VideoModeOK(width, height, OutputBits, flags) == 0) {
+    // SDL answers with the depth it would rather use; SDL_SetVideoMode still gives a surface of
+    // the depth asked for (converted on a screen of another depth), so any depth will do here,
+    // and the surface is checked below.
+    if (SDL_VideoModeOK(width, height, bits, flags) == 0) {
         Fail("VideoModeOK");
         return false;
     }
@@ -94,12 +112,12 @@ bool SdlPresenter::OpenMode(int32_t width, int32_t height, uint32_t flags) {
         Fail("SetVideoMode");
         return false;
     }
-    surface = SDL_SetVideoMode(width, height, OutputBits, flags);
+    surface = SDL_SetVideoMode(width, height, bits, flags);
     if (surface == nullptr) {
         Fail("SetVideoMode");
         return false;
     }
-    if (surface->format->BitsPerPixel != OutputBits) {
+    if (surface->format->BitsPerPixel != bits) {
         SDL_SetError("The video mode has %d bits per pixel", surface->format->BitsPerPixel);
         Fail("SetVideoMode");
         surface = nullptr;
@@ -115,31 +133,55 @@ QcolourImage SdlPresenter::Target() const {
 void SdlPresenter::Attach(const uint8_t* screen) {
     index = screen;
     colour.Reset(width, height);
-    if (surface == nullptr || index == nullptr) return;
-    if (SD_NeedsLock(surface) && SDL_LockSurface(surface) != 0) return;
-    Show(colour.Rows(index, Target(), 0, height));
+    Present(0, height);
 }
 
 void SdlPresenter::Present(int32_t top, int32_t rows) {
     if (surface == nullptr || index == nullptr) return;
     if (SD_NeedsLock(surface) && SDL_LockSurface(surface) != 0) return;
-    Show(colour.Rows(index, Target(), top, rows));
+    Show(bits == PalettedBits ? CopyRows(top, rows) : colour.Rows(index, Target(), top, rows));
+}
+
+QcolourRect SdlPresenter::CopyRows(int32_t top, int32_t rows) {
+    top = std::max(top, 0);
+    rows = std::min(rows, height - top);
+    if (rows <= 0) return {0, 0, 0, 0};
+    uint8_t* pixels = static_cast<uint8_t*>(surface->pixels);
+    for (int32_t y = top; y < top + rows; ++y)
+        std::memcpy(pixels + size_t(y) * surface->pitch, index + size_t(y) * size_t(width),
+                    size_t(width));
+    return {0, top, width, rows};
 }
 
 void SdlPresenter::SetPalette(const Qpalette& palette) {
     if (surface == nullptr) return;
     const uint8_t* entries = reinterpret_cast<const uint8_t*>(&palette);
+    // Each entry's pixel value on a 32-bit surface; on an 8-bit one the colour itself.
     uint32_t table[256];
     for (int i = 0; i < 256; ++i)
-        table[i] =
-            SDL_MapRGB(surface->format, entries[3 * i + 2], entries[3 * i + 1], entries[3 * i]);
-    if (!colour.SetTable(table) || index == nullptr) return;
+        table[i] = bits == PalettedBits ? uint32_t(entries[3 * i + 2]) << 16 |
+                                              uint32_t(entries[3 * i + 1]) << 8 | entries[3 * i]
+                                        : SDL_MapRGB(surface->format, entries[3 * i + 2],
+                                                     entries[3 * i + 1], entries[3 * i]);
+    // A palette equal to the one shown changes nothing.
+    const bool changed = colour.SetTable(table);
+    if (bits == PalettedBits) {
+        if (!changed && paletteShown) return;
+        // Only the physical palette: the pixels keep their indices, and SDL shows them again.
+        SDL_Color colours[256];
+        for (int i = 0; i < 256; ++i)
+            colours[i] = {entries[3 * i + 2], entries[3 * i + 1], entries[3 * i], 0};
+        SDL_SetPalette(surface, SDL_PHYSPAL, colours, 0, 256);
+        paletteShown = true;
+        return;
+    }
+    if (!changed || index == nullptr) return;
     if (SD_NeedsLock(surface) && SDL_LockSurface(surface) != 0) return;
     Show(colour.Palette(index, Target()));
 }
 
 void SdlPresenter::Show(QcolourRect written) {
-    if (!rate.empty() && written.Height > 0) {
+    if (!rate.empty() && written.Height > 0 && bits == ColouredBits) {
         const uint32_t paper = SDL_MapRGB(surface->format, 0, 0, 0);
         RateDraw<uint32_t>(static_cast<uint32_t*>(surface->pixels), surface->pitch / 4, width,
                            height, rate, SDL_MapRGB(surface->format, 255, 255, 255), &paper,

@@ -92,7 +92,8 @@ bool OpenScreen(Qplayer& show) {
         if (screen.Host == 0 && !screen.OwnWindow)
             TraceLine(std::string("Display: ") + (screen.Wayland.Used ? "Wayland" : "X11") + " (" +
                       screen.Wayland.Reason + ")");
-        screen.Output = PresenterFor(screen.Host, !screen.OwnWindow, screen.Wayland);
+        screen.Output =
+            PresenterFor(screen.Host, !screen.OwnWindow, screen.Wayland, show.Rate.Shown);
     }
     if (!screen.Output->Open(OwnWidth, OwnHeight)) {
         screen.Error = screen.Output->Error();

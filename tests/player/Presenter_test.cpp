@@ -9,6 +9,7 @@
 #include "player/RateOverlay.h"
 #include "player/SDL.h"
 #include "player/WindowPresenter.h"
+#include "tests/support/SdlLibrary.h"
 #include "tests/support/TestKit.h"
 
 #include <gtest/gtest.h>
@@ -134,15 +135,23 @@ TEST_F(SdlScreen, SdlIndexRowsReachTheOutputOnlyWhenPresentedInThePalettesColour
     PutPalette(show, palette);
     WriteBand(Pixels());
     SDL_Surface* surface = static_cast<SdlPresenter&>(*screen.Output).Surface();
-    // The dummy driver knows no desktop size: the output is the size wished for, 32-bit.
+    // The dummy driver knows no desktop size: the output is the size wished for, 32-bit and
+    // coloured by the presenter on the classic library, 8-bit and coloured by SDL's physical
+    // palette on sdl12-compat (the surface then keeps the indices).
     ASSERT_EQ(surface->w, 640);
     ASSERT_EQ(surface->h, 480);
-    ASSERT_EQ(surface->format->BytesPerPixel, 4);
-    const auto output = [&](int32_t x, int32_t y) {
+    const bool paletted = MappedSdl(getpid()).find("sdl12-compat") != std::string::npos;
+    ASSERT_EQ(surface->format->BytesPerPixel, paletted ? 1 : 4);
+    const auto output = [&](int32_t x, int32_t y) -> uint32_t {
+        if (paletted) return static_cast<uint8_t*>(surface->pixels)[y * surface->pitch + x];
         return static_cast<uint32_t*>(surface->pixels)[y * surface->pitch / 4 + x];
     };
-    const auto red = [&](int32_t value) {
-        return SDL_MapRGB(surface->format, uint8_t(value), 0, 0);
+    // What the surface holds for index `value` under a palette of red ramps, `rising` (entry i:
+    // red i) or falling (red 255 - i).
+    const auto red = [&](int32_t value, bool rising = true) -> uint32_t {
+        if (paletted) return uint32_t(value);
+        return SDL_MapRGB(surface->format, uint8_t(rising || value == 0 ? value : 255 - value), 0,
+                          0);
     };
     EXPECT_EQ(output(5, 11), red(0)) << "written rows showed before they were presented";
     PresentRows(show, 10, 3);
@@ -153,8 +162,8 @@ TEST_F(SdlScreen, SdlIndexRowsReachTheOutputOnlyWhenPresentedInThePalettesColour
     for (int32_t i = 1; i < 256; ++i)
         PalEntry(palette, i)[2] = uint8_t(255 - i);
     PutPalette(show, palette);
-    EXPECT_EQ(output(100, 11), red(255 - uint8_t(111)));
-    EXPECT_EQ(output(100, 50), red(0));
+    EXPECT_EQ(output(100, 11), red(111, false));
+    EXPECT_EQ(output(100, 50), red(0, false));
 }
 
 TEST(MemoryPresenter, CopiesPresentedRowsAndFollowsResizes) {
@@ -196,6 +205,31 @@ TEST(SDLNeedsLock, FlagsAndOffsetDecide) {
     EXPECT_FALSE(SD_NeedsLock(&surface));
     surface.offset = 640;
     EXPECT_TRUE(SD_NeedsLock(&surface));
+}
+
+// The frame rate is white on black on both libraries: with it, sdl12-compat's surface is a
+// 32-bit one too, where an 8-bit one would have no colour that the palette does not move.
+TEST(SdlPresenter, TheFrameRateIsWhiteOnBlackWhateverThePalette) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    SdlPresenter out(false, true);
+    ASSERT_TRUE(out.Open(640, 480)) << out.Error();
+    std::vector<uint8_t> index(640 * 480, 200);
+    out.Attach(index.data());
+    Qpalette palette{};
+    for (int32_t i = 1; i < 256; ++i)
+        PalEntry(palette, i)[1] = uint8_t(i); // entry i: green i
+    out.SetPalette(palette);
+    out.ShowRate("1");
+    const SDL_Surface* surface = out.Surface();
+    ASSERT_EQ(surface->format->BytesPerPixel, 4);
+    const auto at = [&](int32_t x, int32_t y) {
+        return static_cast<const uint32_t*>(surface->pixels)[y * surface->pitch / 4 + x];
+    };
+    const QrateBox box = RateBox(640, 480, "1");
+    EXPECT_EQ(at(box.Left + 4, box.Top + 2), SDL_MapRGB(surface->format, 255, 255, 255));
+    EXPECT_EQ(at(box.Left, box.Top), SDL_MapRGB(surface->format, 0, 0, 0));
+    EXPECT_EQ(at(320, 240), SDL_MapRGB(surface->format, 0, 200, 0));
+    out.Close();
 }
 
 TEST(SdlPresenter, FailingVideoStartLeavesNoVideoUp) {
