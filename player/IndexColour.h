@@ -10,13 +10,30 @@
 //
 //   IndexColour colour;
 //   colour.Reset(width, height);                       // a new index screen: all rows whole
+//   PaletteTable(palette, table, pixelOf);             // a palette's table in the image's pixels
 //   colour.Rows(index, image, top, rows);              // index rows changed
 //   if (colour.SetTable(table)) colour.Palette(index, image);   // a palette step
 //   // each returns the rectangle of the image it wrote, for the caller to show
 #pragma once
 
+#include "framework/image/ImgBasic.h"
+
 #include <cstdint>
 #include <vector>
+
+// A colour as 0x00RRGGBB, the pixels of a Wayland buffer.
+inline uint32_t RgbPixel(uint8_t red, uint8_t green, uint8_t blue) {
+    return uint32_t(red) << 16 | uint32_t(green) << 8 | blue;
+}
+
+// The table for `palette` (blue, green, red per entry): entry i's pixel value is
+// pixelOf(red, green, blue), the image's own value for that colour.
+template <typename PixelOf>
+void PaletteTable(const Qpalette& palette, uint32_t (&table)[256], PixelOf pixelOf) {
+    const uint8_t* entries = reinterpret_cast<const uint8_t*>(&palette);
+    for (int i = 0; i < 256; ++i)
+        table[i] = uint32_t(pixelOf(entries[3 * i + 2], entries[3 * i + 1], entries[3 * i]));
+}
 
 // An image to colour into: `pixels` points at its first row, `pitch` bytes a row,
 // `bytesPerPixel` 2 or 4.

@@ -155,14 +155,12 @@ QcolourRect SdlPresenter::CopyRows(int32_t top, int32_t rows) {
 
 void SdlPresenter::SetPalette(const Qpalette& palette) {
     if (surface == nullptr) return;
-    const uint8_t* entries = reinterpret_cast<const uint8_t*>(&palette);
     // Each entry's pixel value on a 32-bit surface; on an 8-bit one the colour itself.
     uint32_t table[256];
-    for (int i = 0; i < 256; ++i)
-        table[i] = bits == PalettedBits ? uint32_t(entries[3 * i + 2]) << 16 |
-                                              uint32_t(entries[3 * i + 1]) << 8 | entries[3 * i]
-                                        : SDL_MapRGB(surface->format, entries[3 * i + 2],
-                                                     entries[3 * i + 1], entries[3 * i]);
+    PaletteTable(palette, table, [&](uint8_t red, uint8_t green, uint8_t blue) {
+        return bits == PalettedBits ? RgbPixel(red, green, blue)
+                                    : SDL_MapRGB(surface->format, red, green, blue);
+    });
     // A palette equal to the one shown changes nothing.
     const bool changed = colour.SetTable(table);
     if (bits == PalettedBits) {
@@ -170,7 +168,7 @@ void SdlPresenter::SetPalette(const Qpalette& palette) {
         // Only the physical palette: the pixels keep their indices, and SDL shows them again.
         SDL_Color colours[256];
         for (int i = 0; i < 256; ++i)
-            colours[i] = {entries[3 * i + 2], entries[3 * i + 1], entries[3 * i], 0};
+            colours[i] = {uint8_t(table[i] >> 16), uint8_t(table[i] >> 8), uint8_t(table[i]), 0};
         SDL_SetPalette(surface, SDL_PHYSPAL, colours, 0, 256);
         paletteShown = true;
         return;

@@ -79,6 +79,9 @@ void WaylandPresenter::Missed(int32_t top, int32_t rows) {
 
 void WaylandPresenter::Draw() {
     if (gone || index == nullptr || !due) return;
+    // A size the compositor has just given (read by a pump in SetPalette) waits for Poll: the
+    // buffers are then made at it, and the index screen and colours are still the old size's.
+    if (surface.Width() != width || surface.Height() != height) return;
     uint32_t* pixels = surface.Buffer();
     if (pixels == nullptr) return;
     Behind& buffer = behind[surface.Slot()];
@@ -127,11 +130,8 @@ void WaylandPresenter::Present(int32_t top, int32_t rows) {
 }
 
 void WaylandPresenter::SetPalette(const Qpalette& palette) {
-    const uint8_t* entries = reinterpret_cast<const uint8_t*>(&palette);
     uint32_t next[256];
-    for (int i = 0; i < 256; ++i)
-        next[i] = uint32_t(entries[3 * i + 2]) << 16 | uint32_t(entries[3 * i + 1]) << 8 |
-                  uint32_t(entries[3 * i]);
+    PaletteTable(palette, next, RgbPixel);
     // A table set while no screen is attached still counts: the next one is coloured with it.
     if (!colour.SetTable(next)) return;
     std::memcpy(table, next, sizeof table);

@@ -70,10 +70,10 @@ void WindowPresenter::Present(int32_t top, int32_t rows) {
 }
 
 void WindowPresenter::SetPalette(const Qpalette& palette) {
-    const uint8_t* entries = reinterpret_cast<const uint8_t*>(&palette);
     uint32_t table[256];
-    for (int i = 0; i < 256; ++i)
-        table[i] = image.PixelOf(entries[3 * i + 2], entries[3 * i + 1], entries[3 * i]);
+    PaletteTable(palette, table, [&](uint8_t red, uint8_t green, uint8_t blue) {
+        return image.PixelOf(red, green, blue);
+    });
     Follow();
     // A table set while no screen is attached still counts: the next one is coloured with it.
     const bool changed = colour.SetTable(table);
