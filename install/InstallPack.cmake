@@ -26,9 +26,14 @@ if(EXISTS "${installed}" OR IS_SYMLINK "${installed}")
 endif()
 
 if(ours)
-  file(WRITE "${vorla_stage}/data.dat.sha256" "${demo_sum}\n")
-  file(INSTALL DESTINATION "${folder}" TYPE FILE
-       FILES "${vorla_pack}" "${vorla_stage}/data.dat.sha256")
+  # The record is staged under a name of this destination's own: installs of one build into
+  # several prefixes at once (the tests do) would otherwise copy each other's half-written one.
+  string(SHA256 stage_key "${installed}")
+  set(staged "${vorla_stage}/data.dat.${stage_key}.sha256")
+  file(WRITE "${staged}" "${demo_sum}\n")
+  file(INSTALL DESTINATION "${folder}" TYPE FILE FILES "${vorla_pack}")
+  file(INSTALL DESTINATION "${folder}" TYPE FILE FILES "${staged}" RENAME data.dat.sha256)
+  file(REMOVE "${staged}")
 else()
   message(STATUS "Kept: ${installed} (a pack this install did not put there; "
                  "the demo pack is not installed over it)")

@@ -386,6 +386,26 @@ TEST_F(InstallTree, InstallKeepsAPackItDidNotPutThere) {
     }
 }
 
+// Installs of one build into several prefixes at once (the desktop tests make them) each record
+// the demo pack's checksum whole: a record shared among them was seen empty, and the show then
+// took its installed pack for the user's own.
+TEST_F(InstallTree, InstallsAtOnceEachRecordTheChecksumWhole) {
+    const std::string sum = Sha256(At("share/vorlatic-effect/data.dat"), temp.File("sum")) + "\n";
+    std::vector<pid_t> installs;
+    for (int i = 0; i < 8; ++i)
+        installs.push_back(StartChild({"/usr/bin/env", "cmake", "--install", VORLA_BUILD_DIR,
+                                       "--prefix", temp.File("at-once-" + std::to_string(i))},
+                                      {}, temp.File("at-once-" + std::to_string(i) + ".txt")));
+    for (int i = 0; i < 8; ++i) {
+        const int status = WaitChild(installs[size_t(i)], 120000);
+        EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << i;
+        EXPECT_EQ(ReadFile(temp.File("at-once-" + std::to_string(i)) +
+                           "/share/vorlatic-effect/data.dat.sha256"),
+                  sum)
+            << i;
+    }
+}
+
 // A per-user install puts its demo pack where a user's own pack goes (~/.local/share/
 // vorlatic-effect). That pack is still the installed one: "InstFolder" names another, which the
 // show plays and the dialog names, where it would otherwise count as the user's own pack.
