@@ -249,15 +249,16 @@ TEST_F(LentWindow, AResizeDuringTheHoldShowsThePictureAtTheNewSizeWithNothingSta
     ASSERT_TRUE(WaitFor(
         [&] { return LitColumns(server.Display(), window, 1280, 360, 0).last > 1000; }, 20000))
         << ReadFile(output);
-    // 640 x 480 in 1280 x 720: 960 x 720 from column 160.
-    const Span below = LitColumns(server.Display(), window, 1280, 700, 0);
+    // 640 x 480 in 1280 x 720: 960 x 720 from column 160. Lines are taken over two seconds of
+    // flow, as a run of the picture's indices can be black at any one instant.
+    const Span below = LitColumns(server.Display(), window, 1280, 700, 2000);
     EXPECT_NEAR(below.first, 160, 2) << "rows below the old height are not shown";
     EXPECT_NEAR(below.last, 1119, 2);
     for (const int x : {10, 159, 1121, 1270}) {
-        const Span column = LitRows(server.Display(), window, 720, x, 0);
+        const Span column = LitRows(server.Display(), window, 720, x, 2000);
         EXPECT_GT(column.first, column.last) << "column " << x << " kept a stale picture";
     }
-    const Span rows = LitRows(server.Display(), window, 720, 640, 0);
+    const Span rows = LitRows(server.Display(), window, 720, 640, 2000);
     EXPECT_EQ(rows.first, 0);
     EXPECT_EQ(rows.last, 719);
     kill(pid, SIGTERM);
